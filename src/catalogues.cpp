@@ -1,0 +1,110 @@
+#include "catalogues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTranslator>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
+#include <string>
+
+namespace {
+
+// The locale name as the report tools have always taken it: LANG as it
+// stands, "C" when it is unset or empty.
+QString nom_locale()
+{
+    const char* lang = std::getenv("LANG");
+    return lang && *lang ? QString::fromLocal8Bit(lang) : QStringLiteral("C");
+}
+
+// UTF-8 to the codeset of the process's locale; a character the codeset
+// lacks becomes '?'.
+QByteArray convertit_utf8(const QByteArray& utf8, const char* codeset)
+{
+    iconv_t conversion = iconv_open(codeset, "UTF-8");
+    if (conversion == iconv_t(-1))
+        return utf8;
+    QByteArray resultat;
+    char* entree = const_cast<char*>(utf8.constData());
+    size_t reste = size_t(utf8.size());
+    char morceau[256];
+    while (reste > 0) {
+        char* sortie = morceau;
+        size_t place = sizeof morceau;
+        const size_t converti = iconv(conversion, &entree, &reste, &sortie, &place);
+        resultat.append(morceau, int(sortie - morceau));
+        if (converti == size_t(-1) && errno != E2BIG) {
+            resultat.append('?');
+            // Skip the whole UTF-8 sequence of the character.
+            do {
+                ++entree;
+                --reste;
+            } while (reste > 0 && (static_cast<unsigned char>(*entree) & 0xC0) == 0x80);
+        }
+    }
+    iconv_close(conversion);
+    return resultat;
+}
+
+}  // namespace
+
+// The codeset of the locale that the environment names (LC_ALL, LC_CTYPE,
+// LANG), whatever the libraries have done to the process's locale since.
+static const std::string& codeset_local()
+{
+    static const std::string codeset = [] {
+        const locale_t locale = newlocale(LC_ALL_MASK, "", locale_t(nullptr));
+        if (!locale)
+            return std::string(nl_langinfo(CODESET));
+        std::string nom = nl_langinfo_l(CODESET, locale);
+        freelocale(locale);
+        return nom;
+    }();
+    return codeset;
+}
+
+QByteArray en_codage_local(const QString& texte)
+{
+    const QByteArray utf8 = texte.toUtf8();
+    if (codeset_local() == "UTF-8")
+        return utf8;
+    return convertit_utf8(utf8, codeset_local().c_str());
+}
+
+void ecrit_chaine(const QString& texte, FILE* flux)
+{
+    const QByteArray octets = en_codage_local(texte);
+    std::fwrite(octets.constData(), 1, size_t(octets.size()), flux);
+}
+
+void installe_traducteurs(QCoreApplication* application, const QStringList& prefixes_catalogues)
+{
+    const char* installation = std::getenv("VORPEXDIR");
+    if (!installation || !*installation) {
+        ecrit_chaine(QStringLiteral("Fatal Error: please setup VORPEXDIR environment variable.\n"),
+                     stderr);
+        std::exit(-1);
+    }
+    const QString repertoire_locale = QFile::decodeName(installation) + QDir::separator() + "lib" +
+                                      QDir::separator() + "locale";
+    if (!QFileInfo(repertoire_locale).isDir()) {
+        ecrit_chaine(QStringLiteral("Fatal Error: directory doesn't exist '%1'\n").arg(repertoire_locale),
+                     stderr);
+        std::exit(-1);
+    }
+    const QString locale = nom_locale();
+    for (const QString& prefixe : prefixes_catalogues) {
+        // Owned by the application object, so freed with it.
+        auto* traducteur = new QTranslator(application);
+        if (traducteur->load(prefixe + locale, repertoire_locale))
+            application->installTranslator(traducteur);
+        else
+            delete traducteur;
+    }
+}

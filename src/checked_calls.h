@@ -1,0 +1,23 @@
+// Checked library calls: each answers like the call it wraps, or ends the
+// program with its translated fatal-error message and status 7.
+#ifndef ZIROZEV_CHECKED_CALLS_H
+#define ZIROZEV_CHECKED_CALLS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+constexpr int STATUT_ERREUR_FATALE = 7;
+
+int fprintf_verifie(FILE* flux, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int printf_verifie(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Bounded: a result longer than the buffer is cut to fit.
+int sprintf_verifie(char* tampon, size_t taille, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+void* malloc_verifie(int32_t taille);
+char* strdup_verifie(const char* texte);
+// Flushes standard output; a failed write of buffered rows is fatal like a
+// failed printf.
+void fflush_verifie();
+
+#endif

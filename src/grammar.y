@@ -1,0 +1,149 @@
+/* Scenario grammar of a report file: one per-file tree per parse. */
+%code requires {
+#include "grammar_actions.h"
+}
+
+%code provides {
+// Parses the current scanner stream; 0 when accepted up to its end.
+int analyse_rod();
+// Top-level scenario list of the file just parsed.
+extern PU_ELTS_ROD rapport_courant;
+}
+
+%code {
+#include "scanner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Deepest parse the stack allows; see the nesting tests.
+#define YYMAXDEPTH 100000
+
+static int yylex();
+static void yyerror(const char* message);
+}
+
+%expect 0
+
+%union {
+    char* texte;
+    PU_ELTS_ROD element;
+    S_LISTE_ROD liste;
+    S_TETE_SCENARIO* tete;
+}
+
+%token TOKEN_CH 257
+%token <texte> TOKEN_DP 258
+%token TOKEN_DS 259 TOKEN_DT 260
+%token <texte> TOKEN_DW 261 TOKEN_SN 262
+%token TOKEN_DX 263
+%token <texte> TOKEN_EV 264
+%token TOKEN_FE 265 TOKEN_FP 266
+%token <texte> TOKEN_FS 267 TOKEN_PT 268
+%token TOKEN_XE 269 TOKEN_XI 270 TOKEN_YI 271 TOKEN_YT 272
+
+%type <element> Scenario Elt_Scenario Instruction Procedure CmdWaittil EltWaittil Bloc_EV
+%type <liste> ..Scenarios.. ..Instructions.. ..Elts_Scenario.. ..EltsWaittil..
+%type <liste> Scenario_Debut Scenario_Debut_Suite Scenario_Fin Procedure_Suite
+%type <liste> Bloc_Terminaison Bloc_Terminaison_Suite Bloc_Exception Bloc_Exception_Suite
+%type <tete> Scenario_Instr
+
+%destructor { free($$); } <texte>
+%destructor { detruit_rapport(&$$); } <element>
+%destructor { detruit_rapport(&$$.tete); } <liste>
+%destructor { detruit_tete_scenario($$); } <tete>
+
+%%
+
+Scenarios : ..Scenarios..                           { rapport_courant = $1.tete; }
+          ;
+/* Left-recursive, as is ..EltsWaittil..: the same tokens close the list
+   as with right recursion, and the stack does not grow with its length. */
+..Scenarios.. : ..Scenarios.. Scenario              { $$ = ajoute_en_queue($1, $2); }
+              | %empty                              { $$ = liste_vide(); }
+              ;
+Scenario : Scenario_Debut Scenario_Instr Scenario_Fin { $$ = cree_scenario_de_tete($1, $2, $3); }
+         ;
+Scenario_Debut : TOKEN_XI Scenario_Debut_Suite      { $$ = $2; }
+               | %empty                             { $$ = liste_vide(); }
+               ;
+Scenario_Debut_Suite : ..Instructions.. TOKEN_YI    { $$ = $1; }
+                     | TOKEN_YI                     { $$ = liste_vide(); }
+                     ;
+Scenario_Instr : TOKEN_DS ..Elts_Scenario.. TOKEN_FS { $$ = cree_tete_scenario($3, $2); }
+               | TOKEN_DS TOKEN_FS                  { $$ = cree_tete_scenario($2, liste_vide()); }
+               ;
+Scenario_Fin : %empty                               { $$ = liste_vide(); }
+             | Bloc_Terminaison
+             | Bloc_Exception
+             ;
+Bloc_Terminaison : TOKEN_DT Bloc_Terminaison_Suite  { $$ = $2; }
+                 ;
+Bloc_Terminaison_Suite : ..Instructions.. TOKEN_YT  { $$ = $1; }
+                       | TOKEN_YT                   { $$ = liste_vide(); }
+                       ;
+Bloc_Exception : TOKEN_XE Bloc_Exception_Suite      { $$ = $2; }
+               ;
+Bloc_Exception_Suite : ..Instructions.. TOKEN_FE    { $$ = $1; }
+                     | TOKEN_FE                     { $$ = liste_vide(); }
+                     ;
+..Instructions.. : ..Instructions.. Instruction     { $$ = ajoute_en_queue($1, $2); }
+                 | Instruction                      { $$ = ajoute_en_queue(liste_vide(), $1); }
+                 ;
+..Elts_Scenario.. : ..Elts_Scenario.. Elt_Scenario  { $$ = ajoute_en_queue($1, $2); }
+                  | Elt_Scenario                    { $$ = ajoute_en_queue(liste_vide(), $1); }
+                  ;
+Instruction : Procedure
+            | CmdWaittil
+            | TOKEN_SN ..Lignes_CH..                { $$ = cree_send_de_ligne($1); }
+            | TOKEN_PT                              { $$ = cree_print_de_ligne($1); }
+            ;
+Elt_Scenario : Scenario
+             | Instruction
+             ;
+Procedure : TOKEN_DP Procedure_Suite                { $$ = cree_procedure_de_ligne($1, $2); }
+          ;
+Procedure_Suite : ..Instructions.. TOKEN_FP         { $$ = $1; }
+                | TOKEN_FP                          { $$ = liste_vide(); }
+                ;
+CmdWaittil : TOKEN_DW ..EltsWaittil..               { $$ = cree_waittil_de_ligne($1, $2); }
+           ;
+..EltsWaittil.. : ..EltsWaittil.. EltWaittil        { $$ = ajoute_en_queue($1, $2); }
+                | %empty                            { $$ = liste_vide(); }
+                ;
+EltWaittil : Bloc_EV
+           | Bloc_DX                                { $$.u_elt = nullptr; } /* no trace */
+           ;
+Bloc_EV : TOKEN_EV ..Lignes_CH..                    { $$ = cree_message_de_ligne($1); }
+        ;
+/* CH lines only set the time base, in the scanner. */
+Bloc_DX : TOKEN_DX ..Lignes_CH..
+        ;
+..Lignes_CH.. : ..Lignes_CH.. TOKEN_CH
+              | %empty
+              ;
+
+%%
+
+PU_ELTS_ROD rapport_courant = {nullptr};
+
+int analyse_rod()
+{
+    return yyparse();
+}
+
+static int yylex()
+{
+    const int token = lit_token();
+    // Only the valued tokens are typed, so only they read or free this.
+    yylval.texte = valeur_token;
+    return token;
+}
+
+static void yyerror(const char* message)
+{
+    // Bison words the overflow of its stack as memory exhaustion.
+    std::fprintf(stderr, "yyerror: %s\n",
+                 std::strcmp(message, "memory exhausted") ? message : "yacc stack overflow");
+}

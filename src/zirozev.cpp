@@ -1,0 +1,155 @@
+// zirozev, the System Testing Load Report Generator: the driver and the
+// writer of the load report.
+#include "arblod.h"
+#include "catalogues.h"
+#include "checked_calls.h"
+#include "loader.h"
+#include "zirozev.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int TAILLE_BANDEAU = 4096;
+const char OPTION_SEPARATEUR[] = "-SEPARATOR=";
+const char OPTION_TITRE[] = "-TITLE";
+const char SEPARATEUR_PAR_DEFAUT[] = "\t";
+
+const char* mot_cle(T_TYPE_ROD type)
+{
+    switch (type) {
+    case ELT_MESSAGE: return "MESSAGE";
+    case ELT_SEND: return "SEND";
+    case ELT_PRINT: return "PRINT";
+    case ELT_SCENARIO: return "SCENARIO";
+    default: return nullptr;
+    }
+}
+
+QByteArray traduit_bandeau(const char* texte)
+{
+    return en_codage_local(QCoreApplication::translate("XelpIdent", texte));
+}
+
+T_VOID affiche_bandeau()
+{
+    char* bandeau = static_cast<char*>(malloc_verifie(TAILLE_BANDEAU));
+    sprintf_verifie(bandeau, TAILLE_BANDEAU, " %s %s",
+                    traduit_bandeau("System Testing Load Report Generator").constData(),
+                    traduit_bandeau(ZIROZEV_VERSION).constData());
+    std::printf("Vorpex-I-STARTEXEC, %s%s\n", traduit_bandeau("zirozev").constData(), bandeau);
+    std::printf("Vorpex-I-COPYRIGHT, %s\n\n",
+                traduit_bandeau("Copyright (C) 2026 The zirozev developers").constData());
+}
+
+T_VOID affiche_titre(char** noms_rods, T_ENTIER_POSITIF nb_rods, const char* separateur)
+{
+    printf_verifie("TYPE%sLABEL", separateur);
+    for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i)
+        printf_verifie("%s%s", separateur, noms_rods[i]);
+    printf_verifie("\n");
+}
+
+}  // namespace
+
+T_VOID affiche_valeurs(S_ROD_COMPARE* rapport, char* separateur, T_ENTIER_POSITIF nb_rods)
+{
+    assert(rapport && separateur);
+    printf_verifie("%s%s", separateur, label_elt(rapport));
+    for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i) {
+        printf_verifie("%s", separateur);
+        if (const char* valeur = valeur_elt(rapport, i))
+            printf_verifie("%d", extrait_entier(valeur));
+    }
+    printf_verifie("\n");
+}
+
+T_VOID affiche_rapport(S_ROD_COMPARE* rapport, char* separateur, T_ENTIER_POSITIF nb_rods)
+{
+    for (S_ROD_COMPARE* elt = rapport; elt; elt = suivant_elt(elt)) {
+        switch (elt->type) {
+        case ELT_MESSAGE:
+        case ELT_SEND:
+        case ELT_PRINT:
+        case ELT_SCENARIO:
+            printf_verifie("%s", mot_cle(elt->type));
+            affiche_valeurs(elt, separateur, nb_rods);
+            affiche_rapport(debut_scenario(elt), separateur, nb_rods);
+            affiche_rapport(elts_scenario(elt), separateur, nb_rods);
+            affiche_rapport(fin_scenario(elt), separateur, nb_rods);
+            break;
+        case ELT_PROCEDURE:
+            affiche_rapport(fils_procedure(elt), separateur, nb_rods);
+            break;
+        case ELT_WAITTIL:
+            affiche_rapport(fils_waittil(elt), separateur, nb_rods);
+            break;
+        default:
+            printf_verifie("Erreur...\n");
+            break;
+        }
+    }
+}
+
+T_BOOLEAN analyse_argument(T_ENTIER_POSITIF nb_arguments, char** arguments, char** p_separateur,
+                           T_BOOLEAN* p_avec_un_titre, T_ENTIER_POSITIF* p_premier_rod)
+{
+    assert(p_separateur && p_avec_un_titre && p_premier_rod);
+    *p_separateur = const_cast<char*>(SEPARATEUR_PAR_DEFAUT);
+    *p_avec_un_titre = 0;
+    if (nb_arguments <= 2) {
+        *p_premier_rod = 1;
+        return 0;
+    }
+    T_BOOLEAN utilisable = 1;
+    T_ENTIER_POSITIF i = 1;
+    for (; i < nb_arguments && arguments[i][0] == '-'; ++i) {
+        if (!std::strncmp(arguments[i], OPTION_SEPARATEUR, sizeof OPTION_SEPARATEUR - 1))
+            *p_separateur = arguments[i] + sizeof OPTION_SEPARATEUR - 1;
+        else if (!std::strcmp(arguments[i], OPTION_TITRE))
+            *p_avec_un_titre = 1;
+        else
+            utilisable = 0;
+    }
+    *p_premier_rod = i;
+    return utilisable;
+}
+
+int main(int argc, char** argv)
+{
+    // The application object gets copies: it may rewrite the count and the
+    // vector it is given, and the report-file names must stay as typed.
+    int argc_application = argc;
+    std::vector<char*> argv_application(argv, argv + argc + 1);
+    QCoreApplication application(argc_application, argv_application.data());
+
+    QStringList prefixes_catalogues;
+    prefixes_catalogues << "zirozev_" << "vexgen_" << "xelpident_";
+    installe_traducteurs(&application, prefixes_catalogues);
+
+    const T_ENTIER_POSITIF nb_arguments = T_ENTIER_POSITIF(argc);
+    char* separateur;
+    T_BOOLEAN avec_un_titre;
+    T_ENTIER_POSITIF premier_rod;
+    if (!analyse_argument(nb_arguments, argv, &separateur, &avec_un_titre, &premier_rod)) {
+        fprintf_verifie(stderr, "Vorpex-I-USAGE : vexload %s\"letters\" [%s] rod_files\n",
+                        OPTION_SEPARATEUR, OPTION_TITRE);
+        return 1;
+    }
+
+    affiche_bandeau();
+    const T_ENTIER_POSITIF nb_rods = nb_arguments - premier_rod;
+    PU_ELTS_ROD rapport = lit_fichiers_rod(argv + premier_rod, nb_rods);
+    if (avec_un_titre)
+        affiche_titre(argv + premier_rod, nb_rods, separateur);
+    affiche_rapport(rapport.u_elt, separateur, nb_rods);
+    detruit_rapport(&rapport);
+    fflush_verifie();
+    return 0;
+}

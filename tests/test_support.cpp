@@ -1,0 +1,95 @@
+#include "test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Everything the helpers create lives in one directory per test process.
+const std::filesystem::path& racine_temporaire()
+{
+    static const std::filesystem::path racine = [] {
+        std::string modele = (std::filesystem::temp_directory_path() / "zirozev-test-XXXXXX").string();
+        if (!mkdtemp(modele.data()))
+            std::abort();
+        std::atexit([] { std::filesystem::remove_all(racine_temporaire()); });
+        return std::filesystem::path(modele);
+    }();
+    return racine;
+}
+
+std::string nouveau_chemin()
+{
+    static int compteur = 0;
+    return (racine_temporaire() / std::to_string(++compteur)).string();
+}
+
+std::string lit_fichier(const std::string& chemin)
+{
+    std::ifstream flux(chemin, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::string fichier_temporaire(const std::string& contenu)
+{
+    const std::string chemin = nouveau_chemin();
+    std::ofstream(chemin, std::ios::binary) << contenu;
+    return chemin;
+}
+
+std::string repertoire_temporaire()
+{
+    const std::string chemin = nouveau_chemin();
+    std::filesystem::create_directory(chemin);
+    return chemin;
+}
+
+ResultatProgramme lance_programme(const std::string& programme, const std::vector<std::string>& arguments,
+                                  const std::vector<std::string>& environnement,
+                                  const std::string& sortie_vers)
+{
+    const std::string chemin_sortie = nouveau_chemin();
+    const std::string chemin_erreurs = nouveau_chemin();
+    std::vector<char*> argv{const_cast<char*>(programme.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& variable : environnement)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+
+    std::fflush(nullptr);
+    const pid_t enfant = fork();
+    if (enfant == 0) {
+        const int entree = open("/dev/null", O_RDONLY);
+        dup2(entree, 0);
+        const int erreurs = open(chemin_erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(erreurs, 2);
+        if (sortie_vers == "-") {
+            close(1);
+        } else {
+            const int sortie = sortie_vers.empty()
+                                   ? open(chemin_sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                   : open(sortie_vers.c_str(), O_WRONLY);
+            dup2(sortie, 1);
+        }
+        execve(programme.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    int etat = 0;
+    waitpid(enfant, &etat, 0);
+    ResultatProgramme resultat;
+    resultat.sortie = lit_fichier(chemin_sortie);
+    resultat.erreurs = lit_fichier(chemin_erreurs);
+    resultat.statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
+    return resultat;
+}
