@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <string.h>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Quoted parameters: "..." with "" standing for one quote inside.
@@ -171,19 +172,32 @@ T_VOID detruit_sous_rapport(PU_ELTS_ROD rapport)
     }
 }
 
+// Child lists met while a destruction runs wait here for the outermost
+// detruit_rapport, so that no depth of nesting costs stack.
+static std::vector<PU_ELTS_ROD> listes_a_detruire;
+static bool destruction_en_cours = false;
+
 T_VOID detruit_rapport(PU_ELTS_ROD* pt_rapport)
 {
     if (!pt_rapport)
         return;
-    PU_ELTS_ROD elt = *pt_rapport;
-    while (elt.u_elt) {
-        const PU_ELTS_ROD suivant = elt.u_elt->suivant;
-        detruit_valeurs_rapport(elt);
-        detruit_sous_rapport(elt);
-        free(elt.u_elt);
-        elt = suivant;
-    }
+    listes_a_detruire.push_back(*pt_rapport);
     pt_rapport->u_elt = nullptr;
+    if (destruction_en_cours)
+        return;
+    destruction_en_cours = true;
+    while (!listes_a_detruire.empty()) {
+        PU_ELTS_ROD elt = listes_a_detruire.back();
+        listes_a_detruire.pop_back();
+        while (elt.u_elt) {
+            const PU_ELTS_ROD suivant = elt.u_elt->suivant;
+            detruit_valeurs_rapport(elt);
+            detruit_sous_rapport(elt);
+            free(elt.u_elt);
+            elt = suivant;
+        }
+    }
+    destruction_en_cours = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -316,22 +330,53 @@ T_VOID affecte_nieme_sous_elt(PU_ELTS_ROD pu_elt_global, PU_ELTS_ROD pt_elt_rapp
     }
 }
 
-T_VOID ajoute_nieme_rapport(PU_ELTS_ROD* pt_curseur_rapport_global, PU_ELTS_ROD rapport,
-                            T_ENTIER_POSITIF numero, T_ENTIER_POSITIF nb_rods)
+// A child list of the comparison tree and the per-file list to merge into it.
+struct S_FUSION_EN_ATTENTE {
+    PU_ELTS_ROD* curseur;
+    PU_ELTS_ROD rapport;
+    T_ENTIER_POSITIF numero;
+    T_ENTIER_POSITIF nb_rods;
+};
+
+// Child lists met while a merge runs wait here for the outermost
+// ajoute_nieme_rapport, so that no depth of nesting costs stack. Each child
+// list has its own cursor, so the order in which they are merged changes
+// nothing.
+static std::vector<S_FUSION_EN_ATTENTE> fusions_en_attente;
+static bool fusion_en_cours = false;
+
+static T_VOID fusionne_liste(const S_FUSION_EN_ATTENTE& fusion)
 {
-    assert(pt_curseur_rapport_global && numero < nb_rods);
-    PU_ELTS_ROD* curseur = pt_curseur_rapport_global;
-    for (PU_ELTS_ROD elt = rapport; elt.u_elt; elt = elt.u_elt->suivant) {
+    PU_ELTS_ROD* curseur = fusion.curseur;
+    for (PU_ELTS_ROD elt = fusion.rapport; elt.u_elt; elt = elt.u_elt->suivant) {
         // Elements before the cursor are closed to matching in this merge.
         PU_ELTS_ROD* lien = curseur;
         while (lien->u_elt && (lien->u_elt->type != elt.u_elt->type ||
                                strcmp(lien->u_elt->label, elt.u_elt->label)))
             lien = &lien->u_elt->suivant;
         if (!lien->u_elt)
-            *lien = cree_elt_compare(elt, numero, nb_rods);
+            *lien = cree_elt_compare(elt, fusion.numero, fusion.nb_rods);
         else if (lien->u_elt->valeurs && elt.u_elt->valeurs)
-            lien->u_elt->valeurs[numero] = strdup_verifie(valeur_du_rod(elt));
-        affecte_nieme_sous_elt(*lien, elt, numero, nb_rods);
+            lien->u_elt->valeurs[fusion.numero] = strdup_verifie(valeur_du_rod(elt));
+        affecte_nieme_sous_elt(*lien, elt, fusion.numero, fusion.nb_rods);
         curseur = &lien->u_elt->suivant;
     }
+}
+
+T_VOID ajoute_nieme_rapport(PU_ELTS_ROD* pt_curseur_rapport_global, PU_ELTS_ROD rapport,
+                            T_ENTIER_POSITIF numero, T_ENTIER_POSITIF nb_rods)
+{
+    assert(pt_curseur_rapport_global && numero < nb_rods);
+    if (!rapport.u_elt)
+        return;
+    fusions_en_attente.push_back({pt_curseur_rapport_global, rapport, numero, nb_rods});
+    if (fusion_en_cours)
+        return;
+    fusion_en_cours = true;
+    while (!fusions_en_attente.empty()) {
+        const S_FUSION_EN_ATTENTE fusion = fusions_en_attente.back();
+        fusions_en_attente.pop_back();
+        fusionne_liste(fusion);
+    }
+    fusion_en_cours = false;
 }

@@ -60,11 +60,16 @@ int sprintf_verifie(char* tampon, size_t taille, const char* format, ...)
     return taille && size_t(ecrits) >= taille ? int(taille - 1) : ecrits;
 }
 
+void erreur_malloc()
+{
+    erreur_fatale("FATAL ERROR on malloc,\n Please contact your administrative.\n");
+}
+
 void* malloc_verifie(int32_t taille)
 {
     void* bloc = std::malloc(size_t(taille));
     if (!bloc)
-        erreur_fatale("FATAL ERROR on malloc,\n Please contact your administrative.\n");
+        erreur_malloc();
     return bloc;
 }
 

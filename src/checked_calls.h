@@ -15,6 +15,9 @@ int printf_verifie(const char* format, ...) __attribute__((format(printf, 1, 2))
 int sprintf_verifie(char* tampon, size_t taille, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 void* malloc_verifie(int32_t taille);
+// The fatal end of a failed allocation, also for allocations of the
+// standard library and Qt (std::bad_alloc).
+[[noreturn]] void erreur_malloc();
 char* strdup_verifie(const char* texte);
 // Flushes standard output; a failed write of buffered rows is fatal like a
 // failed printf.

@@ -130,7 +130,8 @@ PU_ELTS_ROD rapport_courant = {nullptr};
 
 int analyse_rod()
 {
-    return yyparse();
+    // A stack overflow answers 1 like a syntax error.
+    return yyparse() ? 1 : 0;
 }
 
 static int yylex()

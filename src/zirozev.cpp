@@ -12,6 +12,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -46,6 +47,7 @@ T_VOID affiche_bandeau()
     std::printf("Vorpex-I-STARTEXEC, %s%s\n", traduit_bandeau("zirozev").constData(), bandeau);
     std::printf("Vorpex-I-COPYRIGHT, %s\n\n",
                 traduit_bandeau("Copyright (C) 2026 The zirozev developers").constData());
+    std::free(bandeau);
 }
 
 T_VOID affiche_titre(char** noms_rods, T_ENTIER_POSITIF nb_rods, const char* separateur)
@@ -72,7 +74,16 @@ T_VOID affiche_valeurs(S_ROD_COMPARE* rapport, char* separateur, T_ENTIER_POSITI
 
 T_VOID affiche_rapport(S_ROD_COMPARE* rapport, char* separateur, T_ENTIER_POSITIF nb_rods)
 {
-    for (S_ROD_COMPARE* elt = rapport; elt; elt = suivant_elt(elt)) {
+    // The rest of each list still to write, the innermost on top: nesting
+    // costs no stack.
+    std::vector<S_ROD_COMPARE*> a_ecrire{rapport};
+    while (!a_ecrire.empty()) {
+        S_ROD_COMPARE* elt = a_ecrire.back();
+        if (!elt) {
+            a_ecrire.pop_back();
+            continue;
+        }
+        a_ecrire.back() = suivant_elt(elt);
         switch (elt->type) {
         case ELT_MESSAGE:
         case ELT_SEND:
@@ -80,15 +91,17 @@ T_VOID affiche_rapport(S_ROD_COMPARE* rapport, char* separateur, T_ENTIER_POSITI
         case ELT_SCENARIO:
             printf_verifie("%s", mot_cle(elt->type));
             affiche_valeurs(elt, separateur, nb_rods);
-            affiche_rapport(debut_scenario(elt), separateur, nb_rods);
-            affiche_rapport(elts_scenario(elt), separateur, nb_rods);
-            affiche_rapport(fin_scenario(elt), separateur, nb_rods);
+            if (elt->type == ELT_SCENARIO) {
+                a_ecrire.push_back(fin_scenario(elt));
+                a_ecrire.push_back(elts_scenario(elt));
+                a_ecrire.push_back(debut_scenario(elt));
+            }
             break;
         case ELT_PROCEDURE:
-            affiche_rapport(fils_procedure(elt), separateur, nb_rods);
+            a_ecrire.push_back(fils_procedure(elt));
             break;
         case ELT_WAITTIL:
-            affiche_rapport(fils_waittil(elt), separateur, nb_rods);
+            a_ecrire.push_back(fils_waittil(elt));
             break;
         default:
             printf_verifie("Erreur...\n");
@@ -129,27 +142,31 @@ int main(int argc, char** argv)
     std::vector<char*> argv_application(argv, argv + argc + 1);
     QCoreApplication application(argc_application, argv_application.data());
 
-    QStringList prefixes_catalogues;
-    prefixes_catalogues << "zirozev_" << "vexgen_" << "xelpident_";
-    installe_traducteurs(&application, prefixes_catalogues);
+    try {
+        QStringList prefixes_catalogues;
+        prefixes_catalogues << "zirozev_" << "vexgen_" << "xelpident_";
+        installe_traducteurs(&application, prefixes_catalogues);
 
-    const T_ENTIER_POSITIF nb_arguments = T_ENTIER_POSITIF(argc);
-    char* separateur;
-    T_BOOLEAN avec_un_titre;
-    T_ENTIER_POSITIF premier_rod;
-    if (!analyse_argument(nb_arguments, argv, &separateur, &avec_un_titre, &premier_rod)) {
-        fprintf_verifie(stderr, "Vorpex-I-USAGE : vexload %s\"letters\" [%s] rod_files\n",
-                        OPTION_SEPARATEUR, OPTION_TITRE);
-        return 1;
+        const T_ENTIER_POSITIF nb_arguments = T_ENTIER_POSITIF(argc);
+        char* separateur;
+        T_BOOLEAN avec_un_titre;
+        T_ENTIER_POSITIF premier_rod;
+        if (!analyse_argument(nb_arguments, argv, &separateur, &avec_un_titre, &premier_rod)) {
+            fprintf_verifie(stderr, "Vorpex-I-USAGE : vexload %s\"letters\" [%s] rod_files\n",
+                            OPTION_SEPARATEUR, OPTION_TITRE);
+            return 1;
+        }
+
+        affiche_bandeau();
+        const T_ENTIER_POSITIF nb_rods = nb_arguments - premier_rod;
+        PU_ELTS_ROD rapport = lit_fichiers_rod(argv + premier_rod, nb_rods);
+        if (avec_un_titre)
+            affiche_titre(argv + premier_rod, nb_rods, separateur);
+        affiche_rapport(rapport.u_elt, separateur, nb_rods);
+        detruit_rapport(&rapport);
+        fflush_verifie();
+        return 0;
+    } catch (const std::bad_alloc&) {
+        erreur_malloc();
     }
-
-    affiche_bandeau();
-    const T_ENTIER_POSITIF nb_rods = nb_arguments - premier_rod;
-    PU_ELTS_ROD rapport = lit_fichiers_rod(argv + premier_rod, nb_rods);
-    if (avec_un_titre)
-        affiche_titre(argv + premier_rod, nb_rods, separateur);
-    affiche_rapport(rapport.u_elt, separateur, nb_rods);
-    detruit_rapport(&rapport);
-    fflush_verifie();
-    return 0;
 }

@@ -1,0 +1,141 @@
+// The program run as a user runs it: standard output, standard error and
+// exit status.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string INSTALLATION = "VORPEXDIR=" TEST_VORPEXDIR;
+const std::string BANDEAU = "Vorpex-I-STARTEXEC, zirozev System Testing Load Report Generator " ZIROZEV_VERSION
+                            "\nVorpex-I-COPYRIGHT, Copyright (C) 2026 The zirozev developers\n\n";
+const std::string USAGE = "Vorpex-I-USAGE : vexload -SEPARATOR=\"letters\" [-TITLE] rod_files\n";
+const std::string MANQUANT = "/nonexistent/missing.rod";
+
+ResultatProgramme zirozev(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environnement = {INSTALLATION},
+                          const std::string& sortie_vers = "")
+{
+    return lance_programme(ZIROZEV_PROGRAM, arguments, environnement, sortie_vers);
+}
+
+struct CasProgramme {
+    const char* nom;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environnement;
+    std::string sortie;
+    std::string erreurs;
+    int statut;
+};
+
+void verifie(const std::vector<CasProgramme>& table, const std::string& sortie_vers = "")
+{
+    for (const CasProgramme& cas : table) {
+        const ResultatProgramme r = zirozev(cas.arguments, cas.environnement, sortie_vers);
+        EXPECT_EQ(r.sortie, cas.sortie) << cas.nom;
+        EXPECT_EQ(r.erreurs, cas.erreurs) << cas.nom;
+        EXPECT_EQ(r.statut, cas.statut) << cas.nom;
+    }
+}
+
+TEST(Programme, LigneDUsage)
+{
+    verifie({
+        {"sans argument", {}, {INSTALLATION}, "", USAGE, 1},
+        {"un nom de fichier seul", {MANQUANT}, {INSTALLATION}, "", USAGE, 1},
+        {"une option seule", {"-TITLE"}, {INSTALLATION}, "", USAGE, 1},
+        {"option inconnue", {"-X", "-TITLE", MANQUANT}, {INSTALLATION}, "", USAGE, 1},
+        {"option en minuscules", {"-title", MANQUANT}, {INSTALLATION}, "", USAGE, 1},
+        {"separateur sans egal", {"-SEPARATOR", "-TITLE", MANQUANT}, {INSTALLATION}, "", USAGE, 1},
+    });
+}
+
+TEST(Programme, RepertoireDInstallation)
+{
+    const std::string nu = repertoire_temporaire();
+    const std::string variable = "Fatal Error: please setup VORPEXDIR environment variable.\n";
+    verifie({
+        {"variable absente", {MANQUANT, MANQUANT}, {}, "", variable, 255},
+        {"variable vide", {MANQUANT, MANQUANT}, {"VORPEXDIR="}, "", variable, 255},
+        {"variable absente, usage", {}, {}, "", variable, 255},
+        {"variable vide, usage", {"-X"}, {"VORPEXDIR="}, "", variable, 255},
+        {"sans lib/locale", {}, {"VORPEXDIR=" + nu},
+         "", "Fatal Error: directory doesn't exist '" + nu + "/lib/locale'\n", 255},
+    });
+}
+
+TEST(Programme, BandeauEtTitre)
+{
+    verifie({
+        {"bandeau seul", {MANQUANT, MANQUANT}, {INSTALLATION}, BANDEAU, "", 0},
+        {"locale sans catalogue", {MANQUANT, MANQUANT}, {INSTALLATION, "LANG=ja_JP.UTF-8"}, BANDEAU, "", 0},
+        {"titre et fichier manquant", {"-TITLE", MANQUANT}, {INSTALLATION},
+         BANDEAU + "TYPE\tLABEL\t" + MANQUANT + "\n", "", 0},
+        {"titre sans fichier, point-virgule", {"-TITLE", "-SEPARATOR=;"}, {INSTALLATION}, BANDEAU + "TYPE;LABEL\n",
+         "", 0},
+        {"separateur de plusieurs caracteres", {"-TITLE", "-SEPARATOR=;;", "a", "b"}, {INSTALLATION},
+         BANDEAU + "TYPE;;LABEL;;a;;b\n", "", 0},
+        {"separateur vide", {"-SEPARATOR=", "-TITLE", "a", "b"}, {INSTALLATION}, BANDEAU + "TYPELABELab\n", "", 0},
+        {"-TITLE apres un fichier est un fichier", {MANQUANT, "-TITLE"}, {INSTALLATION}, BANDEAU, "", 0},
+    });
+}
+
+const std::string BANDEAU_FR_UTF8 =
+    "Vorpex-I-STARTEXEC, produit de vexgen_fr G\xc3\xa9n\xc3\xa9rateur de rapports de charge " ZIROZEV_VERSION
+    "\nVorpex-I-COPYRIGHT, copyright de xelpident_fr\n\n";
+
+TEST(Programme, Catalogues)
+{
+    const std::string bandeau_de = "Vorpex-I-STARTEXEC, zirozev Lastberichtgenerator " ZIROZEV_VERSION
+                                   "\nVorpex-I-COPYRIGHT, Copyright (C) 2026 The zirozev developers\n\n";
+    const std::string bandeau_fr_latin1 =
+        "Vorpex-I-STARTEXEC, produit de vexgen_fr G\xe9n\xe9rateur de rapports de charge " ZIROZEV_VERSION
+        "\nVorpex-I-COPYRIGHT, copyright de xelpident_fr\n\n";
+    verifie({
+        // xelpident_ is asked before vexgen_, vexgen_ before zirozev_.
+        {"trois catalogues", {MANQUANT, MANQUANT}, {INSTALLATION, "LANG=fr_FR.UTF-8"}, BANDEAU_FR_UTF8, "", 0},
+        {"un seul catalogue", {MANQUANT, MANQUANT}, {INSTALLATION, "LANG=de_DE.UTF-8"}, bandeau_de, "", 0},
+        {"codage ISO-8859-1", {MANQUANT, MANQUANT}, {INSTALLATION, "LANG=fr_FR.ISO-8859-1"}, bandeau_fr_latin1, "",
+         0},
+        // LC_ALL sets the encoding, LANG alone chooses the catalogue.
+        {"LC_ALL choisit le codage", {MANQUANT, MANQUANT},
+         {INSTALLATION, "LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.ISO-8859-1"}, bandeau_fr_latin1, "", 0},
+        {"LC_ALL ne choisit pas le catalogue", {MANQUANT, MANQUANT}, {INSTALLATION, "LC_ALL=fr_FR.UTF-8"}, BANDEAU,
+         "", 0},
+    });
+}
+
+TEST(Programme, BandeauBorne)
+{
+    // A translated title longer than the banner buffer is cut to fit it.
+    const ResultatProgramme r = zirozev({MANQUANT, MANQUANT}, {INSTALLATION, "LANG=eo"});
+    const std::string debut = "Vorpex-I-STARTEXEC, zirozev ";
+    EXPECT_EQ(r.sortie.substr(0, r.sortie.find('\n') + 1), debut + std::string(4095 - 1, 'L') + "\n");
+    EXPECT_EQ(r.statut, 0);
+}
+
+TEST(Programme, SortieStandardInutilisable)
+{
+    const std::string fichier = fichier_temporaire("VEX_\nDS\nFS \"scenario\" \"1\"\n");
+    const std::string long_separateur = "-SEPARATOR=" + std::string(5000, ';');
+    const std::string message_sans_format = "FATAL ERROR on printf (),\n Please contact your administrative.\n";
+    verifie({
+        {"bandeau seul", {MANQUANT, MANQUANT}, {INSTALLATION}, "", message_sans_format, 7},
+        {"titre et lignes", {"-TITLE", fichier}, {INSTALLATION}, "", message_sans_format, 7},
+        {"ligne de titre trop longue", {"-TITLE", long_separateur, fichier}, {INSTALLATION}, "",
+         "FATAL ERROR on printf (TYPE%sLABEL),\n Please contact your administrative.\n", 7},
+        {"case de libelle trop longue", {long_separateur, fichier, fichier}, {INSTALLATION}, "",
+         "FATAL ERROR on printf (%s%s),\n Please contact your administrative.\n", 7},
+        {"message traduit", {"-TITLE", long_separateur, fichier}, {INSTALLATION, "LANG=fr_FR.UTF-8"}, "",
+         "ERREUR FATALE sur printf (TYPE%sLABEL),\n Contactez votre administrateur.\n", 7},
+    },
+           "/dev/full");
+    const ResultatProgramme ferme = zirozev({"-TITLE", fichier}, {INSTALLATION}, "-");
+    EXPECT_EQ(ferme.erreurs, message_sans_format);
+    EXPECT_EQ(ferme.statut, 7);
+}
+
+}  // namespace
