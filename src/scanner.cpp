@@ -29,6 +29,8 @@ size_t position = 0;
 size_t fin = 0;
 // The bytes at position continue a line already known to be uncoded.
 bool saute_ligne = false;
+// How many bytes from position on are known to hold no newline.
+size_t sans_fin_de_ligne = 0;
 
 [[noreturn]] void erreur_scanner(const char* message)
 {
@@ -46,6 +48,7 @@ void reinitialise_tampon()
     }
     position = fin = 0;
     saute_ligne = false;
+    sans_fin_de_ligne = 0;
 }
 
 int code_de_ligne(unsigned char premier, unsigned char second)
@@ -138,10 +141,11 @@ int lit_token()
         reinitialise_tampon();
     for (;;) {
         char* const debut = texte + position;
-        char* const fin_de_ligne =
-            static_cast<char*>(std::memchr(debut, '\n', fin - position));
+        char* const fin_de_ligne = static_cast<char*>(
+            std::memchr(debut + sans_fin_de_ligne, '\n', fin - position - sans_fin_de_ligne));
         if (fin_de_ligne) {
             position = size_t(fin_de_ligne - texte) + 1;
+            sans_fin_de_ligne = 0;
             if (saute_ligne) {
                 saute_ligne = false;
                 continue;
@@ -159,6 +163,7 @@ int lit_token()
             saute_ligne = true;
             position = fin;
         }
+        sans_fin_de_ligne = fin - position;
         if (remplit_tampon() == 0) {
             // End of the stream: an unfinished last line gives nothing.
             reinitialise_tampon();

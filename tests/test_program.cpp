@@ -139,3 +139,88 @@ TEST(Programme, SortieStandardInutilisable)
 }
 
 }  // namespace
+
+namespace {
+
+// A run over report files given by their content; a null content names a
+// file that does not exist.
+struct CasCampagne {
+    const char* nom;
+    std::vector<std::string> options;
+    std::vector<const char*> fichiers;
+    std::string lignes;  // standard output after the banner
+    std::string erreurs;
+};
+
+void verifie_campagnes(const std::vector<CasCampagne>& table)
+{
+    for (const CasCampagne& cas : table) {
+        std::vector<std::string> arguments = cas.options;
+        for (const char* contenu : cas.fichiers)
+            arguments.push_back(contenu ? fichier_temporaire(contenu) : MANQUANT);
+        const ResultatProgramme r = zirozev(arguments);
+        EXPECT_EQ(r.sortie, BANDEAU + cas.lignes) << cas.nom;
+        EXPECT_EQ(r.erreurs, cas.erreurs) << cas.nom;
+        EXPECT_EQ(r.statut, 0) << cas.nom;
+    }
+}
+
+const char* const AB = "VEX_\nDS\nSN \"A\" \"x\" \"0\" \"1\"\nSN \"B\" \"x\" \"0\" \"2\"\nFS \"S\" \"9\"\n";
+const char* const BA = "VEX_\nDS\nSN \"B\" \"x\" \"0\" \"3\"\nSN \"A\" \"x\" \"0\" \"4\"\nFS \"S\" \"8\"\n";
+const char* const AC = "VEX_\nDS\nSN \"A\" \"x\" \"0\" \"1\"\nSN \"C\" \"x\" \"0\" \"2\"\nFS \"S\" \"9\"\n";
+const char* const ABC =
+    "VEX_\nDS\nSN \"A\" \"x\" \"0\" \"3\"\nSN \"B\" \"x\" \"0\" \"4\"\nSN \"C\" \"x\" \"0\" \"5\"\nFS \"S\" \"8\"\n";
+
+TEST(Campagne, ExemplesDeFusion)
+{
+    verifie_campagnes({
+        {"ordre inverse", {}, {AB, BA}, "SCENARIO\tS\t9\t8\nSEND\tA\t1\t\nSEND\tB\t2\t3\nSEND\tA\t\t4\n", ""},
+        {"element en plus", {}, {AC, ABC},
+         "SCENARIO\tS\t9\t8\nSEND\tA\t1\t3\nSEND\tC\t2\t\nSEND\tB\t\t4\nSEND\tC\t\t5\n", ""},
+        {"element en moins", {}, {ABC, AC}, "SCENARIO\tS\t8\t9\nSEND\tA\t3\t1\nSEND\tB\t4\t\nSEND\tC\t5\t2\n", ""},
+    });
+}
+
+TEST(Campagne, ChargementDesFichiers)
+{
+    const char* const sans_etiquette = "REPORT\nDS\nFS \"never\" \"1\"\n";
+    const char* const etiquette_sur_ds = "DS VEX_\nFS \"S\" \"1\"\n";
+    const char* const erreur_de_syntaxe = "VEX_\nDS\nPT \"lost\" \"x\" \"1\"\nYT\nFS \"S\" \"1\"\n";
+    const char* const premiere_ligne_codee = "DS\nFS \"second\" \"2\"\n";
+    verifie_campagnes({
+        {"premier fichier manquant", {}, {nullptr, AB}, "SCENARIO\tS\t\t9\nSEND\tA\t\t1\nSEND\tB\t\t2\n", ""},
+        {"premier fichier lisible sans etiquette", {}, {sans_etiquette, AB, AB}, "", ""},
+        {"fichier vide en premier", {}, {"", AB}, "", ""},
+        {"etiquette sur la ligne DS", {}, {etiquette_sur_ds, AB}, "SCENARIO\tS\t\t9\nSEND\tA\t\t1\nSEND\tB\t\t2\n",
+         "yyerror: syntax error\n"},
+        {"seul le premier fichier perd sa premiere ligne", {}, {AB, premiere_ligne_codee},
+         "SCENARIO\tS\t9\t\nSEND\tA\t1\t\nSEND\tB\t2\t\nSCENARIO\tsecond\t\t2\n", ""},
+        {"erreur de syntaxe puis fichier valide", {}, {erreur_de_syntaxe, AB},
+         "SCENARIO\tS\t\t9\nSEND\tA\t\t1\nSEND\tB\t\t2\n", "yyerror: syntax error\n"},
+        {"separateurs", {"-SEPARATOR=;;"}, {AB, nullptr},
+         "SCENARIO;;S;;9;;\nSEND;;A;;1;;\nSEND;;B;;2;;\n", ""},
+        {"separateur vide", {"-SEPARATOR="}, {AB, AB}, "SCENARIOS99\nSENDA11\nSENDB22\n", ""},
+    });
+}
+
+TEST(Campagne, MemeFichierDeuxFoisEtTitre)
+{
+    const std::string fichier = fichier_temporaire(AB);
+    const ResultatProgramme r = zirozev({"-TITLE", fichier, fichier});
+    EXPECT_EQ(r.sortie, BANDEAU + "TYPE\tLABEL\t" + fichier + "\t" + fichier +
+                            "\nSCENARIO\tS\t9\t9\nSEND\tA\t1\t1\nSEND\tB\t2\t2\n");
+    EXPECT_EQ(r.statut, 0);
+}
+
+TEST(Campagne, BaseDeTempsDUnFichierAuSuivant)
+{
+    // The second file's SEND comes before any DW or SN line of its own: it
+    // takes the time base that the first file left.
+    const char* const premier = "VEX_\nDS\nSN \"A\" \"x\" \"100\" \"1\"\nCH\nFS \"S\" \"1\"\n";
+    const char* const second = "DS\nDW \"w\" \"x\" \"7\"\nEV \"e\" \"M\" \"5\"\nFS \"S\" \"1\"\n";
+    verifie_campagnes({
+        {"temps reportes", {}, {premier, second}, "SCENARIO\tS\t1\t1\nSEND\tA\t101\t\nMESSAGE\tM\t\t105\n", ""},
+    });
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,8 @@ const std::filesystem::path& racine_temporaire()
         std::string modele = (std::filesystem::temp_directory_path() / "zirozev-test-XXXXXX").string();
         if (!mkdtemp(modele.data()))
             std::abort();
+        // Open to every user, for the runs without privileges.
+        std::filesystem::permissions(modele, std::filesystem::perms(0755));
         std::atexit([] { std::filesystem::remove_all(racine_temporaire()); });
         return std::filesystem::path(modele);
     }();
@@ -54,7 +57,7 @@ std::string repertoire_temporaire()
 
 ResultatProgramme lance_programme(const std::string& programme, const std::vector<std::string>& arguments,
                                   const std::vector<std::string>& environnement,
-                                  const std::string& sortie_vers)
+                                  const std::string& sortie_vers, bool sans_privileges)
 {
     const std::string chemin_sortie = nouveau_chemin();
     const std::string chemin_erreurs = nouveau_chemin();
@@ -82,6 +85,9 @@ ResultatProgramme lance_programme(const std::string& programme, const std::vecto
                                    : open(sortie_vers.c_str(), O_WRONLY);
             dup2(sortie, 1);
         }
+        if (sans_privileges && getuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(126);
         execve(programme.c_str(), argv.data(), envp.data());
         _exit(127);
     }

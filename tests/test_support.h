@@ -18,9 +18,10 @@ struct ResultatProgramme {
 
 // Runs a program with exactly the environment given; standard output goes
 // to sortie_vers when it is set (a path such as /dev/full), or is closed
-// when it is "-".
+// when it is "-". Run by root, sans_privileges runs it as user nobody, for
+// whom file permissions hold.
 ResultatProgramme lance_programme(const std::string& programme, const std::vector<std::string>& arguments,
                                   const std::vector<std::string>& environnement,
-                                  const std::string& sortie_vers = "");
+                                  const std::string& sortie_vers = "", bool sans_privileges = false);
 
 #endif
