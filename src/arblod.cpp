@@ -4,6 +4,7 @@
 
 #include "checked_calls.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <string.h>
@@ -46,15 +47,18 @@ T_VOID extrait_nieme_parametre(T_ENTIER_POSITIF n, char* destination, const char
     char* copie = destination;
     // Content beyond the buffer is cut, the terminator always fits.
     char* const limite = destination + TAILLE_PARAMETRE - 1;
-    if (source) {
-        while (copie < limite && *source) {
-            if (*source == '"') {
-                if (source[1] != '"')
-                    break;
-                ++source;
-            }
-            *copie++ = *source++;
-        }
+    while (source && copie < limite) {
+        const char* const guillemet = strchrnul(source, '"');
+        const size_t morceau = std::min(size_t(guillemet - source), size_t(limite - copie));
+        memcpy(copie, source, morceau);
+        copie += morceau;
+        source += morceau;
+        // A doubled quote stands for one; any other quote closes the parameter.
+        if (source != guillemet || !*source || source[1] != '"')
+            break;
+        if (copie < limite)
+            *copie++ = '"';
+        source += 2;
     }
     *copie = '\0';
 }
@@ -78,6 +82,19 @@ int32_t extrait_entier(const char* texte)
 // ---------------------------------------------------------------------------
 // Creation
 
+// The value array of an element lives in the same block as its record,
+// right behind it: one allocation and one release less per element.
+static size_t taille_avec_valeurs(size_t taille_record, T_ENTIER_POSITIF nb_rods)
+{
+    return taille_record + nb_rods * sizeof(char*);
+}
+
+static char** valeurs_du_bloc(PU_ELTS_ROD noeud, T_TYPE_ROD type)
+{
+    return type == ELT_SCENARIO ? reinterpret_cast<char**>(noeud.u_scenario + 1)
+                                : reinterpret_cast<char**>(noeud.u_elt + 1);
+}
+
 T_VOID affecte_nouveau_elt_rod(PU_ELTS_ROD noeud, T_TYPE_ROD type, char* label, char* valeur,
                                T_ENTIER_POSITIF num_rod, T_ENTIER_POSITIF nb_rods)
 {
@@ -86,7 +103,7 @@ T_VOID affecte_nouveau_elt_rod(PU_ELTS_ROD noeud, T_TYPE_ROD type, char* label, 
     if (nb_rods == 0) {
         elt->valeurs = nullptr;
     } else {
-        elt->valeurs = static_cast<char**>(malloc_verifie(int32_t(nb_rods * sizeof(char*))));
+        elt->valeurs = valeurs_du_bloc(noeud, type);
         for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i)
             elt->valeurs[i] = nullptr;
         elt->valeurs[num_rod] = valeur;
@@ -102,7 +119,7 @@ S_ELT_ROD* cree_elt_rod(T_TYPE_ROD type, char* label, char* valeur, T_ENTIER_POS
 {
     assert(num_rod < nb_rods);
     PU_ELTS_ROD elt;
-    elt.u_elt = static_cast<S_ELT_ROD*>(malloc_verifie(sizeof(S_ELT_ROD)));
+    elt.u_elt = static_cast<S_ELT_ROD*>(malloc_verifie(int32_t(taille_avec_valeurs(sizeof(S_ELT_ROD), nb_rods))));
     affecte_nouveau_elt_rod(elt, type, label, valeur, num_rod, nb_rods);
     return elt.u_elt;
 }
@@ -112,7 +129,8 @@ S_SCENARIO_ROD* cree_scenario(char* label, char* valeur, PU_ELTS_ROD debut, PU_E
 {
     assert(num_rod < nb_rods);
     PU_ELTS_ROD scenario;
-    scenario.u_scenario = static_cast<S_SCENARIO_ROD*>(malloc_verifie(sizeof(S_SCENARIO_ROD)));
+    scenario.u_scenario = static_cast<S_SCENARIO_ROD*>(
+        malloc_verifie(int32_t(taille_avec_valeurs(sizeof(S_SCENARIO_ROD), nb_rods))));
     affecte_nouveau_elt_rod(scenario, ELT_SCENARIO, label, valeur, num_rod, nb_rods);
     scenario.u_scenario->debut = debut;
     scenario.u_scenario->elts = elts;
@@ -150,8 +168,7 @@ T_VOID detruit_valeurs_rapport(PU_ELTS_ROD rapport)
             free(elt->valeurs[i]);
     free(elt->label);
     elt->label = nullptr;
-    free(elt->valeurs);
-    elt->valeurs = nullptr;
+    elt->valeurs = nullptr;  // freed with the record
 }
 
 T_VOID detruit_sous_rapport(PU_ELTS_ROD rapport)

@@ -66,7 +66,9 @@ T_VOID extrait_nieme_parametre(T_ENTIER_POSITIF n, char* destination, const char
 // taken as a signed 32-bit integer.
 int32_t extrait_entier(const char* texte);
 
-// Creation: the label and value texts are taken over, not copied.
+// Creation: the label and value texts are taken over, not copied. An
+// element of nb_rods values is one block: its record, then its value array,
+// which affecte_nouveau_elt_rod sets up there.
 T_VOID affecte_nouveau_elt_rod(PU_ELTS_ROD noeud, T_TYPE_ROD type, char* label, char* valeur,
                                T_ENTIER_POSITIF num_rod, T_ENTIER_POSITIF nb_rods);
 S_ELT_ROD* cree_elt_rod(T_TYPE_ROD type, char* label, char* valeur, T_ENTIER_POSITIF num_rod,

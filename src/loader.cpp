@@ -10,6 +10,11 @@ namespace {
 
 constexpr int TAILLE_ENTETE = 2048;
 
+// The stdio buffer of the report file being read. Given, not allocated by
+// stdio, so that no large allocation follows the freeing of a per-file tree
+// (glibc then sweeps every freed block at once).
+char tampon_stdio[1 << 16];
+
 // Whether the first line carries the report tag; the line is consumed.
 bool porte_etiquette_rapport(FILE* fichier)
 {
@@ -32,6 +37,7 @@ PU_ELTS_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods)
         FILE* fichier = std::fopen(noms_rods[colonne], "r");
         if (!fichier)
             continue;
+        std::setvbuf(fichier, tampon_stdio, _IOFBF, sizeof tampon_stdio);
         if (!entete_testee) {
             if (!porte_etiquette_rapport(fichier)) {
                 std::fclose(fichier);

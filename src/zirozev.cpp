@@ -10,8 +10,10 @@
 #include <QStringList>
 
 #include <cassert>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 #include <vector>
 
@@ -60,16 +62,26 @@ T_VOID affiche_titre(char** noms_rods, T_ENTIER_POSITIF nb_rods, const char* sep
 
 }  // namespace
 
+// One piece of a row, checked as if written by printf with that format.
+static T_VOID ecrit_piece(const char* texte, const char* format)
+{
+    ecrit_verifie(texte, std::strlen(texte), format);
+}
+
 T_VOID affiche_valeurs(S_ROD_COMPARE* rapport, char* separateur, T_ENTIER_POSITIF nb_rods)
 {
     assert(rapport && separateur);
-    printf_verifie("%s%s", separateur, label_elt(rapport));
+    ecrit_piece(separateur, "%s%s");
+    ecrit_piece(label_elt(rapport), "%s%s");
     for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i) {
-        printf_verifie("%s", separateur);
-        if (const char* valeur = valeur_elt(rapport, i))
-            printf_verifie("%d", extrait_entier(valeur));
+        ecrit_piece(separateur, "%s");
+        if (const char* valeur = valeur_elt(rapport, i)) {
+            char nombre[16];
+            const char* fin = std::to_chars(nombre, nombre + sizeof nombre, extrait_entier(valeur)).ptr;
+            ecrit_verifie(nombre, size_t(fin - nombre), "%d");
+        }
     }
-    printf_verifie("\n");
+    ecrit_piece("\n", "\n");
 }
 
 T_VOID affiche_rapport(S_ROD_COMPARE* rapport, char* separateur, T_ENTIER_POSITIF nb_rods)
@@ -89,7 +101,7 @@ T_VOID affiche_rapport(S_ROD_COMPARE* rapport, char* separateur, T_ENTIER_POSITI
         case ELT_SEND:
         case ELT_PRINT:
         case ELT_SCENARIO:
-            printf_verifie("%s", mot_cle(elt->type));
+            ecrit_piece(mot_cle(elt->type), "%s");
             affiche_valeurs(elt, separateur, nb_rods);
             if (elt->type == ELT_SCENARIO) {
                 a_ecrire.push_back(fin_scenario(elt));
@@ -104,7 +116,7 @@ T_VOID affiche_rapport(S_ROD_COMPARE* rapport, char* separateur, T_ENTIER_POSITI
             a_ecrire.push_back(fils_waittil(elt));
             break;
         default:
-            printf_verifie("Erreur...\n");
+            ecrit_piece("Erreur...\n", "Erreur...\n");
             break;
         }
     }
@@ -136,6 +148,10 @@ T_BOOLEAN analyse_argument(T_ENTIER_POSITIF nb_arguments, char** arguments, char
 
 int main(int argc, char** argv)
 {
+    // Per-file trees are freed whole, right after their merge: without
+    // fastbins, glibc coalesces as it frees instead of sweeping millions of
+    // blocks at the next large allocation.
+    mallopt(M_MXFAST, 0);
     // The application object gets copies: it may rewrite the count and the
     // vector it is given, and the report-file names must stay as typed.
     int argc_application = argc;
