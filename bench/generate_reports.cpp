@@ -217,6 +217,7 @@ private:
     void coded(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void put(const char* line);
+    void put_formatted(const char* format, va_list arguments);
     void chatter();
     void log_line();
     void tick(uint32_t low, uint32_t high) { clock_ms_ += run_rng_.between(low, high); }
@@ -270,12 +271,10 @@ void Report::coded(const char* format, ...)
         ++shape_lines_;
     if (hidden_)
         return;
-    char line[256];
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
+    put_formatted(format, arguments);
     va_end(arguments);
-    put(line);
     chatter();
 }
 
@@ -283,11 +282,16 @@ void Report::coded(const char* format, ...)
 // or a punctuation mark.
 void Report::log(const char* format, ...)
 {
-    char line[256];
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
+    put_formatted(format, arguments);
     va_end(arguments);
+}
+
+void Report::put_formatted(const char* format, va_list arguments)
+{
+    char line[256];
+    std::vsnprintf(line, sizeof line, format, arguments);
     put(line);
 }
 

@@ -89,22 +89,25 @@ PU_ELTS_ROD cree_print_de_ligne(char* ligne_pt)
     return comme_element(cree_elt_rod(ELT_PRINT, label, valeur, 0, 1));
 }
 
+// A container labelled with parameter 1 of its opening line.
+static PU_ELTS_ROD cree_bloc_de_ligne(S_BLOC_ROD* (*cree_bloc)(char*, PU_ELTS_ROD), char* ligne,
+                                      S_LISTE_ROD fils)
+{
+    char* label = extrait_parametre(1, ligne);
+    std::free(ligne);
+    PU_ELTS_ROD bloc;
+    bloc.u_bloc = cree_bloc(label, fils.tete);
+    return bloc;
+}
+
 PU_ELTS_ROD cree_procedure_de_ligne(char* ligne_dp, S_LISTE_ROD fils)
 {
-    char* label = extrait_parametre(1, ligne_dp);
-    std::free(ligne_dp);
-    PU_ELTS_ROD procedure;
-    procedure.u_bloc = cree_procedure(label, fils.tete);
-    return procedure;
+    return cree_bloc_de_ligne(cree_procedure, ligne_dp, fils);
 }
 
 PU_ELTS_ROD cree_waittil_de_ligne(char* ligne_dw, S_LISTE_ROD fils)
 {
-    char* label = extrait_parametre(1, ligne_dw);
-    std::free(ligne_dw);
-    PU_ELTS_ROD waittil;
-    waittil.u_bloc = cree_waittil(label, fils.tete);
-    return waittil;
+    return cree_bloc_de_ligne(cree_waittil, ligne_dw, fils);
 }
 
 S_TETE_SCENARIO* cree_tete_scenario(char* ligne_fs, S_LISTE_ROD elts)

@@ -12,9 +12,6 @@
 
 namespace {
 
-const std::string INSTALLATION = "VORPEXDIR=" TEST_VORPEXDIR;
-const std::string BANDEAU = "Vorpex-I-STARTEXEC, zirozev System Testing Load Report Generator " ZIROZEV_VERSION
-                            "\nVorpex-I-COPYRIGHT, Copyright (C) 2026 The zirozev developers\n\n";
 const std::string ERREUR_SYNTAXE = "yyerror: syntax error\n";
 const std::string VALIDE = "VEX_\nDS\nSN \"A\" \"x\" \"0\" \"1\"\nFS \"S\" \"2\"\n";
 

@@ -9,9 +9,6 @@
 
 namespace {
 
-const std::string INSTALLATION = "VORPEXDIR=" TEST_VORPEXDIR;
-const std::string BANDEAU = "Vorpex-I-STARTEXEC, zirozev System Testing Load Report Generator " ZIROZEV_VERSION
-                            "\nVorpex-I-COPYRIGHT, Copyright (C) 2026 The zirozev developers\n\n";
 const std::string USAGE = "Vorpex-I-USAGE : vexload -SEPARATOR=\"letters\" [-TITLE] rod_files\n";
 const std::string MANQUANT = "/nonexistent/missing.rod";
 

@@ -41,6 +41,10 @@ std::string lit_fichier(const std::string& chemin)
 
 }  // namespace
 
+const std::string INSTALLATION = "VORPEXDIR=" TEST_VORPEXDIR;
+const std::string BANDEAU = "Vorpex-I-STARTEXEC, zirozev System Testing Load Report Generator " ZIROZEV_VERSION
+                            "\nVorpex-I-COPYRIGHT, Copyright (C) 2026 The zirozev developers\n\n";
+
 std::string fichier_temporaire(const std::string& contenu)
 {
     const std::string chemin = nouveau_chemin();

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+// The environment of a run against the test catalogues, and the banner
+// written when no catalogue serves the locale.
+extern const std::string INSTALLATION;
+extern const std::string BANDEAU;
+
 // A file holding the bytes given, removed when the test program ends.
 std::string fichier_temporaire(const std::string& contenu);
 // An empty directory, removed when the test program ends.
