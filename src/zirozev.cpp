@@ -60,13 +60,13 @@ T_VOID affiche_titre(char** noms_rods, T_ENTIER_POSITIF nb_rods, const char* sep
     printf_verifie("\n");
 }
 
-}  // namespace
-
 // One piece of a row, checked as if written by printf with that format.
-static T_VOID ecrit_piece(const char* texte, const char* format)
+T_VOID ecrit_piece(const char* texte, const char* format)
 {
     ecrit_verifie(texte, std::strlen(texte), format);
 }
+
+}  // namespace
 
 T_VOID affiche_valeurs(S_ROD_COMPARE* rapport, char* separateur, T_ENTIER_POSITIF nb_rods)
 {
