@@ -12,19 +12,35 @@
 
 namespace {
 
-// Everything the helpers create lives in one directory per test process.
-const std::filesystem::path& racine_temporaire()
-{
-    static const std::filesystem::path racine = [] {
+// Everything the helpers create lives in one directory per test process,
+// removed when that process ends. A death test's child exits through the same
+// destructor, and must leave the directory to its parent.
+struct RacineTemporaire {
+    std::filesystem::path chemin;
+    pid_t createur = getpid();
+
+    RacineTemporaire()
+    {
         std::string modele = (std::filesystem::temp_directory_path() / "zirozev-test-XXXXXX").string();
         if (!mkdtemp(modele.data()))
             std::abort();
         // Open to every user, for the runs without privileges.
         std::filesystem::permissions(modele, std::filesystem::perms(0755));
-        std::atexit([] { std::filesystem::remove_all(racine_temporaire()); });
-        return std::filesystem::path(modele);
-    }();
-    return racine;
+        chemin = modele;
+    }
+
+    ~RacineTemporaire()
+    {
+        std::error_code ignore;
+        if (getpid() == createur)
+            std::filesystem::remove_all(chemin, ignore);
+    }
+};
+
+const std::filesystem::path& racine_temporaire()
+{
+    static const RacineTemporaire racine;
+    return racine.chemin;
 }
 
 std::string nouveau_chemin()
