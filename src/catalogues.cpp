@@ -1,17 +1,19 @@
 #include "catalogues.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTranslator>
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +85,17 @@ void ecrit_chaine(const QString& texte, FILE* flux)
     std::fwrite(octets.constData(), 1, size_t(octets.size()), flux);
 }
 
+// Qt names files in UTF-8; a locale directory whose name is in another
+// encoding (VORPEXDIR is in the locale's) is reached through a descriptor.
+static QString repertoire_pour_qt(const std::string& chemin, int* descripteur)
+{
+    const QString nom = QFile::decodeName(chemin.c_str());
+    if (QFile::encodeName(nom) == chemin.c_str())
+        return nom;
+    *descripteur = open(chemin.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return *descripteur < 0 ? nom : QStringLiteral("/proc/self/fd/%1").arg(*descripteur);
+}
+
 void installe_traducteurs(QCoreApplication* application, const QStringList& prefixes_catalogues)
 {
     const char* installation = std::getenv("VORPEXDIR");
@@ -91,13 +104,16 @@ void installe_traducteurs(QCoreApplication* application, const QStringList& pref
                      stderr);
         std::exit(-1);
     }
-    const QString repertoire_locale = QFile::decodeName(installation) + QDir::separator() + "lib" +
-                                      QDir::separator() + "locale";
-    if (!QFileInfo(repertoire_locale).isDir()) {
-        ecrit_chaine(QStringLiteral("Fatal Error: directory doesn't exist '%1'\n").arg(repertoire_locale),
-                     stderr);
+    // The path stays in the bytes of the variable, for the test and the
+    // message alike.
+    const std::string chemin_locale = std::string(installation) + "/lib/locale";
+    struct stat etat;
+    if (stat(chemin_locale.c_str(), &etat) != 0 || !S_ISDIR(etat.st_mode)) {
+        std::fprintf(stderr, "Fatal Error: directory doesn't exist '%s'\n", chemin_locale.c_str());
         std::exit(-1);
     }
+    int descripteur = -1;
+    const QString repertoire_locale = repertoire_pour_qt(chemin_locale, &descripteur);
     const QString locale = nom_locale();
     for (const QString& prefixe : prefixes_catalogues) {
         // Owned by the application object, so freed with it.
@@ -107,4 +123,6 @@ void installe_traducteurs(QCoreApplication* application, const QStringList& pref
         else
             delete traducteur;
     }
+    if (descripteur >= 0)
+        close(descripteur);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,24 +85,40 @@ const std::string BANDEAU_FR_UTF8 =
     "Vorpex-I-STARTEXEC, produit de vexgen_fr G\xc3\xa9n\xc3\xa9rateur de rapports de charge " ZIROZEV_VERSION
     "\nVorpex-I-COPYRIGHT, copyright de xelpident_fr\n\n";
 
+const std::string BANDEAU_FR_LATIN1 =
+    "Vorpex-I-STARTEXEC, produit de vexgen_fr G\xe9n\xe9rateur de rapports de charge " ZIROZEV_VERSION
+    "\nVorpex-I-COPYRIGHT, copyright de xelpident_fr\n\n";
+
 TEST(Programme, Catalogues)
 {
     const std::string bandeau_de = "Vorpex-I-STARTEXEC, zirozev Lastberichtgenerator " ZIROZEV_VERSION
                                    "\nVorpex-I-COPYRIGHT, Copyright (C) 2026 The zirozev developers\n\n";
-    const std::string bandeau_fr_latin1 =
-        "Vorpex-I-STARTEXEC, produit de vexgen_fr G\xe9n\xe9rateur de rapports de charge " ZIROZEV_VERSION
-        "\nVorpex-I-COPYRIGHT, copyright de xelpident_fr\n\n";
     verifie({
         // xelpident_ is asked before vexgen_, vexgen_ before zirozev_.
         {"trois catalogues", {MANQUANT, MANQUANT}, {INSTALLATION, "LANG=fr_FR.UTF-8"}, BANDEAU_FR_UTF8, "", 0},
         {"un seul catalogue", {MANQUANT, MANQUANT}, {INSTALLATION, "LANG=de_DE.UTF-8"}, bandeau_de, "", 0},
-        {"codage ISO-8859-1", {MANQUANT, MANQUANT}, {INSTALLATION, "LANG=fr_FR.ISO-8859-1"}, bandeau_fr_latin1, "",
+        {"codage ISO-8859-1", {MANQUANT, MANQUANT}, {INSTALLATION, "LANG=fr_FR.ISO-8859-1"}, BANDEAU_FR_LATIN1, "",
          0},
         // LC_ALL sets the encoding, LANG alone chooses the catalogue.
         {"LC_ALL choisit le codage", {MANQUANT, MANQUANT},
-         {INSTALLATION, "LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.ISO-8859-1"}, bandeau_fr_latin1, "", 0},
+         {INSTALLATION, "LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.ISO-8859-1"}, BANDEAU_FR_LATIN1, "", 0},
         {"LC_ALL ne choisit pas le catalogue", {MANQUANT, MANQUANT}, {INSTALLATION, "LC_ALL=fr_FR.UTF-8"}, BANDEAU,
          "", 0},
+    });
+}
+
+// VORPEXDIR is in the locale's encoding: its bytes name the directory.
+TEST(Programme, InstallationAuNomEnIso88591)
+{
+    const std::string installation = repertoire_temporaire() + "/install\xe9";
+    std::filesystem::create_directory_symlink(TEST_VORPEXDIR, installation);
+    const std::string sans_locale = repertoire_temporaire() + "/vide\xe9";
+    std::filesystem::create_directory(sans_locale);
+    verifie({
+        {"catalogues trouves", {MANQUANT, MANQUANT}, {"VORPEXDIR=" + installation, "LANG=fr_FR.ISO-8859-1"},
+         BANDEAU_FR_LATIN1, "", 0},
+        {"sans lib/locale", {}, {"VORPEXDIR=" + sans_locale, "LANG=fr_FR.ISO-8859-1"}, "",
+         "Fatal Error: directory doesn't exist '" + sans_locale + "/lib/locale'\n", 255},
     });
 }
 
