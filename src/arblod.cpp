@@ -158,6 +158,31 @@ S_BLOC_ROD* cree_waittil(char* label, PU_ELTS_ROD fils)
 }
 
 // ---------------------------------------------------------------------------
+// Child lists met while a destruction or a merge runs wait for the outermost
+// call, so that no depth of nesting costs stack.
+
+template <typename T>
+struct S_TRAVAUX_EN_ATTENTE {
+    std::vector<T> en_attente;
+    bool en_cours = false;
+};
+
+template <typename T, typename F>
+static T_VOID traite_sans_recursion(S_TRAVAUX_EN_ATTENTE<T>& travaux, const T& travail, F traite)
+{
+    travaux.en_attente.push_back(travail);
+    if (travaux.en_cours)
+        return;
+    travaux.en_cours = true;
+    while (!travaux.en_attente.empty()) {
+        const T suivant = travaux.en_attente.back();
+        travaux.en_attente.pop_back();
+        traite(suivant);
+    }
+    travaux.en_cours = false;
+}
+
+// ---------------------------------------------------------------------------
 // Destruction
 
 T_VOID detruit_valeurs_rapport(PU_ELTS_ROD rapport)
@@ -189,32 +214,26 @@ T_VOID detruit_sous_rapport(PU_ELTS_ROD rapport)
     }
 }
 
-// Child lists met while a destruction runs wait here for the outermost
-// detruit_rapport, so that no depth of nesting costs stack.
-static std::vector<PU_ELTS_ROD> listes_a_detruire;
-static bool destruction_en_cours = false;
+static T_VOID detruit_liste(PU_ELTS_ROD elt)
+{
+    while (elt.u_elt) {
+        const PU_ELTS_ROD suivant = elt.u_elt->suivant;
+        detruit_valeurs_rapport(elt);
+        detruit_sous_rapport(elt);
+        free(elt.u_elt);
+        elt = suivant;
+    }
+}
+
+static S_TRAVAUX_EN_ATTENTE<PU_ELTS_ROD> listes_a_detruire;
 
 T_VOID detruit_rapport(PU_ELTS_ROD* pt_rapport)
 {
     if (!pt_rapport)
         return;
-    listes_a_detruire.push_back(*pt_rapport);
+    const PU_ELTS_ROD liste = *pt_rapport;
     pt_rapport->u_elt = nullptr;
-    if (destruction_en_cours)
-        return;
-    destruction_en_cours = true;
-    while (!listes_a_detruire.empty()) {
-        PU_ELTS_ROD elt = listes_a_detruire.back();
-        listes_a_detruire.pop_back();
-        while (elt.u_elt) {
-            const PU_ELTS_ROD suivant = elt.u_elt->suivant;
-            detruit_valeurs_rapport(elt);
-            detruit_sous_rapport(elt);
-            free(elt.u_elt);
-            elt = suivant;
-        }
-    }
-    destruction_en_cours = false;
+    traite_sans_recursion(listes_a_detruire, liste, detruit_liste);
 }
 
 // ---------------------------------------------------------------------------
@@ -355,12 +374,9 @@ struct S_FUSION_EN_ATTENTE {
     T_ENTIER_POSITIF nb_rods;
 };
 
-// Child lists met while a merge runs wait here for the outermost
-// ajoute_nieme_rapport, so that no depth of nesting costs stack. Each child
-// list has its own cursor, so the order in which they are merged changes
-// nothing.
-static std::vector<S_FUSION_EN_ATTENTE> fusions_en_attente;
-static bool fusion_en_cours = false;
+// Each child list has its own cursor, so the order in which the waiting
+// lists are merged changes nothing.
+static S_TRAVAUX_EN_ATTENTE<S_FUSION_EN_ATTENTE> fusions_en_attente;
 
 static T_VOID fusionne_liste(const S_FUSION_EN_ATTENTE& fusion)
 {
@@ -386,14 +402,6 @@ T_VOID ajoute_nieme_rapport(PU_ELTS_ROD* pt_curseur_rapport_global, PU_ELTS_ROD 
     assert(pt_curseur_rapport_global && numero < nb_rods);
     if (!rapport.u_elt)
         return;
-    fusions_en_attente.push_back({pt_curseur_rapport_global, rapport, numero, nb_rods});
-    if (fusion_en_cours)
-        return;
-    fusion_en_cours = true;
-    while (!fusions_en_attente.empty()) {
-        const S_FUSION_EN_ATTENTE fusion = fusions_en_attente.back();
-        fusions_en_attente.pop_back();
-        fusionne_liste(fusion);
-    }
-    fusion_en_cours = false;
+    const S_FUSION_EN_ATTENTE fusion = {pt_curseur_rapport_global, rapport, numero, nb_rods};
+    traite_sans_recursion(fusions_en_attente, fusion, fusionne_liste);
 }

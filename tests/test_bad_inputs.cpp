@@ -15,15 +15,6 @@ namespace {
 const std::string ERREUR_SYNTAXE = "yyerror: syntax error\n";
 const std::string VALIDE = "VEX_\nDS\nSN \"A\" \"x\" \"0\" \"1\"\nFS \"S\" \"2\"\n";
 
-std::string repete(const std::string& texte, int fois)
-{
-    std::string resultat;
-    resultat.reserve(texte.size() * size_t(fois));
-    for (int i = 0; i < fois; ++i)
-        resultat += texte;
-    return resultat;
-}
-
 // Bytes from a fixed seed, without upper-case letters so that no line code
 // can appear by chance.
 std::string octets_aleatoires(size_t taille)

@@ -1,6 +1,7 @@
 // The scenario grammar: per-file trees, time values and parse errors.
 #include "grammar.hpp"
 #include "scanner.h"
+#include "test_support.h"
 #include "trees.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +30,6 @@ Analyse analyse(const std::string& contenu, bool decrire = true)
     detruit_rapport(&rapport_courant);
     std::fclose(flux);
     return a;
-}
-
-std::string repete(const std::string& texte, int fois)
-{
-    std::string resultat;
-    for (int i = 0; i < fois; ++i)
-        resultat += texte;
-    return resultat;
 }
 
 const char ERREUR_SYNTAXE[] = "yyerror: syntax error\n";

@@ -61,6 +61,15 @@ const std::string INSTALLATION = "VORPEXDIR=" TEST_VORPEXDIR;
 const std::string BANDEAU = "Vorpex-I-STARTEXEC, zirozev System Testing Load Report Generator " ZIROZEV_VERSION
                             "\nVorpex-I-COPYRIGHT, Copyright (C) 2026 The zirozev developers\n\n";
 
+std::string repete(const std::string& texte, int fois)
+{
+    std::string resultat;
+    resultat.reserve(texte.size() * size_t(fois));
+    for (int i = 0; i < fois; ++i)
+        resultat += texte;
+    return resultat;
+}
+
 std::string fichier_temporaire(const std::string& contenu)
 {
     const std::string chemin = nouveau_chemin();

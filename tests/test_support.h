@@ -10,6 +10,9 @@
 extern const std::string INSTALLATION;
 extern const std::string BANDEAU;
 
+// The text given, fois times over.
+std::string repete(const std::string& texte, int fois);
+
 // A file holding the bytes given, removed when the test program ends.
 std::string fichier_temporaire(const std::string& contenu);
 // An empty directory, removed when the test program ends.
