@@ -249,9 +249,12 @@ char* label_elt(const S_ROD_COMPARE* elt)
     return elt ? elt->label : nullptr;
 }
 
-char* valeur_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF colonne)
+T_BOOLEAN valeur_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF colonne, int32_t* valeur)
 {
-    return elt && colonne < elt->nb_valeurs ? elt->valeurs[colonne] : nullptr;
+    if (!elt || colonne >= elt->nb_valeurs || !elt->valeurs[colonne])
+        return 0;
+    *valeur = extrait_entier(elt->valeurs[colonne]);
+    return 1;
 }
 
 S_ROD_COMPARE* suivant_elt(const S_ROD_COMPARE* elt)

@@ -87,7 +87,9 @@ T_VOID detruit_sous_rapport(PU_ELTS_ROD rapport);
 // wrong kind.
 T_TYPE_ROD type_elt(const S_ROD_COMPARE* elt);
 char* label_elt(const S_ROD_COMPARE* elt);
-char* valeur_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF colonne);
+// 1 when column colonne holds a value, then stored in *valeur as the signed
+// 32-bit number that the table shows; 0 for an empty cell.
+T_BOOLEAN valeur_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF colonne, int32_t* valeur);
 S_ROD_COMPARE* suivant_elt(const S_ROD_COMPARE* elt);
 S_ROD_COMPARE* debut_scenario(const S_ROD_COMPARE* elt);
 S_ROD_COMPARE* elts_scenario(const S_ROD_COMPARE* elt);

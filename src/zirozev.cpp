@@ -75,9 +75,10 @@ T_VOID affiche_valeurs(S_ROD_COMPARE* rapport, char* separateur, T_ENTIER_POSITI
     ecrit_piece(label_elt(rapport), "%s%s");
     for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i) {
         ecrit_piece(separateur, "%s");
-        if (const char* valeur = valeur_elt(rapport, i)) {
+        int32_t valeur;
+        if (valeur_elt(rapport, i, &valeur)) {
             char nombre[16];
-            const char* fin = std::to_chars(nombre, nombre + sizeof nombre, extrait_entier(valeur)).ptr;
+            const char* fin = std::to_chars(nombre, nombre + sizeof nombre, valeur).ptr;
             ecrit_verifie(nombre, size_t(fin - nombre), "%d");
         }
     }

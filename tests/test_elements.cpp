@@ -10,8 +10,8 @@ TEST(Elements, CreationDUnElementSimple)
     PU_ELTS_ROD e = elt(ELT_SEND, "init", "120");
     EXPECT_EQ(type_elt(e.u_elt), ELT_SEND);
     EXPECT_STREQ(label_elt(e.u_elt), "init");
-    EXPECT_STREQ(valeur_elt(e.u_elt, 0), "120");
-    EXPECT_EQ(valeur_elt(e.u_elt, 1), nullptr);
+    EXPECT_EQ(cellule(e.u_elt, 0), "120");
+    EXPECT_EQ(cellule(e.u_elt, 1), "");
     EXPECT_EQ(suivant_elt(e.u_elt), nullptr);
     detruit_rapport(&e);
     EXPECT_EQ(e.u_elt, nullptr);
@@ -19,12 +19,12 @@ TEST(Elements, CreationDUnElementSimple)
     PU_ELTS_ROD m = elt(ELT_MESSAGE, "m", "5", 2, 4);
     ASSERT_EQ(m.u_elt->nb_valeurs, 4u);
     for (T_ENTIER_POSITIF i = 0; i < 4; ++i)
-        EXPECT_EQ(valeur_elt(m.u_elt, i) != nullptr, i == 2) << i;
+        EXPECT_EQ(cellule(m.u_elt, i) != "", i == 2) << i;
     detruit_rapport(&m);
 
     // A missing value is an empty slot, not an error.
     PU_ELTS_ROD sans_valeur = elt(ELT_PRINT, "p", nullptr);
-    EXPECT_EQ(valeur_elt(sans_valeur.u_elt, 0), nullptr);
+    EXPECT_EQ(cellule(sans_valeur.u_elt, 0), "");
     detruit_rapport(&sans_valeur);
 }
 
@@ -35,7 +35,7 @@ TEST(Elements, ConteneursSansValeurs)
     for (PU_ELTS_ROD c : {p, w}) {
         EXPECT_EQ(c.u_elt->nb_valeurs, 0u);
         EXPECT_EQ(c.u_elt->valeurs, nullptr);
-        EXPECT_EQ(valeur_elt(c.u_elt, 0), nullptr);
+        EXPECT_EQ(cellule(c.u_elt, 0), "");
     }
     EXPECT_STREQ(label_elt(fils_procedure(p.u_elt)), "A");
     EXPECT_STREQ(label_elt(fils_waittil(w.u_elt)), "M");
@@ -59,7 +59,7 @@ TEST(Elements, AccesseursSelonLeGenre)
 
     EXPECT_EQ(type_elt(nullptr), 0u);
     EXPECT_EQ(label_elt(nullptr), nullptr);
-    EXPECT_EQ(valeur_elt(nullptr, 0), nullptr);
+    EXPECT_EQ(cellule(nullptr, 0), "");
     EXPECT_EQ(suivant_elt(nullptr), nullptr);
     EXPECT_EQ(elts_scenario(nullptr), nullptr);
     detruit_rapport(&s);

@@ -13,6 +13,13 @@ inline char* texte(const char* contenu)
     return contenu ? strdup(contenu) : nullptr;
 }
 
+// Column colonne of an element as the table shows it: "" for an empty cell.
+inline std::string cellule(const S_ROD_COMPARE* e, T_ENTIER_POSITIF colonne)
+{
+    int32_t valeur;
+    return valeur_elt(e, colonne, &valeur) ? std::to_string(valeur) : std::string();
+}
+
 inline PU_ELTS_ROD handle(S_ELT_ROD* elt)
 {
     PU_ELTS_ROD h;
