@@ -2,48 +2,62 @@
 // merge of per-file trees into the comparison tree.
 #include "arblod.h"
 
-#include "checked_calls.h"
-
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 #include <string.h>
-#include <vector>
 
 // ---------------------------------------------------------------------------
 // Quoted parameters: "..." with "" standing for one quote inside.
+
+S_CURSEUR_PARAMETRES parametres_de(const char* chaine_origine)
+{
+    // The line code stands first: its first byte never opens a parameter.
+    return S_CURSEUR_PARAMETRES{chaine_origine + 1, nullptr, nullptr, false};
+}
+
+const char* parametre_suivant(S_CURSEUR_PARAMETRES* parametres)
+{
+    if (parametres->dernier)
+        return parametres->dernier;
+    const char* curseur = strchrnul(parametres->curseur, '"');
+    if (*curseur == '"')
+        ++curseur;
+    const char* const contenu = curseur;
+    bool doubles = false;
+    for (;;) {
+        curseur = strchrnul(curseur, '"');
+        if (!*curseur || curseur[1] != '"')
+            break;
+        doubles = true;
+        curseur += 2;
+    }
+    parametres->fin = curseur;
+    parametres->doubles = doubles;
+    // An unterminated parameter answers for every higher number too.
+    if (*curseur)
+        parametres->curseur = curseur + 1;
+    else
+        parametres->dernier = contenu;
+    return contenu;
+}
 
 const char* recherche_nieme_parametre(T_ENTIER_POSITIF n, const char* chaine_origine)
 {
     assert(chaine_origine);
     if (n == 0 || !*chaine_origine)
         return nullptr;
-    // The line code stands first: its first byte never opens a parameter.
-    const char* curseur = chaine_origine + 1;
-    for (T_ENTIER_POSITIF k = 1;; ++k) {
-        curseur = strchrnul(curseur, '"');
-        if (*curseur == '"')
-            ++curseur;
-        const char* const contenu = curseur;
-        for (;;) {
-            curseur = strchrnul(curseur, '"');
-            if (*curseur && curseur[1] == '"')
-                curseur += 2;
-            else
-                break;
-        }
-        // An unterminated parameter answers for every higher number too.
-        if (k == n || !*curseur)
-            return contenu;
-        ++curseur;
-    }
+    S_CURSEUR_PARAMETRES parametres = parametres_de(chaine_origine);
+    const char* contenu;
+    do
+        contenu = parametre_suivant(&parametres);
+    while (--n && !parametres.dernier);
+    return contenu;
 }
 
-T_VOID extrait_nieme_parametre(T_ENTIER_POSITIF n, char* destination, const char* chaine_origine)
+size_t copie_parametre(const char* source, char* destination)
 {
-    if (!destination)
-        return;
-    const char* source = recherche_nieme_parametre(n, chaine_origine);
     char* copie = destination;
     // Content beyond the buffer is cut, the terminator always fits.
     char* const limite = destination + TAILLE_PARAMETRE - 1;
@@ -61,76 +75,72 @@ T_VOID extrait_nieme_parametre(T_ENTIER_POSITIF n, char* destination, const char
         source += 2;
     }
     *copie = '\0';
+    return size_t(copie - destination);
 }
 
-int32_t extrait_entier(const char* texte)
+T_VOID extrait_nieme_parametre(T_ENTIER_POSITIF n, char* destination, const char* chaine_origine)
 {
-    while (*texte == ' ' || (*texte >= '\t' && *texte <= '\r'))
-        ++texte;
-    const bool negatif = *texte == '-';
-    if (*texte == '-' || *texte == '+')
-        ++texte;
+    if (destination)
+        copie_parametre(recherche_nieme_parametre(n, chaine_origine), destination);
+}
+
+int32_t extrait_entier_borne(const char* texte, size_t longueur)
+{
+    size_t i = 0;
+    while (i < longueur && (texte[i] == ' ' || (texte[i] >= '\t' && texte[i] <= '\r')))
+        ++i;
+    const bool negatif = i < longueur && texte[i] == '-';
+    if (i < longueur && (texte[i] == '-' || texte[i] == '+'))
+        ++i;
     const uint64_t limite = negatif ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
     uint64_t grandeur = 0;
-    for (; *texte >= '0' && *texte <= '9'; ++texte) {
-        const unsigned chiffre = unsigned(*texte - '0');
+    for (; i < longueur && texte[i] >= '0' && texte[i] <= '9'; ++i) {
+        const unsigned chiffre = unsigned(texte[i] - '0');
         grandeur = grandeur > (limite - chiffre) / 10 ? limite : grandeur * 10 + chiffre;
     }
     return int32_t(uint32_t(negatif ? 0 - grandeur : grandeur));
 }
 
+int32_t extrait_entier(const char* texte)
+{
+    // The text ends at its NUL, which stops the reading like any other byte.
+    return extrait_entier_borne(texte, SIZE_MAX);
+}
+
 // ---------------------------------------------------------------------------
 // Creation
 
-// The value array of an element lives in the same block as its record,
-// right behind it: one allocation and one release less per element.
-static size_t taille_avec_valeurs(size_t taille_record, T_ENTIER_POSITIF nb_rods)
-{
-    return taille_record + nb_rods * sizeof(char*);
-}
-
-static char** valeurs_du_bloc(PU_ELTS_ROD noeud, T_TYPE_ROD type)
-{
-    return type == ELT_SCENARIO ? reinterpret_cast<char**>(noeud.u_scenario + 1)
-                                : reinterpret_cast<char**>(noeud.u_elt + 1);
-}
-
-T_VOID affecte_nouveau_elt_rod(PU_ELTS_ROD noeud, T_TYPE_ROD type, char* label, char* valeur,
+T_VOID affecte_nouveau_elt_rod(PU_ELTS_ROD noeud, T_TYPE_ROD type, const char* label, int32_t valeur,
                                T_ENTIER_POSITIF num_rod, T_ENTIER_POSITIF nb_rods)
 {
     assert(noeud.u_elt);
     S_ELT_ROD* elt = noeud.u_elt;
-    if (nb_rods == 0) {
-        elt->valeurs = nullptr;
-    } else {
-        elt->valeurs = valeurs_du_bloc(noeud, type);
-        for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i)
-            elt->valeurs[i] = nullptr;
-        elt->valeurs[num_rod] = valeur;
-    }
-    elt->label = label;
-    elt->nb_valeurs = nb_rods;
-    elt->suivant.u_elt = nullptr;
     elt->type = type;
+    elt->nb_valeurs = nb_rods;
+    elt->label = label;
+    elt->suivant.u_elt = nullptr;
+    elt->colonne = nb_rods ? num_rod : AUCUNE_COLONNE;
+    elt->valeur = nb_rods ? valeur : 0;
+    elt->colonnes = nullptr;
 }
 
-S_ELT_ROD* cree_elt_rod(T_TYPE_ROD type, char* label, char* valeur, T_ENTIER_POSITIF num_rod,
-                        T_ENTIER_POSITIF nb_rods)
+S_ELT_ROD* cree_elt_rod(S_ARENE_ROD* arene, T_TYPE_ROD type, const char* label, int32_t valeur,
+                        T_ENTIER_POSITIF num_rod, T_ENTIER_POSITIF nb_rods)
 {
     assert(num_rod < nb_rods);
     PU_ELTS_ROD elt;
-    elt.u_elt = static_cast<S_ELT_ROD*>(malloc_verifie(int32_t(taille_avec_valeurs(sizeof(S_ELT_ROD), nb_rods))));
+    elt.u_elt = static_cast<S_ELT_ROD*>(alloue_arene(arene, sizeof(S_ELT_ROD)));
     affecte_nouveau_elt_rod(elt, type, label, valeur, num_rod, nb_rods);
     return elt.u_elt;
 }
 
-S_SCENARIO_ROD* cree_scenario(char* label, char* valeur, PU_ELTS_ROD debut, PU_ELTS_ROD elts,
-                              PU_ELTS_ROD fin, T_ENTIER_POSITIF num_rod, T_ENTIER_POSITIF nb_rods)
+S_SCENARIO_ROD* cree_scenario(S_ARENE_ROD* arene, const char* label, int32_t valeur, PU_ELTS_ROD debut,
+                              PU_ELTS_ROD elts, PU_ELTS_ROD fin, T_ENTIER_POSITIF num_rod,
+                              T_ENTIER_POSITIF nb_rods)
 {
     assert(num_rod < nb_rods);
     PU_ELTS_ROD scenario;
-    scenario.u_scenario = static_cast<S_SCENARIO_ROD*>(
-        malloc_verifie(int32_t(taille_avec_valeurs(sizeof(S_SCENARIO_ROD), nb_rods))));
+    scenario.u_scenario = static_cast<S_SCENARIO_ROD*>(alloue_arene(arene, sizeof(S_SCENARIO_ROD)));
     affecte_nouveau_elt_rod(scenario, ELT_SCENARIO, label, valeur, num_rod, nb_rods);
     scenario.u_scenario->debut = debut;
     scenario.u_scenario->elts = elts;
@@ -138,102 +148,34 @@ S_SCENARIO_ROD* cree_scenario(char* label, char* valeur, PU_ELTS_ROD debut, PU_E
     return scenario.u_scenario;
 }
 
-static S_BLOC_ROD* cree_bloc(T_TYPE_ROD type, char* label, PU_ELTS_ROD fils)
+static S_BLOC_ROD* cree_bloc(S_ARENE_ROD* arene, T_TYPE_ROD type, const char* label, PU_ELTS_ROD fils)
 {
     PU_ELTS_ROD bloc;
-    bloc.u_bloc = static_cast<S_BLOC_ROD*>(malloc_verifie(sizeof(S_BLOC_ROD)));
-    affecte_nouveau_elt_rod(bloc, type, label, nullptr, 0, 0);
+    bloc.u_bloc = static_cast<S_BLOC_ROD*>(alloue_arene(arene, sizeof(S_BLOC_ROD)));
+    affecte_nouveau_elt_rod(bloc, type, label, 0, 0, 0);
     bloc.u_bloc->fils = fils;
     return bloc.u_bloc;
 }
 
-S_BLOC_ROD* cree_procedure(char* label, PU_ELTS_ROD fils)
+S_BLOC_ROD* cree_procedure(S_ARENE_ROD* arene, const char* label, PU_ELTS_ROD fils)
 {
-    return cree_bloc(ELT_PROCEDURE, label, fils);
+    return cree_bloc(arene, ELT_PROCEDURE, label, fils);
 }
 
-S_BLOC_ROD* cree_waittil(char* label, PU_ELTS_ROD fils)
+S_BLOC_ROD* cree_waittil(S_ARENE_ROD* arene, const char* label, PU_ELTS_ROD fils)
 {
-    return cree_bloc(ELT_WAITTIL, label, fils);
-}
-
-// ---------------------------------------------------------------------------
-// Child lists met while a destruction or a merge runs wait for the outermost
-// call, so that no depth of nesting costs stack.
-
-template <typename T>
-struct S_TRAVAUX_EN_ATTENTE {
-    std::vector<T> en_attente;
-    bool en_cours = false;
-};
-
-template <typename T, typename F>
-static T_VOID traite_sans_recursion(S_TRAVAUX_EN_ATTENTE<T>& travaux, const T& travail, F traite)
-{
-    travaux.en_attente.push_back(travail);
-    if (travaux.en_cours)
-        return;
-    travaux.en_cours = true;
-    while (!travaux.en_attente.empty()) {
-        const T suivant = travaux.en_attente.back();
-        travaux.en_attente.pop_back();
-        traite(suivant);
-    }
-    travaux.en_cours = false;
+    return cree_bloc(arene, ELT_WAITTIL, label, fils);
 }
 
 // ---------------------------------------------------------------------------
 // Destruction
 
-T_VOID detruit_valeurs_rapport(PU_ELTS_ROD rapport)
+T_VOID detruit_rapport(S_ARBRE_ROD* arbre)
 {
-    S_ELT_ROD* elt = rapport.u_elt;
-    if (elt->valeurs)
-        for (T_ENTIER_POSITIF i = 0; i < elt->nb_valeurs; ++i)
-            free(elt->valeurs[i]);
-    free(elt->label);
-    elt->label = nullptr;
-    elt->valeurs = nullptr;  // freed with the record
-}
-
-T_VOID detruit_sous_rapport(PU_ELTS_ROD rapport)
-{
-    assert(rapport.u_elt);
-    switch (rapport.u_elt->type) {
-    case ELT_SCENARIO:
-        detruit_rapport(&rapport.u_scenario->debut);
-        detruit_rapport(&rapport.u_scenario->elts);
-        detruit_rapport(&rapport.u_scenario->fin);
-        break;
-    case ELT_PROCEDURE:
-    case ELT_WAITTIL:
-        detruit_rapport(&rapport.u_bloc->fils);
-        break;
-    default:
-        break;
-    }
-}
-
-static T_VOID detruit_liste(PU_ELTS_ROD elt)
-{
-    while (elt.u_elt) {
-        const PU_ELTS_ROD suivant = elt.u_elt->suivant;
-        detruit_valeurs_rapport(elt);
-        detruit_sous_rapport(elt);
-        free(elt.u_elt);
-        elt = suivant;
-    }
-}
-
-static S_TRAVAUX_EN_ATTENTE<PU_ELTS_ROD> listes_a_detruire;
-
-T_VOID detruit_rapport(PU_ELTS_ROD* pt_rapport)
-{
-    if (!pt_rapport)
+    if (!arbre)
         return;
-    const PU_ELTS_ROD liste = *pt_rapport;
-    pt_rapport->u_elt = nullptr;
-    traite_sans_recursion(listes_a_detruire, liste, detruit_liste);
+    libere_arene(&arbre->arene);
+    arbre->racine.u_elt = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -244,16 +186,30 @@ T_TYPE_ROD type_elt(const S_ROD_COMPARE* elt)
     return elt ? elt->type : T_TYPE_ROD(0);
 }
 
-char* label_elt(const S_ROD_COMPARE* elt)
+const char* label_elt(const S_ROD_COMPARE* elt)
 {
     return elt ? elt->label : nullptr;
 }
 
+// The presence bits behind the numbers of every column.
+static unsigned char* presences(const S_ELT_ROD* elt)
+{
+    return reinterpret_cast<unsigned char*>(elt->colonnes + elt->nb_valeurs);
+}
+
 T_BOOLEAN valeur_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF colonne, int32_t* valeur)
 {
-    if (!elt || colonne >= elt->nb_valeurs || !elt->valeurs[colonne])
+    if (!elt || colonne >= elt->nb_valeurs)
         return 0;
-    *valeur = extrait_entier(elt->valeurs[colonne]);
+    if (elt->colonnes) {
+        if (!(presences(elt)[colonne / 8] & (1u << colonne % 8)))
+            return 0;
+        *valeur = elt->colonnes[colonne];
+        return 1;
+    }
+    if (elt->colonne != colonne)
+        return 0;
+    *valeur = elt->valeur;
     return 1;
 }
 
@@ -305,106 +261,177 @@ S_ROD_COMPARE* fils_waittil(const S_ROD_COMPARE* elt)
 // ---------------------------------------------------------------------------
 // Merge
 
-// The value of a per-file element: its only slot.
-static const char* valeur_du_rod(PU_ELTS_ROD elt)
+// Stores valeur in column numero of a comparison element. The first value
+// stays in place; the second one makes room for every column.
+static T_VOID affecte_valeur(S_ARENE_ROD* arene, S_ELT_ROD* elt, T_ENTIER_POSITIF numero, int32_t valeur)
 {
-    return elt.u_elt->valeurs ? elt.u_elt->valeurs[0] : nullptr;
-}
-
-// A comparison element for a per-file element met for the first time: fresh
-// copies, the value in column numero, empty child lists. Invalid kinds get
-// none.
-static PU_ELTS_ROD cree_elt_compare(PU_ELTS_ROD elt, T_ENTIER_POSITIF numero, T_ENTIER_POSITIF nb_rods)
-{
-    PU_ELTS_ROD nouveau;
-    const PU_ELTS_ROD vide = {nullptr};
-    switch (elt.u_elt->type) {
-    case ELT_MESSAGE:
-    case ELT_SEND:
-    case ELT_PRINT:
-        nouveau.u_elt = cree_elt_rod(elt.u_elt->type, strdup_verifie(elt.u_elt->label),
-                                     strdup_verifie(valeur_du_rod(elt)), numero, nb_rods);
-        break;
-    case ELT_SCENARIO:
-        nouveau.u_scenario = cree_scenario(strdup_verifie(elt.u_elt->label),
-                                           strdup_verifie(valeur_du_rod(elt)), vide, vide, vide,
-                                           numero, nb_rods);
-        break;
-    case ELT_PROCEDURE:
-        nouveau.u_bloc = cree_procedure(strdup_verifie(elt.u_elt->label), vide);
-        break;
-    case ELT_WAITTIL:
-        nouveau.u_bloc = cree_waittil(strdup_verifie(elt.u_elt->label), vide);
-        break;
-    default:
-        nouveau = vide;
-        break;
+    if (!elt->colonnes && elt->colonne == AUCUNE_COLONNE) {
+        elt->colonne = numero;
+        elt->valeur = valeur;
+        return;
     }
-    return nouveau;
+    if (!elt->colonnes) {
+        const size_t taille = elt->nb_valeurs * sizeof(int32_t) + (elt->nb_valeurs + 7) / 8;
+        elt->colonnes = static_cast<int32_t*>(alloue_arene(arene, taille));
+        memset(presences(elt), 0, (elt->nb_valeurs + 7) / 8);
+        elt->colonnes[elt->colonne] = elt->valeur;
+        presences(elt)[elt->colonne / 8] |= uint8_t(1u << elt->colonne % 8);
+        elt->colonne = AUCUNE_COLONNE;
+    }
+    elt->colonnes[numero] = valeur;
+    presences(elt)[numero / 8] |= uint8_t(1u << numero % 8);
 }
 
-T_VOID affecte_nieme_sous_elt(PU_ELTS_ROD pu_elt_global, PU_ELTS_ROD pt_elt_rapport,
-                              T_ENTIER_POSITIF numero, T_ENTIER_POSITIF nb_rods)
+// The child lists of an element, as the links that hold them; none for
+// plain elements.
+static size_t listes_filles(S_ELT_ROD* elt, PU_ELTS_ROD* listes[3])
+{
+    PU_ELTS_ROD handle;
+    handle.u_elt = elt;
+    switch (elt->type) {
+    case ELT_SCENARIO:
+        listes[0] = &handle.u_scenario->debut;
+        listes[1] = &handle.u_scenario->elts;
+        listes[2] = &handle.u_scenario->fin;
+        return 3;
+    case ELT_PROCEDURE:
+    case ELT_WAITTIL:
+        listes[0] = &handle.u_bloc->fils;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// A copy of one element in the arena, with empty child lists.
+static PU_ELTS_ROD copie_elt(S_ARENE_ROD* arene, const S_ELT_ROD* elt)
+{
+    const char* label = copie_texte_arene(arene, elt->label, strlen(elt->label));
+    size_t taille;
+    switch (elt->type) {
+    case ELT_SCENARIO: taille = sizeof(S_SCENARIO_ROD); break;
+    case ELT_PROCEDURE:
+    case ELT_WAITTIL: taille = sizeof(S_BLOC_ROD); break;
+    default: taille = sizeof(S_ELT_ROD); break;
+    }
+    PU_ELTS_ROD copie;
+    copie.u_elt = static_cast<S_ELT_ROD*>(alloue_arene(arene, taille));
+    memcpy(copie.u_elt, elt, taille);
+    copie.u_elt->label = label;
+    copie.u_elt->suivant.u_elt = nullptr;
+    PU_ELTS_ROD* listes[3];
+    for (size_t i = listes_filles(copie.u_elt, listes); i-- > 0;)
+        listes[i]->u_elt = nullptr;
+    return copie;
+}
+
+// Copies the list that starts at *lien, everything below it included, into
+// the arena and links the copy in its place.
+static T_VOID recopie_liste(S_ARENE_ROD* arene, PU_ELTS_ROD* lien)
+{
+    struct S_A_COPIER {
+        PU_ELTS_ROD* destination;
+        PU_ELTS_ROD source;
+    };
+    std::vector<S_A_COPIER> a_copier{{lien, *lien}};
+    while (!a_copier.empty()) {
+        S_A_COPIER liste = a_copier.back();
+        a_copier.pop_back();
+        for (PU_ELTS_ROD source = liste.source; source.u_elt; source = source.u_elt->suivant) {
+            *liste.destination = copie_elt(arene, source.u_elt);
+            PU_ELTS_ROD* listes_copie[3];
+            PU_ELTS_ROD* listes_source[3];
+            listes_filles(source.u_elt, listes_source);
+            for (size_t i = listes_filles(liste.destination->u_elt, listes_copie); i-- > 0;)
+                a_copier.push_back({listes_copie[i], *listes_source[i]});
+            liste.destination = &liste.destination->u_elt->suivant;
+        }
+    }
+}
+
+// Elements in the list that starts at elt and below it.
+static size_t compte_elements(PU_ELTS_ROD elt)
+{
+    size_t nombre = 0;
+    std::vector<PU_ELTS_ROD> a_compter{elt};
+    while (!a_compter.empty()) {
+        PU_ELTS_ROD liste = a_compter.back();
+        a_compter.pop_back();
+        for (; liste.u_elt; liste = liste.u_elt->suivant) {
+            ++nombre;
+            PU_ELTS_ROD* listes[3];
+            for (size_t i = listes_filles(liste.u_elt, listes); i-- > 0;)
+                a_compter.push_back(*listes[i]);
+        }
+    }
+    return nombre;
+}
+
+T_VOID affecte_nieme_sous_elt(S_FUSION_ROD* fusion, PU_ELTS_ROD pu_elt_global, PU_ELTS_ROD pt_elt_rapport)
 {
     assert(pu_elt_global.u_elt);
     assert(pt_elt_rapport.u_elt);
     assert(pu_elt_global.u_elt->type == pt_elt_rapport.u_elt->type);
     assert(!strcmp (pu_elt_global.u_elt->label, pt_elt_rapport.u_elt->label));
-    switch (pu_elt_global.u_elt->type) {
-    case ELT_SCENARIO:
-        ajoute_nieme_rapport(&pu_elt_global.u_scenario->debut, pt_elt_rapport.u_scenario->debut,
-                             numero, nb_rods);
-        ajoute_nieme_rapport(&pu_elt_global.u_scenario->elts, pt_elt_rapport.u_scenario->elts,
-                             numero, nb_rods);
-        ajoute_nieme_rapport(&pu_elt_global.u_scenario->fin, pt_elt_rapport.u_scenario->fin,
-                             numero, nb_rods);
-        break;
-    case ELT_PROCEDURE:
-    case ELT_WAITTIL:
-        ajoute_nieme_rapport(&pu_elt_global.u_bloc->fils, pt_elt_rapport.u_bloc->fils, numero,
-                             nb_rods);
-        break;
-    default:
-        break;
-    }
+    PU_ELTS_ROD* globales[3];
+    PU_ELTS_ROD* filles[3];
+    listes_filles(pt_elt_rapport.u_elt, filles);
+    for (size_t i = listes_filles(pu_elt_global.u_elt, globales); i-- > 0;)
+        if (filles[i]->u_elt)
+            fusion->a_fusionner.push_back({globales[i], *filles[i]});
 }
 
-// A child list of the comparison tree and the per-file list to merge into it.
-struct S_FUSION_EN_ATTENTE {
-    PU_ELTS_ROD* curseur;
-    PU_ELTS_ROD rapport;
-    T_ENTIER_POSITIF numero;
-    T_ENTIER_POSITIF nb_rods;
-};
-
-// Each child list has its own cursor, so the order in which the waiting
-// lists are merged changes nothing.
-static S_TRAVAUX_EN_ATTENTE<S_FUSION_EN_ATTENTE> fusions_en_attente;
-
-static T_VOID fusionne_liste(const S_FUSION_EN_ATTENTE& fusion)
+// Merges one per-file list into the comparison list from the cursor on;
+// answers how many per-file elements found their match.
+static size_t fusionne_liste(S_FUSION_ROD* fusion, PU_ELTS_ROD* curseur, PU_ELTS_ROD rapport)
 {
-    PU_ELTS_ROD* curseur = fusion.curseur;
-    for (PU_ELTS_ROD elt = fusion.rapport; elt.u_elt; elt = elt.u_elt->suivant) {
+    size_t trouves = 0;
+    for (PU_ELTS_ROD elt = rapport; elt.u_elt; elt = elt.u_elt->suivant) {
         // Elements before the cursor are closed to matching in this merge.
         PU_ELTS_ROD* lien = curseur;
         while (lien->u_elt && (lien->u_elt->type != elt.u_elt->type ||
                                strcmp(lien->u_elt->label, elt.u_elt->label)))
             lien = &lien->u_elt->suivant;
-        if (!lien->u_elt)
-            *lien = cree_elt_compare(elt, fusion.numero, fusion.nb_rods);
-        else if (lien->u_elt->valeurs && elt.u_elt->valeurs)
-            lien->u_elt->valeurs[fusion.numero] = strdup_verifie(valeur_du_rod(elt));
-        affecte_nieme_sous_elt(*lien, elt, fusion.numero, fusion.nb_rods);
+        if (!lien->u_elt) {
+            // No match: from here on nothing of this list can match, since
+            // the cursor would stand behind the new element, at the end. The
+            // rest of the list moves over as it is, with everything below it.
+            *lien = elt;
+            fusion->deplacees.push_back(lien);
+            break;
+        }
+        ++trouves;
+        if (elt.u_elt->colonne != AUCUNE_COLONNE && lien->u_elt->nb_valeurs)
+            affecte_valeur(&fusion->global->arene, lien->u_elt, fusion->numero, elt.u_elt->valeur);
+        affecte_nieme_sous_elt(fusion, *lien, elt);
         curseur = &lien->u_elt->suivant;
     }
+    return trouves;
 }
 
-T_VOID ajoute_nieme_rapport(PU_ELTS_ROD* pt_curseur_rapport_global, PU_ELTS_ROD rapport,
-                            T_ENTIER_POSITIF numero, T_ENTIER_POSITIF nb_rods)
+T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_ARBRE_ROD* rapport, T_ENTIER_POSITIF numero,
+                            T_ENTIER_POSITIF nb_rods)
 {
-    assert(pt_curseur_rapport_global && numero < nb_rods);
-    if (!rapport.u_elt)
-        return;
-    const S_FUSION_EN_ATTENTE fusion = {pt_curseur_rapport_global, rapport, numero, nb_rods};
-    traite_sans_recursion(fusions_en_attente, fusion, fusionne_liste);
+    assert(global && numero < nb_rods);
+    S_FUSION_ROD fusion{global, numero, nb_rods, {}, {}};
+    if (rapport->racine.u_elt)
+        fusion.a_fusionner.push_back({&global->racine, rapport->racine});
+    size_t trouves = 0;
+    while (!fusion.a_fusionner.empty()) {
+        const S_FUSION_ROD::S_LISTE_A_FUSIONNER liste = fusion.a_fusionner.back();
+        fusion.a_fusionner.pop_back();
+        trouves += fusionne_liste(&fusion, liste.curseur, liste.rapport);
+    }
+    // What moved lives in the per-file arena: the comparison tree takes that
+    // arena over, or, when most of the per-file tree matched, copies what
+    // moved and lets the rest go.
+    size_t deplaces = 0;
+    for (PU_ELTS_ROD* lien : fusion.deplacees)
+        deplaces += compte_elements(*lien);
+    if (deplaces > trouves)
+        adopte_arene(&global->arene, &rapport->arene);
+    else
+        for (PU_ELTS_ROD* lien : fusion.deplacees)
+            recopie_liste(&global->arene, lien);
+    detruit_rapport(rapport);
 }

@@ -3,7 +3,10 @@
 #ifndef ZIROZEV_ARBLOD_H
 #define ZIROZEV_ARBLOD_H
 
+#include "arena.h"
+
 #include <cstdint>
+#include <vector>
 
 typedef uint32_t T_ENTIER_POSITIF;
 typedef int T_BOOLEAN;
@@ -33,13 +36,21 @@ union PU_ELTS_ROD {
     S_SCENARIO_ROD* u_scenario;
 };
 
+// The column of a cell that holds no value.
+constexpr T_ENTIER_POSITIF AUCUNE_COLONNE = UINT32_MAX;
+
 // Common part; MESSAGE, SEND and PRINT elements are exactly this record.
+// Values are the numbers that the table shows. An element holds its first
+// value in place (colonne, valeur); from the second one on, all of them are
+// colonnes: nb_valeurs numbers, then one presence bit per column. Containers have no value (nb_valeurs 0).
 struct S_ELT_ROD {
     T_TYPE_ROD type;
-    char* label;
-    T_ENTIER_POSITIF nb_valeurs;
-    char** valeurs;  // one text per report file column, null for no value
+    T_ENTIER_POSITIF nb_valeurs;  // columns of its tree
+    const char* label;
     PU_ELTS_ROD suivant;
+    T_ENTIER_POSITIF colonne;     // AUCUNE_COLONNE when no value is held in place
+    int32_t valeur;
+    int32_t* colonnes;
 };
 
 // PROCEDURE and WAITTIL containers.
@@ -55,38 +66,58 @@ struct S_SCENARIO_ROD {
     PU_ELTS_ROD fin;
 };
 
+// A tree with the memory that holds its records and labels.
+struct S_ARBRE_ROD {
+    PU_ELTS_ROD racine;
+    S_ARENE_ROD arene;
+};
+
 // The writer's name for an element of the comparison tree.
 typedef S_ELT_ROD S_ROD_COMPARE;
 
-// Quoted parameters of a line text.
+// Quoted parameters of a line text, walked one after the other: after a
+// parameter that the text ends in, the walk answers that one again.
+struct S_CURSEUR_PARAMETRES {
+    const char* curseur;
+    const char* dernier;  // set once the text has ended
+    // Of the parameter last answered: where its content ends (its closing
+    // quote or the end of the text) and whether it holds a doubled quote.
+    const char* fin;
+    bool doubles;
+};
+S_CURSEUR_PARAMETRES parametres_de(const char* chaine_origine);
+const char* parametre_suivant(S_CURSEUR_PARAMETRES* parametres);
 const char* recherche_nieme_parametre(T_ENTIER_POSITIF n, const char* chaine_origine);
+// Copies the parameter whose content starts at debut (null: none) into the
+// TAILLE_PARAMETRE bytes of destination, cut to fit; answers its length.
+size_t copie_parametre(const char* debut, char* destination);
 T_VOID extrait_nieme_parametre(T_ENTIER_POSITIF n, char* destination, const char* chaine_origine);
 
 // A value text read as strtol reads base 10, saturating at 64 bits, then
-// taken as a signed 32-bit integer.
+// taken as a signed 32-bit integer; reading stops after longueur bytes.
+int32_t extrait_entier_borne(const char* texte, size_t longueur);
 int32_t extrait_entier(const char* texte);
 
-// Creation: the label and value texts are taken over, not copied. An
-// element of nb_rods values is one block: its record, then its value array,
-// which affecte_nouveau_elt_rod sets up there.
-T_VOID affecte_nouveau_elt_rod(PU_ELTS_ROD noeud, T_TYPE_ROD type, char* label, char* valeur,
+// Creation in an arena (borrowed); the label must live in the same arena or
+// longer. An element of kinds 1, 2, 3 and 5 holds valeur in column num_rod
+// of nb_rods columns.
+T_VOID affecte_nouveau_elt_rod(PU_ELTS_ROD noeud, T_TYPE_ROD type, const char* label, int32_t valeur,
                                T_ENTIER_POSITIF num_rod, T_ENTIER_POSITIF nb_rods);
-S_ELT_ROD* cree_elt_rod(T_TYPE_ROD type, char* label, char* valeur, T_ENTIER_POSITIF num_rod,
-                        T_ENTIER_POSITIF nb_rods);
-S_SCENARIO_ROD* cree_scenario(char* label, char* valeur, PU_ELTS_ROD debut, PU_ELTS_ROD elts,
-                              PU_ELTS_ROD fin, T_ENTIER_POSITIF num_rod, T_ENTIER_POSITIF nb_rods);
-S_BLOC_ROD* cree_procedure(char* label, PU_ELTS_ROD fils);
-S_BLOC_ROD* cree_waittil(char* label, PU_ELTS_ROD fils);
+S_ELT_ROD* cree_elt_rod(S_ARENE_ROD* arene, T_TYPE_ROD type, const char* label, int32_t valeur,
+                        T_ENTIER_POSITIF num_rod, T_ENTIER_POSITIF nb_rods);
+S_SCENARIO_ROD* cree_scenario(S_ARENE_ROD* arene, const char* label, int32_t valeur, PU_ELTS_ROD debut,
+                              PU_ELTS_ROD elts, PU_ELTS_ROD fin, T_ENTIER_POSITIF num_rod,
+                              T_ENTIER_POSITIF nb_rods);
+S_BLOC_ROD* cree_procedure(S_ARENE_ROD* arene, const char* label, PU_ELTS_ROD fils);
+S_BLOC_ROD* cree_waittil(S_ARENE_ROD* arene, const char* label, PU_ELTS_ROD fils);
 
-// Destruction of a whole list; the head is left null.
-T_VOID detruit_rapport(PU_ELTS_ROD* pt_rapport);
-T_VOID detruit_valeurs_rapport(PU_ELTS_ROD rapport);
-T_VOID detruit_sous_rapport(PU_ELTS_ROD rapport);
+// Frees the whole tree at once; its root is left null.
+T_VOID detruit_rapport(S_ARBRE_ROD* arbre);
 
 // Accessors for the writer; each answers null (or 0) for no element or the
 // wrong kind.
 T_TYPE_ROD type_elt(const S_ROD_COMPARE* elt);
-char* label_elt(const S_ROD_COMPARE* elt);
+const char* label_elt(const S_ROD_COMPARE* elt);
 // 1 when column colonne holds a value, then stored in *valeur as the signed
 // 32-bit number that the table shows; 0 for an empty cell.
 T_BOOLEAN valeur_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF colonne, int32_t* valeur);
@@ -97,10 +128,28 @@ S_ROD_COMPARE* fin_scenario(const S_ROD_COMPARE* elt);
 S_ROD_COMPARE* fils_procedure(const S_ROD_COMPARE* elt);
 S_ROD_COMPARE* fils_waittil(const S_ROD_COMPARE* elt);
 
-// Merge of a per-file list into the comparison list, as column numero.
-T_VOID ajoute_nieme_rapport(PU_ELTS_ROD* pt_curseur_rapport_global, PU_ELTS_ROD rapport,
-                            T_ENTIER_POSITIF numero, T_ENTIER_POSITIF nb_rods);
-T_VOID affecte_nieme_sous_elt(PU_ELTS_ROD pu_elt_global, PU_ELTS_ROD pt_elt_rapport,
-                              T_ENTIER_POSITIF numero, T_ENTIER_POSITIF nb_rods);
+// One merge of a per-file tree: the child lists still to merge, and the
+// lists moved whole from the per-file tree.
+struct S_FUSION_ROD {
+    struct S_LISTE_A_FUSIONNER {
+        PU_ELTS_ROD* curseur;
+        PU_ELTS_ROD rapport;
+    };
+    S_ARBRE_ROD* global;
+    T_ENTIER_POSITIF numero;
+    T_ENTIER_POSITIF nb_rods;
+    std::vector<S_LISTE_A_FUSIONNER> a_fusionner;
+    std::vector<PU_ELTS_ROD*> deplacees;
+};
+
+// Merges the per-file tree, whose elements hold their values in column
+// numero of nb_rods, into the comparison tree. Consumes the per-file tree:
+// the lists that match nothing move into the comparison tree (copied when
+// that keeps less memory), everything else of it is freed; it is left empty.
+T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_ARBRE_ROD* rapport, T_ENTIER_POSITIF numero,
+                            T_ENTIER_POSITIF nb_rods);
+// Checks a matched pair and queues the merge of their child lists (borrows
+// both).
+T_VOID affecte_nieme_sous_elt(S_FUSION_ROD* fusion, PU_ELTS_ROD pu_elt_global, PU_ELTS_ROD pt_elt_rapport);
 
 #endif

@@ -83,10 +83,9 @@ char* strdup_verifie(const char* texte)
     return copie;
 }
 
-void ecrit_verifie(const char* octets, size_t longueur, const char* format)
+void erreur_printf(const char* format)
 {
-    if (fwrite_unlocked(octets, 1, longueur, stdout) != longueur)
-        erreur_fatale(MESSAGE_PRINTF, COMMENTAIRE_PRINTF, format);
+    erreur_fatale(MESSAGE_PRINTF, COMMENTAIRE_PRINTF, format);
 }
 
 void fflush_verifie()

@@ -19,9 +19,9 @@ void* malloc_verifie(int32_t taille);
 // standard library and Qt (std::bad_alloc).
 [[noreturn]] void erreur_malloc();
 char* strdup_verifie(const char* texte);
-// Writes bytes to standard output unformatted, for speed; a failed write is
-// fatal like a failed printf of the format that would have written them.
-void ecrit_verifie(const char* octets, size_t longueur, const char* format);
+// The fatal end of a failed print to standard output of that format, for
+// rows written without printf.
+[[noreturn]] void erreur_printf(const char* format);
 // Flushes standard output; a failed write of buffered rows is fatal like a
 // failed printf.
 void fflush_verifie();

@@ -4,43 +4,47 @@
 }
 
 %code provides {
-// Parses the current scanner stream; 0 when accepted up to its end.
-int analyse_rod();
-// Top-level scenario list of the file just parsed.
-extern PU_ELTS_ROD rapport_courant;
+// Parses the analysis's reader to the end of its stream; 0 when accepted up
+// to its end, 1 after a syntax error or a parse stack overflow. The tree
+// goes to analyse->rapport_courant.
+int analyse_rod(S_ANALYSE_ROD* analyse);
 }
 
 %code {
-#include "scanner.h"
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 // Deepest parse the stack allows; see the nesting tests.
 #define YYMAXDEPTH 100000
+// The stack grows in the file's arena and goes with it: an exhausted heap
+// there is an exhausted allocation, not an overflow.
+#define YYMALLOC(taille) alloue_pile(analyse, taille)
+#define YYFREE(pile) ((void)0)
 
-static int yylex();
-static void yyerror(const char* message);
+static int yylex(YYSTYPE* valeur, S_ANALYSE_ROD* analyse);
+static void yyerror(S_ANALYSE_ROD* analyse, const char* message);
 }
 
+%define api.pure full
+%param {S_ANALYSE_ROD* analyse}
 %expect 0
 
+/* Every value lives in the file's arena, freed with the per-file tree: what
+   a failed parse discards needs no destructor. */
 %union {
-    char* texte;
+    S_LIGNE_ROD ligne;
     PU_ELTS_ROD element;
     S_LISTE_ROD liste;
     S_TETE_SCENARIO* tete;
 }
 
 %token TOKEN_CH 257
-%token <texte> TOKEN_DP 258
+%token <ligne> TOKEN_DP 258
 %token TOKEN_DS 259 TOKEN_DT 260
-%token <texte> TOKEN_DW 261 TOKEN_SN 262
+%token <ligne> TOKEN_DW 261 TOKEN_SN 262
 %token TOKEN_DX 263
-%token <texte> TOKEN_EV 264
+%token <ligne> TOKEN_EV 264
 %token TOKEN_FE 265 TOKEN_FP 266
-%token <texte> TOKEN_FS 267 TOKEN_PT 268
+%token <ligne> TOKEN_FS 267 TOKEN_PT 268
 %token TOKEN_XE 269 TOKEN_XI 270 TOKEN_YI 271 TOKEN_YT 272
 
 %type <element> Scenario Elt_Scenario Instruction Procedure CmdWaittil EltWaittil Bloc_EV
@@ -49,21 +53,16 @@ static void yyerror(const char* message);
 %type <liste> Bloc_Terminaison Bloc_Terminaison_Suite Bloc_Exception Bloc_Exception_Suite
 %type <tete> Scenario_Instr
 
-%destructor { free($$); } <texte>
-%destructor { detruit_rapport(&$$); } <element>
-%destructor { detruit_rapport(&$$.tete); } <liste>
-%destructor { detruit_tete_scenario($$); } <tete>
-
 %%
 
-Scenarios : ..Scenarios..                           { rapport_courant = $1.tete; }
+Scenarios : ..Scenarios..                           { analyse->rapport_courant.racine = $1.tete; }
           ;
 /* Left-recursive, as is ..EltsWaittil..: the same tokens close the list
    as with right recursion, and the stack does not grow with its length. */
 ..Scenarios.. : ..Scenarios.. Scenario              { $$ = ajoute_en_queue($1, $2); }
               | %empty                              { $$ = liste_vide(); }
               ;
-Scenario : Scenario_Debut Scenario_Instr Scenario_Fin { $$ = cree_scenario_de_tete($1, $2, $3); }
+Scenario : Scenario_Debut Scenario_Instr Scenario_Fin { $$ = cree_scenario_de_tete(analyse, $1, $2, $3); }
          ;
 Scenario_Debut : TOKEN_XI Scenario_Debut_Suite      { $$ = $2; }
                | %empty                             { $$ = liste_vide(); }
@@ -71,8 +70,8 @@ Scenario_Debut : TOKEN_XI Scenario_Debut_Suite      { $$ = $2; }
 Scenario_Debut_Suite : ..Instructions.. TOKEN_YI    { $$ = $1; }
                      | TOKEN_YI                     { $$ = liste_vide(); }
                      ;
-Scenario_Instr : TOKEN_DS ..Elts_Scenario.. TOKEN_FS { $$ = cree_tete_scenario($3, $2); }
-               | TOKEN_DS TOKEN_FS                  { $$ = cree_tete_scenario($2, liste_vide()); }
+Scenario_Instr : TOKEN_DS ..Elts_Scenario.. TOKEN_FS { $$ = cree_tete_scenario(analyse, $3, $2); }
+               | TOKEN_DS TOKEN_FS                  { $$ = cree_tete_scenario(analyse, $2, liste_vide()); }
                ;
 Scenario_Fin : %empty                               { $$ = liste_vide(); }
              | Bloc_Terminaison
@@ -96,18 +95,18 @@ Bloc_Exception_Suite : ..Instructions.. TOKEN_FE    { $$ = $1; }
                   ;
 Instruction : Procedure
             | CmdWaittil
-            | TOKEN_SN ..Lignes_CH..                { $$ = cree_send_de_ligne($1); }
-            | TOKEN_PT                              { $$ = cree_print_de_ligne($1); }
+            | TOKEN_SN ..Lignes_CH..                { $$ = cree_send_de_ligne(analyse, $1); }
+            | TOKEN_PT                              { $$ = cree_print_de_ligne(analyse, $1); }
             ;
 Elt_Scenario : Scenario
              | Instruction
              ;
-Procedure : TOKEN_DP Procedure_Suite                { $$ = cree_procedure_de_ligne($1, $2); }
+Procedure : TOKEN_DP Procedure_Suite                { $$ = cree_procedure_de_ligne(analyse, $1, $2); }
           ;
 Procedure_Suite : ..Instructions.. TOKEN_FP         { $$ = $1; }
                 | TOKEN_FP                          { $$ = liste_vide(); }
                 ;
-CmdWaittil : TOKEN_DW ..EltsWaittil..               { $$ = cree_waittil_de_ligne($1, $2); }
+CmdWaittil : TOKEN_DW ..EltsWaittil..               { $$ = cree_waittil_de_ligne(analyse, $1, $2); }
            ;
 ..EltsWaittil.. : ..EltsWaittil.. EltWaittil        { $$ = ajoute_en_queue($1, $2); }
                 | %empty                            { $$ = liste_vide(); }
@@ -115,7 +114,7 @@ CmdWaittil : TOKEN_DW ..EltsWaittil..               { $$ = cree_waittil_de_ligne
 EltWaittil : Bloc_EV
            | Bloc_DX                                { $$.u_elt = nullptr; } /* no trace */
            ;
-Bloc_EV : TOKEN_EV ..Lignes_CH..                    { $$ = cree_message_de_ligne($1); }
+Bloc_EV : TOKEN_EV ..Lignes_CH..                    { $$ = cree_message_de_ligne(analyse, $1); }
         ;
 /* CH lines only set the time base, in the scanner. */
 Bloc_DX : TOKEN_DX ..Lignes_CH..
@@ -126,25 +125,18 @@ Bloc_DX : TOKEN_DX ..Lignes_CH..
 
 %%
 
-PU_ELTS_ROD rapport_courant = {nullptr};
-
-int analyse_rod()
+int analyse_rod(S_ANALYSE_ROD* analyse)
 {
-    // A stack overflow answers 1 like a syntax error.
-    return yyparse() ? 1 : 0;
+    return yyparse(analyse) ? 1 : 0;
 }
 
-static int yylex()
+static int yylex(YYSTYPE* valeur, S_ANALYSE_ROD* analyse)
 {
-    const int token = lit_token();
-    // Only the valued tokens are typed, so only they read or free this.
-    yylval.texte = valeur_token;
-    return token;
+    return lit_token(analyse->lecteur, &valeur->ligne);
 }
 
-static void yyerror(const char* message)
+static void yyerror(S_ANALYSE_ROD* analyse, const char* message)
 {
     // Bison words the overflow of its stack as memory exhaustion.
-    std::fprintf(stderr, "yyerror: %s\n",
-                 std::strcmp(message, "memory exhausted") ? message : "yacc stack overflow");
+    note_erreur(analyse, std::strcmp(message, "memory exhausted") ? message : "yacc stack overflow");
 }

@@ -1,41 +1,25 @@
 #include "grammar_actions.h"
 
-#include "catalogues.h"
-#include "checked_calls.h"
-#include "scanner.h"
-
-#include <QCoreApplication>
-
-#include <charconv>
-#include <cstdlib>
-#include <cstring>
-
 namespace {
-
-// Parameter n of a line text, in a block of its own size.
-char* extrait_parametre(T_ENTIER_POSITIF n, const char* ligne)
-{
-    char parametre[TAILLE_PARAMETRE];
-    extrait_nieme_parametre(n, parametre, ligne);
-    return strdup_verifie(parametre);
-}
-
-// Parameter n read as a time and shifted by the time base of the latest CH
-// line, 32-bit wrap-around, written back as decimal text.
-char* extrait_temps(T_ENTIER_POSITIF n, const char* ligne)
-{
-    char parametre[TAILLE_PARAMETRE];
-    extrait_nieme_parametre(n, parametre, ligne);
-    const int32_t temps = int32_t(uint32_t(extrait_entier(parametre)) + uint32_t(base_temps));
-    *std::to_chars(parametre, parametre + sizeof parametre - 1, temps).ptr = '\0';
-    return strdup_verifie(parametre);
-}
 
 PU_ELTS_ROD comme_element(S_ELT_ROD* elt)
 {
     PU_ELTS_ROD handle;
     handle.u_elt = elt;
     return handle;
+}
+
+// A SEND or MESSAGE element: its delay shifted by the time base of the
+// latest CH line, 32-bit wrap-around.
+PU_ELTS_ROD cree_elt_temps(S_ANALYSE_ROD* analyse, T_TYPE_ROD type, S_LIGNE_ROD ligne)
+{
+    const S_TEMPS_ROD base = analyse->lecteur->base_temps;
+    const int32_t valeur = int32_t(uint32_t(ligne.nombre) + uint32_t(base.valeur));
+    S_ELT_ROD* elt = cree_elt_rod(&analyse->rapport_courant.arene, type, ligne.label, valeur,
+                                  analyse->numero, analyse->nb_rods);
+    if (base.origine != TEMPS_DU_FICHIER)
+        analyse->a_resoudre.push_back({elt, base.origine});
+    return comme_element(elt);
 }
 
 }  // namespace
@@ -57,82 +41,64 @@ S_LISTE_ROD ajoute_en_queue(S_LISTE_ROD liste, PU_ELTS_ROD elt)
     return liste;
 }
 
-PU_ELTS_ROD cree_send_de_ligne(char* ligne_sn)
+PU_ELTS_ROD cree_send_de_ligne(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_sn)
 {
-    char* label = extrait_parametre(1, ligne_sn);
-    if (!std::strcmp(label, "?"))
-        ecrit_chaine(QCoreApplication::translate(
-                         "ZIROZEV", "Unable to find message name. Please contact your administrative.\n"),
-                     stderr);
-    char* valeur = extrait_temps(4, ligne_sn);
-    std::free(ligne_sn);
-    return comme_element(cree_elt_rod(ELT_SEND, label, valeur, 0, 1));
+    if (ligne_sn.label[0] == '?' && !ligne_sn.label[1])
+        analyse->messages += *analyse->avertissement;
+    return cree_elt_temps(analyse, ELT_SEND, ligne_sn);
 }
 
-PU_ELTS_ROD cree_message_de_ligne(char* ligne_ev)
+PU_ELTS_ROD cree_message_de_ligne(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_ev)
 {
-    char* label = extrait_parametre(2, ligne_ev);
-    if (!std::strcmp(label, "?")) {
-        std::free(label);
-        label = extrait_parametre(1, ligne_ev);
-    }
-    char* valeur = extrait_temps(3, ligne_ev);
-    std::free(ligne_ev);
-    return comme_element(cree_elt_rod(ELT_MESSAGE, label, valeur, 0, 1));
+    return cree_elt_temps(analyse, ELT_MESSAGE, ligne_ev);
 }
 
-PU_ELTS_ROD cree_print_de_ligne(char* ligne_pt)
+PU_ELTS_ROD cree_print_de_ligne(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_pt)
 {
-    char* label = extrait_parametre(1, ligne_pt);
-    char* valeur = extrait_parametre(3, ligne_pt);
-    std::free(ligne_pt);
-    return comme_element(cree_elt_rod(ELT_PRINT, label, valeur, 0, 1));
+    return comme_element(cree_elt_rod(&analyse->rapport_courant.arene, ELT_PRINT, ligne_pt.label,
+                                      ligne_pt.nombre, analyse->numero, analyse->nb_rods));
 }
 
-// A container labelled with parameter 1 of its opening line.
-static PU_ELTS_ROD cree_bloc_de_ligne(S_BLOC_ROD* (*cree_bloc)(char*, PU_ELTS_ROD), char* ligne,
-                                      S_LISTE_ROD fils)
+PU_ELTS_ROD cree_procedure_de_ligne(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_dp, S_LISTE_ROD fils)
 {
-    char* label = extrait_parametre(1, ligne);
-    std::free(ligne);
     PU_ELTS_ROD bloc;
-    bloc.u_bloc = cree_bloc(label, fils.tete);
+    bloc.u_bloc = cree_procedure(&analyse->rapport_courant.arene, ligne_dp.label, fils.tete);
     return bloc;
 }
 
-PU_ELTS_ROD cree_procedure_de_ligne(char* ligne_dp, S_LISTE_ROD fils)
+PU_ELTS_ROD cree_waittil_de_ligne(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_dw, S_LISTE_ROD fils)
 {
-    return cree_bloc_de_ligne(cree_procedure, ligne_dp, fils);
+    PU_ELTS_ROD bloc;
+    bloc.u_bloc = cree_waittil(&analyse->rapport_courant.arene, ligne_dw.label, fils.tete);
+    return bloc;
 }
 
-PU_ELTS_ROD cree_waittil_de_ligne(char* ligne_dw, S_LISTE_ROD fils)
+S_TETE_SCENARIO* cree_tete_scenario(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_fs, S_LISTE_ROD elts)
 {
-    return cree_bloc_de_ligne(cree_waittil, ligne_dw, fils);
-}
-
-S_TETE_SCENARIO* cree_tete_scenario(char* ligne_fs, S_LISTE_ROD elts)
-{
-    auto* tete = static_cast<S_TETE_SCENARIO*>(malloc_verifie(sizeof(S_TETE_SCENARIO)));
-    tete->label = extrait_parametre(1, ligne_fs);
-    tete->valeur = extrait_parametre(2, ligne_fs);
-    tete->elts = elts.tete;
-    std::free(ligne_fs);
+    auto* tete = static_cast<S_TETE_SCENARIO*>(
+        alloue_arene(&analyse->rapport_courant.arene, sizeof(S_TETE_SCENARIO)));
+    *tete = S_TETE_SCENARIO{ligne_fs.label, ligne_fs.nombre, elts.tete};
     return tete;
 }
 
-PU_ELTS_ROD cree_scenario_de_tete(S_LISTE_ROD debut, S_TETE_SCENARIO* tete, S_LISTE_ROD fin)
+PU_ELTS_ROD cree_scenario_de_tete(S_ANALYSE_ROD* analyse, S_LISTE_ROD debut, S_TETE_SCENARIO* tete,
+                                  S_LISTE_ROD fin)
 {
     PU_ELTS_ROD scenario;
-    scenario.u_scenario =
-        cree_scenario(tete->label, tete->valeur, debut.tete, tete->elts, fin.tete, 0, 1);
-    std::free(tete);
+    scenario.u_scenario = cree_scenario(&analyse->rapport_courant.arene, tete->label, tete->valeur,
+                                        debut.tete, tete->elts, fin.tete, analyse->numero,
+                                        analyse->nb_rods);
     return scenario;
 }
 
-T_VOID detruit_tete_scenario(S_TETE_SCENARIO* tete)
+void* alloue_pile(S_ANALYSE_ROD* analyse, size_t taille)
 {
-    std::free(tete->label);
-    std::free(tete->valeur);
-    detruit_rapport(&tete->elts);
-    std::free(tete);
+    return alloue_arene(&analyse->rapport_courant.arene, taille);
+}
+
+void note_erreur(S_ANALYSE_ROD* analyse, const char* message)
+{
+    analyse->messages += "yyerror: ";
+    analyse->messages += message;
+    analyse->messages += '\n';
 }

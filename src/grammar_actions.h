@@ -1,8 +1,35 @@
-// What the scenario grammar builds from the line texts of a report file.
+// What the scenario grammar builds from the lines of a report file.
 #ifndef ZIROZEV_GRAMMAR_ACTIONS_H
 #define ZIROZEV_GRAMMAR_ACTIONS_H
 
 #include "arblod.h"
+#include "scanner.h"
+
+#include <string>
+#include <vector>
+
+// A SEND or MESSAGE element whose value still lacks the time that the run
+// carried into the file: that time is added once the files before are
+// merged.
+struct S_TEMPS_A_RESOUDRE {
+    S_ELT_ROD* elt;
+    T_ORIGINE_TEMPS origine;
+};
+
+// The parse of one report file: the context of the grammar and its actions.
+struct S_ANALYSE_ROD {
+    S_LECTEUR_ROD* lecteur;  // borrowed; its arena is rapport_courant's
+    // The file's tree: its top-level scenario list once the parse has closed
+    // it, and the arena of everything the parse built.
+    S_ARBRE_ROD rapport_courant;
+    T_ENTIER_POSITIF numero;   // the file's column
+    T_ENTIER_POSITIF nb_rods;  // columns of the comparison tree
+    // The parser's diagnostics, written when the file is merged.
+    std::string messages;
+    // The translated warning for an unnamed SEND, in the local encoding.
+    const std::string* avertissement;
+    std::vector<S_TEMPS_A_RESOUDRE> a_resoudre;
+};
 
 // A list under construction: its head, and its last element for appending.
 struct S_LISTE_ROD {
@@ -13,8 +40,8 @@ struct S_LISTE_ROD {
 // A DS...FS body once its FS line is read, until the scenario element is
 // built from it.
 struct S_TETE_SCENARIO {
-    char* label;
-    char* valeur;
+    const char* label;
+    int32_t valeur;
     PU_ELTS_ROD elts;
 };
 
@@ -23,15 +50,19 @@ S_LISTE_ROD liste_vide();
 // block) leaves it as it is.
 S_LISTE_ROD ajoute_en_queue(S_LISTE_ROD liste, PU_ELTS_ROD elt);
 
-// Each takes over and releases the line text it is given.
-PU_ELTS_ROD cree_send_de_ligne(char* ligne_sn);
-PU_ELTS_ROD cree_message_de_ligne(char* ligne_ev);
-PU_ELTS_ROD cree_print_de_ligne(char* ligne_pt);
-PU_ELTS_ROD cree_procedure_de_ligne(char* ligne_dp, S_LISTE_ROD fils);
-PU_ELTS_ROD cree_waittil_de_ligne(char* ligne_dw, S_LISTE_ROD fils);
-S_TETE_SCENARIO* cree_tete_scenario(char* ligne_fs, S_LISTE_ROD elts);
-// Takes over the three lists and releases the head.
-PU_ELTS_ROD cree_scenario_de_tete(S_LISTE_ROD debut, S_TETE_SCENARIO* tete, S_LISTE_ROD fin);
-T_VOID detruit_tete_scenario(S_TETE_SCENARIO* tete);
+// Each builds in the analysis's arena from what the scanner took from the
+// line.
+PU_ELTS_ROD cree_send_de_ligne(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_sn);
+PU_ELTS_ROD cree_message_de_ligne(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_ev);
+PU_ELTS_ROD cree_print_de_ligne(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_pt);
+PU_ELTS_ROD cree_procedure_de_ligne(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_dp, S_LISTE_ROD fils);
+PU_ELTS_ROD cree_waittil_de_ligne(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_dw, S_LISTE_ROD fils);
+S_TETE_SCENARIO* cree_tete_scenario(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_fs, S_LISTE_ROD elts);
+PU_ELTS_ROD cree_scenario_de_tete(S_ANALYSE_ROD* analyse, S_LISTE_ROD debut, S_TETE_SCENARIO* tete,
+                                  S_LISTE_ROD fin);
+// Room for the parse stack in the analysis's arena.
+void* alloue_pile(S_ANALYSE_ROD* analyse, size_t taille);
+// Keeps a diagnostic of the parser for the file's merge.
+void note_erreur(S_ANALYSE_ROD* analyse, const char* message);
 
 #endif

@@ -3,171 +3,300 @@
 #include "scanner.h"
 
 #include "arblod.h"
-#include "checked_calls.h"
 #include "grammar.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
-FILE* fichier_rod = nullptr;
-char* valeur_token = nullptr;
-int32_t dernier_temps = 0;
-int32_t base_temps = 0;
+#include <unistd.h>
 
 namespace {
 
-constexpr size_t TAILLE_INITIALE = 16384;
-constexpr size_t TAILLE_LECTURE = 8192;
+constexpr size_t TAILLE_INITIALE = 256 * 1024;
+constexpr size_t TAILLE_LECTURE = 128 * 1024;
 
-// The one input buffer of the run: texte[position, fin) is read and not yet
-// scanned; one byte always stays free for a terminator.
-char* texte = nullptr;
-size_t capacite = 0;
-size_t position = 0;
-size_t fin = 0;
-// The bytes at position continue a line already known to be uncoded.
-bool saute_ligne = false;
-// How many bytes from position on are known to hold no newline.
-size_t sans_fin_de_ligne = 0;
-
-[[noreturn]] void erreur_scanner(const char* message)
+[[noreturn]] void erreur_lecture(const char* message)
 {
-    std::fprintf(stderr, "%s\n", message);
-    std::exit(STATUT_ERREUR_SCANNER);
+    throw S_ERREUR_LECTURE{message};
 }
 
-void reinitialise_tampon()
+// Token codes by line code, for the two upper-case letters.
+struct S_CODES_DE_LIGNE {
+    int16_t token[26 * 26];
+};
+
+constexpr S_CODES_DE_LIGNE table_des_codes()
 {
-    if (!texte) {
-        texte = static_cast<char*>(std::malloc(TAILLE_INITIALE));
-        if (!texte)
-            erreur_scanner("out of dynamic memory in yy_create_buffer()");
-        capacite = TAILLE_INITIALE;
-    }
-    position = fin = 0;
-    saute_ligne = false;
-    sans_fin_de_ligne = 0;
+    S_CODES_DE_LIGNE table{};
+    const struct {
+        char code[3];
+        int token;
+    } codes[] = {{"CH", TOKEN_CH}, {"DP", TOKEN_DP}, {"DS", TOKEN_DS}, {"DT", TOKEN_DT},
+                 {"DW", TOKEN_DW}, {"SN", TOKEN_SN}, {"DX", TOKEN_DX}, {"EV", TOKEN_EV},
+                 {"FE", TOKEN_FE}, {"FP", TOKEN_FP}, {"FS", TOKEN_FS}, {"PT", TOKEN_PT},
+                 {"XE", TOKEN_XE}, {"XI", TOKEN_XI}, {"YI", TOKEN_YI}, {"YT", TOKEN_YT}};
+    for (const auto& code : codes)
+        table.token[(code.code[0] - 'A') * 26 + (code.code[1] - 'A')] = int16_t(code.token);
+    return table;
 }
+
+constexpr S_CODES_DE_LIGNE CODES_DE_LIGNE = table_des_codes();
 
 int code_de_ligne(unsigned char premier, unsigned char second)
 {
-    switch (premier << 8 | second) {
-    case 'C' << 8 | 'H': return TOKEN_CH;
-    case 'D' << 8 | 'P': return TOKEN_DP;
-    case 'D' << 8 | 'S': return TOKEN_DS;
-    case 'D' << 8 | 'T': return TOKEN_DT;
-    case 'D' << 8 | 'W': return TOKEN_DW;
-    case 'S' << 8 | 'N': return TOKEN_SN;
-    case 'D' << 8 | 'X': return TOKEN_DX;
-    case 'E' << 8 | 'V': return TOKEN_EV;
-    case 'F' << 8 | 'E': return TOKEN_FE;
-    case 'F' << 8 | 'P': return TOKEN_FP;
-    case 'F' << 8 | 'S': return TOKEN_FS;
-    case 'P' << 8 | 'T': return TOKEN_PT;
-    case 'X' << 8 | 'E': return TOKEN_XE;
-    case 'X' << 8 | 'I': return TOKEN_XI;
-    case 'Y' << 8 | 'I': return TOKEN_YI;
-    case 'Y' << 8 | 'T': return TOKEN_YT;
-    default: return 0;
+    const unsigned i = premier - unsigned('A');
+    const unsigned j = second - unsigned('A');
+    return i < 26 && j < 26 ? CODES_DE_LIGNE.token[i * 26 + j] : 0;
+}
+
+// One block read behind the bytes held, interrupted reads retried; answers
+// the number of bytes read, 0 at the end of the stream.
+size_t lit_bloc(S_LECTEUR_ROD* lecteur, char* destination, size_t taille)
+{
+    for (;;) {
+        const ssize_t lus = read(lecteur->fichier_rod, destination, taille);
+        if (lus >= 0)
+            return size_t(lus);
+        if (errno != EINTR)
+            erreur_lecture("input in flex scanner failed");
     }
 }
 
 // Reads one block behind the unscanned bytes, which move to the front first;
 // the buffer doubles when they fill it. Answers the number of bytes read.
-size_t remplit_tampon()
+size_t remplit_tampon(S_LECTEUR_ROD* lecteur)
 {
-    const size_t en_attente = fin - position;
-    std::memmove(texte, texte + position, en_attente);
-    position = 0;
-    fin = en_attente;
-    if (fin + 1 >= capacite) {
-        char* agrandi = static_cast<char*>(std::realloc(texte, capacite * 2));
+    if (lecteur->arret && lecteur->arret->load(std::memory_order_relaxed))
+        erreur_lecture(nullptr);
+    const size_t en_attente = lecteur->fin - lecteur->position;
+    std::memmove(lecteur->texte, lecteur->texte + lecteur->position, en_attente);
+    lecteur->position = 0;
+    lecteur->fin = en_attente;
+    if (lecteur->fin + 1 >= lecteur->capacite) {
+        char* agrandi = static_cast<char*>(std::realloc(lecteur->texte, lecteur->capacite * 2));
         if (!agrandi)
-            erreur_scanner("fatal error - scanner input buffer overflow");
-        texte = agrandi;
-        capacite *= 2;
+            erreur_lecture("fatal error - scanner input buffer overflow");
+        lecteur->texte = agrandi;
+        lecteur->capacite *= 2;
     }
-    const size_t a_lire = std::min(TAILLE_LECTURE, capacite - 1 - fin);
-    size_t lus;
-    while ((lus = std::fread(texte + fin, 1, a_lire, fichier_rod)) == 0 && std::ferror(fichier_rod)) {
-        if (errno != EINTR)
-            erreur_scanner("input in flex scanner failed");
-        errno = 0;
-        std::clearerr(fichier_rod);
-    }
-    fin += lus;
+    const size_t lus = lit_bloc(lecteur, lecteur->texte + lecteur->fin,
+                                std::min(TAILLE_LECTURE, lecteur->capacite - 1 - lecteur->fin));
+    lecteur->fin += lus;
     return lus;
 }
 
-// The token of a coded line; the line text is NUL-terminated in place.
-int token_de_ligne(int code, const char* ligne)
+void vide_tampon(S_LECTEUR_ROD* lecteur)
 {
-    switch (code) {
-    case TOKEN_CH:
-        base_temps = dernier_temps;
+    lecteur->position = lecteur->fin = 0;
+    lecteur->saute_ligne = false;
+    lecteur->sans_fin_de_ligne = 0;
+}
+
+// The parameter just walked, read as a number after the cut that every
+// parameter gets: a doubled quote stops the digits where its copy would.
+int32_t nombre_de(const char* debut)
+{
+    return extrait_entier_borne(debut, TAILLE_PARAMETRE - 1);
+}
+
+// The parameter just walked, as a label in the arena.
+const char* label_de(S_ARENE_ROD* arene, const char* debut, const S_CURSEUR_PARAMETRES& parametres)
+{
+    const size_t longueur = size_t(parametres.fin - debut);
+    if (!parametres.doubles && longueur < TAILLE_PARAMETRE)
+        return copie_texte_arene(arene, debut, longueur);
+    char parametre[TAILLE_PARAMETRE];
+    return copie_texte_arene(arene, parametre, copie_parametre(debut, parametre));
+}
+
+// The token of a coded line; the line text is NUL-terminated in place. The
+// parameters that the grammar needs are taken here, once, so that the line
+// need not outlive the buffer.
+int token_de_ligne(S_LECTEUR_ROD* lecteur, int code, const char* ligne, S_LIGNE_ROD* valeur)
+{
+    if (code == TOKEN_CH) {
+        lecteur->base_temps = lecteur->dernier_temps;
         return code;
+    }
+    S_CURSEUR_PARAMETRES parametres = parametres_de(ligne);
+    const char* debut = parametre_suivant(&parametres);
+    switch (code) {
+    case TOKEN_DP:
+        valeur->label = label_de(lecteur->arene, debut, parametres);
+        break;
     case TOKEN_DW:
-    case TOKEN_SN: {
-        char temps[TAILLE_PARAMETRE];
-        extrait_nieme_parametre(3, temps, ligne);
-        dernier_temps = extrait_entier(temps);
+    case TOKEN_SN:
+        valeur->label = label_de(lecteur->arene, debut, parametres);
+        parametre_suivant(&parametres);
+        lecteur->dernier_temps = S_TEMPS_ROD{nombre_de(parametre_suivant(&parametres)), TEMPS_DU_FICHIER};
+        if (code == TOKEN_SN)
+            valeur->nombre = nombre_de(parametre_suivant(&parametres));
+        break;
+    case TOKEN_EV: {
+        const char* const source = debut;
+        const S_CURSEUR_PARAMETRES apres_source = parametres;
+        const char* const nom = parametre_suivant(&parametres);
+        // An unnamed message takes the name of its source.
+        if (parametres.fin - nom == 1 && *nom == '?')
+            valeur->label = label_de(lecteur->arene, source, apres_source);
+        else
+            valeur->label = label_de(lecteur->arene, nom, parametres);
+        valeur->nombre = nombre_de(parametre_suivant(&parametres));
         break;
     }
-    case TOKEN_DP:
-    case TOKEN_EV:
     case TOKEN_FS:
+        valeur->label = label_de(lecteur->arene, debut, parametres);
+        valeur->nombre = nombre_de(parametre_suivant(&parametres));
+        break;
     case TOKEN_PT:
+        valeur->label = label_de(lecteur->arene, debut, parametres);
+        parametre_suivant(&parametres);
+        valeur->nombre = nombre_de(parametre_suivant(&parametres));
         break;
     default:
-        return code;
+        break;
     }
-    valeur_token = strdup_verifie(ligne);
     return code;
 }
 
-}  // namespace
-
-void relance_lecture(FILE* flux)
+// The next coded line's token.
+int lit_ligne_codee(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token)
 {
-    reinitialise_tampon();
-    fichier_rod = flux;
-}
-
-int lit_token()
-{
-    if (!texte)
-        reinitialise_tampon();
     for (;;) {
-        char* const debut = texte + position;
+        char* const debut = lecteur->texte + lecteur->position;
         char* const fin_de_ligne = static_cast<char*>(
-            std::memchr(debut + sans_fin_de_ligne, '\n', fin - position - sans_fin_de_ligne));
+            std::memchr(debut + lecteur->sans_fin_de_ligne, '\n',
+                        lecteur->fin - lecteur->position - lecteur->sans_fin_de_ligne));
         if (fin_de_ligne) {
-            position = size_t(fin_de_ligne - texte) + 1;
-            sans_fin_de_ligne = 0;
-            if (saute_ligne) {
-                saute_ligne = false;
+            lecteur->position = size_t(fin_de_ligne - lecteur->texte) + 1;
+            lecteur->sans_fin_de_ligne = 0;
+            if (lecteur->saute_ligne) {
+                lecteur->saute_ligne = false;
                 continue;
             }
             const int code = fin_de_ligne - debut >= 2 ? code_de_ligne(debut[0], debut[1]) : 0;
             if (code) {
                 *fin_de_ligne = '\0';
-                return token_de_ligne(code, debut);
+                return token_de_ligne(lecteur, code, debut, valeur_token);
             }
             continue;
         }
         // No whole line held: the part of an uncoded line is dropped at once,
         // so that only coded lines ever make the buffer grow.
-        if (saute_ligne || (fin - position >= 2 && !code_de_ligne(debut[0], debut[1]))) {
-            saute_ligne = true;
-            position = fin;
+        if (lecteur->saute_ligne ||
+            (lecteur->fin - lecteur->position >= 2 && !code_de_ligne(debut[0], debut[1]))) {
+            lecteur->saute_ligne = true;
+            lecteur->position = lecteur->fin;
         }
-        sans_fin_de_ligne = fin - position;
-        if (remplit_tampon() == 0) {
+        lecteur->sans_fin_de_ligne = lecteur->fin - lecteur->position;
+        if (remplit_tampon(lecteur) == 0) {
             // End of the stream: an unfinished last line gives nothing.
-            reinitialise_tampon();
+            vide_tampon(lecteur);
             return 0;
         }
     }
+}
+
+}  // namespace
+
+int32_t temps_resolu(S_TEMPS_ROD temps, int32_t dernier_herite, int32_t base_heritee)
+{
+    const int32_t herite = temps.origine == TEMPS_DERNIER_HERITE ? dernier_herite
+                           : temps.origine == TEMPS_BASE_HERITEE  ? base_heritee
+                                                                  : 0;
+    return int32_t(uint32_t(temps.valeur) + uint32_t(herite));
+}
+
+S_LECTEUR_ROD lecteur_vide()
+{
+    S_LECTEUR_ROD lecteur{};
+    lecteur.fichier_rod = -1;
+    lecteur.token_en_attente = -1;
+    return lecteur;
+}
+
+void relance_lecture(S_LECTEUR_ROD* lecteur, int fichier)
+{
+    if (!lecteur->texte) {
+        lecteur->texte = static_cast<char*>(std::malloc(TAILLE_INITIALE));
+        if (!lecteur->texte)
+            erreur_lecture("out of dynamic memory in yy_create_buffer()");
+        lecteur->capacite = TAILLE_INITIALE;
+    }
+    vide_tampon(lecteur);
+    lecteur->token_en_attente = -1;
+    lecteur->erreur_en_attente = nullptr;
+    lecteur->fichier_rod = fichier;
+    lecteur->dernier_temps = S_TEMPS_ROD{0, TEMPS_DERNIER_HERITE};
+    lecteur->base_temps = S_TEMPS_ROD{0, TEMPS_BASE_HERITEE};
+}
+
+void lit_entete(S_LECTEUR_ROD* lecteur, char* destination, size_t limite)
+{
+    const size_t place = limite - 1;
+    char* fin_de_ligne = nullptr;
+    try {
+        while (!(fin_de_ligne = static_cast<char*>(std::memchr(lecteur->texte + lecteur->position, '\n',
+                                                                lecteur->fin - lecteur->position))) &&
+               lecteur->fin - lecteur->position < place && remplit_tampon(lecteur) > 0) {
+        }
+    } catch (const S_ERREUR_LECTURE&) {
+        vide_tampon(lecteur);
+        *destination = '\0';
+        return;
+    }
+    const size_t disponible = lecteur->fin - lecteur->position;
+    const size_t longueur =
+        std::min({place, disponible,
+                  fin_de_ligne ? size_t(fin_de_ligne - (lecteur->texte + lecteur->position)) + 1 : disponible});
+    std::memcpy(destination, lecteur->texte + lecteur->position, longueur);
+    destination[longueur] = '\0';
+    lecteur->position += longueur;
+}
+
+int lit_token(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token)
+{
+    if (lecteur->erreur_en_attente) {
+        const std::exception_ptr erreur = lecteur->erreur_en_attente;
+        lecteur->erreur_en_attente = nullptr;
+        std::rethrow_exception(erreur);
+    }
+    if (lecteur->token_en_attente >= 0) {
+        const int code = lecteur->token_en_attente;
+        *valeur_token = lecteur->valeur_en_attente;
+        lecteur->token_en_attente = -1;
+        return code;
+    }
+    const int code = lit_ligne_codee(lecteur, valeur_token);
+    if (code != TOKEN_CH)
+        return code;
+    // The grammar takes a run of CH lines wherever it takes one, and every
+    // line of the run sets the same time base: the run is one token. The line
+    // after it waits for the next request; the times the parser saw stay
+    // noted, should it stop at the run.
+    lecteur->dernier_avant_attente = lecteur->dernier_temps;
+    lecteur->base_avant_attente = lecteur->base_temps;
+    try {
+        int suivant;
+        while ((suivant = lit_ligne_codee(lecteur, &lecteur->valeur_en_attente)) == TOKEN_CH) {
+        }
+        lecteur->token_en_attente = suivant;
+    } catch (...) {
+        lecteur->erreur_en_attente = std::current_exception();
+    }
+    return TOKEN_CH;
+}
+
+void temps_de_fin(const S_LECTEUR_ROD* lecteur, S_TEMPS_ROD* dernier_temps, S_TEMPS_ROD* base_temps)
+{
+    const bool en_avance = lecteur->token_en_attente >= 0 || lecteur->erreur_en_attente;
+    *dernier_temps = en_avance ? lecteur->dernier_avant_attente : lecteur->dernier_temps;
+    *base_temps = en_avance ? lecteur->base_avant_attente : lecteur->base_temps;
+}
+
+void libere_lecteur(S_LECTEUR_ROD* lecteur)
+{
+    std::free(lecteur->texte);
+    *lecteur = lecteur_vide();
 }

@@ -1,20 +1,91 @@
-// Report line scanner: one token per coded line of the current stream.
+// Report line scanner: one token per coded line of a report file.
 #ifndef ZIROZEV_SCANNER_H
 #define ZIROZEV_SCANNER_H
 
+#include "arena.h"
+
+#include <atomic>
+#include <exception>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 constexpr int STATUT_ERREUR_SCANNER = 2;
 
-extern FILE* fichier_rod;
-extern char* valeur_token;    // line text of the last valued token, owned by the receiver
-extern int32_t dernier_temps; // time of the latest DW or SN line
-extern int32_t base_temps;    // dernier_temps as it was at the latest CH line
+// Where a time stands when one file is scanned on its own: a number of the
+// file, or a number to add to what the run carried into the file (the time
+// of the latest DW or SN line, or the time base, of the files before it).
+enum T_ORIGINE_TEMPS : uint8_t {
+    TEMPS_DU_FICHIER,
+    TEMPS_DERNIER_HERITE,
+    TEMPS_BASE_HERITEE
+};
 
-// Next token code (TOKEN_CH .. TOKEN_YT), 0 at the end of the stream.
-int lit_token();
-// Makes the stream the input, dropping whatever is left of the previous one.
-void relance_lecture(FILE* flux);
+struct S_TEMPS_ROD {
+    int32_t valeur;
+    T_ORIGINE_TEMPS origine;
+};
+
+// The time once the times carried into the file are known (32-bit wrap).
+int32_t temps_resolu(S_TEMPS_ROD temps, int32_t dernier_herite, int32_t base_heritee);
+
+// What a valued line hands to the grammar, taken from its quoted
+// parameters: the label (in the reader's arena) and the number the line
+// carries (a delay, a value or a count, by line code).
+struct S_LIGNE_ROD {
+    const char* label;
+    int32_t nombre;
+};
+
+// A fatal condition of reading: the scanner throws it, with its message.
+struct S_ERREUR_LECTURE {
+    const char* message;
+};
+
+// One reader per thread that scans: its buffer serves every file it reads.
+struct S_LECTEUR_ROD {
+    int fichier_rod;  // descriptor of the report file, borrowed
+    // texte[position, fin) is read and not yet scanned; one byte always
+    // stays free for a terminator.
+    char* texte;
+    size_t capacite;
+    size_t position;
+    size_t fin;
+    bool saute_ligne;          // the bytes at position continue an uncoded line
+    size_t sans_fin_de_ligne;  // bytes from position on known to hold no newline
+    S_TEMPS_ROD dernier_temps;  // time of the latest DW or SN line
+    S_TEMPS_ROD base_temps;     // dernier_temps as it was at the latest CH line
+    S_ARENE_ROD* arene;         // where labels go, borrowed
+    // Set by the loader when no more tokens are wanted; borrowed, may be null.
+    const std::atomic<bool>* arret;
+    // A run of CH lines is one token: the line after it is read with it and
+    // waits here, with the times as they were before it, or the failure
+    // that reading it met, which comes out with the next request.
+    int token_en_attente;  // -1: none
+    S_LIGNE_ROD valeur_en_attente;
+    S_TEMPS_ROD dernier_avant_attente;
+    S_TEMPS_ROD base_avant_attente;
+    std::exception_ptr erreur_en_attente;
+};
+
+// An empty reader; it gets its buffer from relance_lecture.
+S_LECTEUR_ROD lecteur_vide();
+// Makes the descriptor the input, with an empty buffer at beginning of line
+// and the times of the file not yet set. Throws S_ERREUR_LECTURE when the
+// buffer cannot be made.
+void relance_lecture(S_LECTEUR_ROD* lecteur, int fichier);
+// Reads the first line as fgets would with that limit: at most limite - 1
+// bytes, up to and with its newline, NUL-terminated in destination. A read
+// error other than an interruption gives an empty line.
+void lit_entete(S_LECTEUR_ROD* lecteur, char* destination, size_t limite);
+// Next token code (TOKEN_CH .. TOKEN_YT), 0 at the end of the stream; a
+// valued token's label and number go to *valeur_token. Throws
+// S_ERREUR_LECTURE on a fatal read error, std::bad_alloc when the arena is
+// exhausted.
+int lit_token(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token);
+// The times as the parser has seen the file: a line read ahead and not yet
+// taken does not count.
+void temps_de_fin(const S_LECTEUR_ROD* lecteur, S_TEMPS_ROD* dernier_temps, S_TEMPS_ROD* base_temps);
+// Releases the buffer.
+void libere_lecteur(S_LECTEUR_ROD* lecteur);
 
 #endif

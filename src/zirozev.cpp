@@ -4,6 +4,7 @@
 #include "catalogues.h"
 #include "checked_calls.h"
 #include "loader.h"
+#include "output_buffer.h"
 #include "zirozev.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <new>
 #include <vector>
 
@@ -60,32 +60,15 @@ T_VOID affiche_titre(char** noms_rods, T_ENTIER_POSITIF nb_rods, const char* sep
     printf_verifie("\n");
 }
 
-// One piece of a row, checked as if written by printf with that format.
-T_VOID ecrit_piece(const char* texte, const char* format)
+// One piece of a row, with the format a printf of it would have had.
+T_VOID ecrit_texte(S_SORTIE_ROD* sortie, const char* texte, const char* format)
 {
-    ecrit_verifie(texte, std::strlen(texte), format);
+    ecrit_piece(sortie, texte, std::strlen(texte), format);
 }
 
-}  // namespace
-
-T_VOID affiche_valeurs(S_ROD_COMPARE* rapport, char* separateur, T_ENTIER_POSITIF nb_rods)
-{
-    assert(rapport && separateur);
-    ecrit_piece(separateur, "%s%s");
-    ecrit_piece(label_elt(rapport), "%s%s");
-    for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i) {
-        ecrit_piece(separateur, "%s");
-        int32_t valeur;
-        if (valeur_elt(rapport, i, &valeur)) {
-            char nombre[16];
-            const char* fin = std::to_chars(nombre, nombre + sizeof nombre, valeur).ptr;
-            ecrit_verifie(nombre, size_t(fin - nombre), "%d");
-        }
-    }
-    ecrit_piece("\n", "\n");
-}
-
-T_VOID affiche_rapport(S_ROD_COMPARE* rapport, char* separateur, T_ENTIER_POSITIF nb_rods)
+// Every row of the list and below it, pre-order.
+T_VOID ecrit_lignes(S_SORTIE_ROD* sortie, S_ROD_COMPARE* rapport, const char* separateur,
+                    T_ENTIER_POSITIF nb_rods)
 {
     // The rest of each list still to write, the innermost on top: nesting
     // costs no stack.
@@ -102,8 +85,8 @@ T_VOID affiche_rapport(S_ROD_COMPARE* rapport, char* separateur, T_ENTIER_POSITI
         case ELT_SEND:
         case ELT_PRINT:
         case ELT_SCENARIO:
-            ecrit_piece(mot_cle(elt->type), "%s");
-            affiche_valeurs(elt, separateur, nb_rods);
+            ecrit_texte(sortie, mot_cle(elt->type), "%s");
+            affiche_valeurs(sortie, elt, separateur, nb_rods);
             if (elt->type == ELT_SCENARIO) {
                 a_ecrire.push_back(fin_scenario(elt));
                 a_ecrire.push_back(elts_scenario(elt));
@@ -117,9 +100,41 @@ T_VOID affiche_rapport(S_ROD_COMPARE* rapport, char* separateur, T_ENTIER_POSITI
             a_ecrire.push_back(fils_waittil(elt));
             break;
         default:
-            ecrit_piece("Erreur...\n", "Erreur...\n");
+            ecrit_texte(sortie, "Erreur...\n", "Erreur...\n");
             break;
         }
+    }
+}
+
+}  // namespace
+
+T_VOID affiche_valeurs(S_SORTIE_ROD* sortie, S_ROD_COMPARE* rapport, const char* separateur,
+                       T_ENTIER_POSITIF nb_rods)
+{
+    assert(rapport && separateur);
+    ecrit_texte(sortie, separateur, "%s%s");
+    ecrit_texte(sortie, label_elt(rapport), "%s%s");
+    for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i) {
+        ecrit_texte(sortie, separateur, "%s");
+        int32_t valeur;
+        if (valeur_elt(rapport, i, &valeur))
+            ecrit_nombre(sortie, valeur);
+    }
+    ecrit_texte(sortie, "\n", "\n");
+}
+
+T_VOID affiche_rapport(S_ROD_COMPARE* rapport, const char* separateur, T_ENTIER_POSITIF nb_rods)
+{
+    S_SORTIE_ROD sortie = ouvre_sortie();
+    try {
+        ecrit_lignes(&sortie, rapport, separateur, nb_rods);
+        ferme_sortie(&sortie);
+    } catch (const S_ECRITURE_REFUSEE&) {
+        // The rows are written again, only counted, to name the piece on
+        // which a print through the stream's own buffer would have failed.
+        recompte_sortie(&sortie);
+        ecrit_lignes(&sortie, rapport, separateur, nb_rods);
+        termine_recompte(&sortie);
     }
 }
 
@@ -149,10 +164,6 @@ T_BOOLEAN analyse_argument(T_ENTIER_POSITIF nb_arguments, char** arguments, char
 
 int main(int argc, char** argv)
 {
-    // Per-file trees are freed whole, right after their merge: without
-    // fastbins, glibc coalesces as it frees instead of sweeping millions of
-    // blocks at the next large allocation.
-    mallopt(M_MXFAST, 0);
     // The application object gets copies: it may rewrite the count and the
     // vector it is given, and the report-file names must stay as typed.
     int argc_application = argc;
@@ -176,10 +187,10 @@ int main(int argc, char** argv)
 
         affiche_bandeau();
         const T_ENTIER_POSITIF nb_rods = nb_arguments - premier_rod;
-        PU_ELTS_ROD rapport = lit_fichiers_rod(argv + premier_rod, nb_rods);
+        S_ARBRE_ROD rapport = lit_fichiers_rod(argv + premier_rod, nb_rods, nombre_de_fils_demande());
         if (avec_un_titre)
             affiche_titre(argv + premier_rod, nb_rods, separateur);
-        affiche_rapport(rapport.u_elt, separateur, nb_rods);
+        affiche_rapport(rapport.racine.u_elt, separateur, nb_rods);
         detruit_rapport(&rapport);
         fflush_verifie();
         return 0;

@@ -1,0 +1,97 @@
+#include "output_buffer.h"
+
+#include "checked_calls.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdio_ext.h>
+
+namespace {
+
+constexpr size_t TAILLE_SORTIE = 1 << 20;
+// The longest number of a cell: "-2147483648".
+constexpr size_t TAILLE_NOMBRE = 11;
+
+void vide(S_SORTIE_ROD* sortie)
+{
+    if (!sortie->utilises)
+        return;
+    if (fwrite_unlocked(sortie->octets, 1, sortie->utilises, stdout) != sortie->utilises)
+        throw S_ECRITURE_REFUSEE{};
+    sortie->acceptes += sortie->utilises;
+    sortie->utilises = 0;
+}
+
+// While replaying: counts the piece, and fails on it when it holds the byte
+// that standard output could not take.
+void compte(S_SORTIE_ROD* sortie, size_t longueur, const char* format)
+{
+    sortie->compte += longueur;
+    if (sortie->compte > sortie->limite)
+        erreur_printf(format);
+}
+
+}  // namespace
+
+S_SORTIE_ROD ouvre_sortie()
+{
+    S_SORTIE_ROD sortie{};
+    sortie.octets = static_cast<char*>(malloc_verifie(TAILLE_SORTIE));
+    const size_t taille_flux = __fbufsize(stdout);
+    const size_t en_attente = __fpending(stdout);
+    sortie.place_flux = taille_flux > en_attente ? taille_flux - en_attente : 0;
+    return sortie;
+}
+
+void ecrit_piece(S_SORTIE_ROD* sortie, const char* texte, size_t longueur, const char* format)
+{
+    if (sortie->recompte)
+        return compte(sortie, longueur, format);
+    if (TAILLE_SORTIE - sortie->utilises < longueur) {
+        vide(sortie);
+        if (longueur > TAILLE_SORTIE) {
+            if (fwrite_unlocked(texte, 1, longueur, stdout) != longueur)
+                throw S_ECRITURE_REFUSEE{};
+            sortie->acceptes += longueur;
+            return;
+        }
+    }
+    std::memcpy(sortie->octets + sortie->utilises, texte, longueur);
+    sortie->utilises += longueur;
+}
+
+void ecrit_nombre(S_SORTIE_ROD* sortie, int32_t nombre)
+{
+    char texte[TAILLE_NOMBRE];
+    char* place = sortie->recompte || TAILLE_SORTIE - sortie->utilises < TAILLE_NOMBRE
+                      ? texte
+                      : sortie->octets + sortie->utilises;
+    const size_t longueur = size_t(std::to_chars(place, place + TAILLE_NOMBRE, nombre).ptr - place);
+    if (place == texte)
+        ecrit_piece(sortie, texte, longueur, "%d");
+    else
+        sortie->utilises += longueur;
+}
+
+void ferme_sortie(S_SORTIE_ROD* sortie)
+{
+    if (!sortie->recompte)
+        vide(sortie);
+    std::free(sortie->octets);
+    sortie->octets = nullptr;
+}
+
+void recompte_sortie(S_SORTIE_ROD* sortie)
+{
+    sortie->recompte = true;
+    sortie->compte = 0;
+    sortie->limite = sortie->acceptes + sortie->place_flux;
+}
+
+void termine_recompte(S_SORTIE_ROD* sortie)
+{
+    ferme_sortie(sortie);
+    erreur_printf("");
+}

@@ -1,0 +1,43 @@
+// Standard output through one large buffer, for the rows of the table.
+#ifndef ZIROZEV_OUTPUT_BUFFER_H
+#define ZIROZEV_OUTPUT_BUFFER_H
+
+#include <cstddef>
+#include <cstdint>
+
+// A write of the buffer that standard output refused; the writer then
+// replays its pieces to name the one that failed.
+struct S_ECRITURE_REFUSEE {};
+
+struct S_SORTIE_ROD {
+    char* octets;
+    size_t utilises;
+    uint64_t acceptes;   // bytes of the output that standard output took
+    size_t place_flux;   // free room of standard output's own buffer at the start
+    // Replay: pieces are only counted, up to the byte on which standard
+    // output, written piece by piece through its own buffer, would have
+    // failed.
+    bool recompte;
+    uint64_t compte;
+    uint64_t limite;
+};
+
+// A new output, its buffer from malloc_verifie; pieces written before it
+// through stdio (banner, title row) stay ahead of it.
+S_SORTIE_ROD ouvre_sortie();
+// One piece, with the format that a printf of it would have had. Throws
+// S_ECRITURE_REFUSEE when a write is refused; while replaying, ends the
+// program with the printf fatal message naming format when the piece holds
+// the byte that failed.
+void ecrit_piece(S_SORTIE_ROD* sortie, const char* texte, size_t longueur, const char* format);
+// A number in plain decimal: the piece "%d".
+void ecrit_nombre(S_SORTIE_ROD* sortie, int32_t nombre);
+// Hands what the buffer holds to standard output and releases the buffer.
+void ferme_sortie(S_SORTIE_ROD* sortie);
+// Turns the output into its replay after S_ECRITURE_REFUSEE.
+void recompte_sortie(S_SORTIE_ROD* sortie);
+// The end of a replay that met no failing byte: the failure is the final
+// flush's.
+[[noreturn]] void termine_recompte(S_SORTIE_ROD* sortie);
+
+#endif
