@@ -6,11 +6,11 @@
 // ends one file and starts the next; after the third such line the rest of
 // the input is the fourth file. Each file is written into a scratch directory
 // of the process, then the files go through lit_fichiers_rod (header test,
-// scanner, grammar, merge), affiche_rapport (standard output goes to
-// /dev/null) and detruit_rapport.
+// scanner, grammar, merge), affiche_rapport and detruit_rapport, twice: all
+// in the calling thread, then with worker threads. The two tables must be
+// the same bytes.
 #include "arblod.h"
 #include "loader.h"
-#include "scanner.h"
 #include "zirozev.h"
 
 #include <cstdint>
@@ -30,6 +30,7 @@ char SEPARATEUR_CELLULES[] = "\t";
 
 std::string repertoire;
 std::string chemins[NB_FICHIERS_MAX];
+std::string chemin_sortie;
 
 [[noreturn]] void echec(const char* quoi, const std::string& chemin)
 {
@@ -41,6 +42,7 @@ void efface_repertoire()
 {
     for (const std::string& chemin : chemins)
         unlink(chemin.c_str());
+    unlink(chemin_sortie.c_str());
     rmdir(repertoire.c_str());
 }
 
@@ -60,6 +62,7 @@ void cree_repertoire()
         echec("cannot create a scratch directory in", bases[1]);
     for (T_ENTIER_POSITIF i = 0; i < NB_FICHIERS_MAX; ++i)
         chemins[i] = repertoire + "/rod" + std::to_string(i);
+    chemin_sortie = repertoire + "/table";
     std::atexit(efface_repertoire);
 }
 
@@ -86,12 +89,29 @@ const char* cherche_separatrice(const char* debut, const char* fin)
     }
 }
 
+// The table of one load with that many parsing threads, as written on
+// standard output.
+std::string table(char** noms, T_ENTIER_POSITIF nb_fichiers, T_ENTIER_POSITIF nb_fils)
+{
+    if (!std::freopen(chemin_sortie.c_str(), "w+", stdout))
+        echec("cannot send standard output to", chemin_sortie);
+    S_ARBRE_ROD rapport = lit_fichiers_rod(noms, nb_fichiers, nb_fils);
+    affiche_rapport(rapport.racine.u_elt, SEPARATEUR_CELLULES, nb_fichiers);
+    detruit_rapport(&rapport);
+    std::string octets;
+    if (std::fflush(stdout) || std::fseek(stdout, 0, SEEK_SET))
+        echec("cannot read back", chemin_sortie);
+    char morceau[65536];
+    size_t lus;
+    while ((lus = std::fread(morceau, 1, sizeof morceau, stdout)) > 0)
+        octets.append(morceau, lus);
+    return octets;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (!std::freopen("/dev/null", "w", stdout))
-        echec("cannot send standard output to", "/dev/null");
     cree_repertoire();
     return 0;
 }
@@ -112,14 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
         debut = fin_fichier + TAILLE_SEPARATRICE;
     }
 
-    // The time variables carry over from file to file within one load, not
-    // from one input to the next. The loader empties the scanner's buffer and
-    // clears rapport_courant before each parse; detruit_rapport frees the
-    // whole tree, so an input leaves nothing behind but the buffer's size.
-    dernier_temps = 0;
-    base_temps = 0;
-    PU_ELTS_ROD rapport = lit_fichiers_rod(noms, nb_fichiers);
-    affiche_rapport(rapport.u_elt, SEPARATEUR_CELLULES, nb_fichiers);
-    detruit_rapport(&rapport);
+    // Parallel parsing must not change a byte of the table.
+    if (table(noms, nb_fichiers, 1) != table(noms, nb_fichiers, NB_FICHIERS_MAX))
+        std::abort();
     return 0;
 }

@@ -94,9 +94,14 @@ int32_t extrait_entier_borne(const char* texte, size_t longueur)
         ++i;
     const uint64_t limite = negatif ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
     uint64_t grandeur = 0;
+    // Below this, ten times the magnitude plus a digit cannot reach the limit.
+    constexpr uint64_t sans_risque = ((uint64_t(1) << 63) - 10) / 10;
     for (; i < longueur && texte[i] >= '0' && texte[i] <= '9'; ++i) {
         const unsigned chiffre = unsigned(texte[i] - '0');
-        grandeur = grandeur > (limite - chiffre) / 10 ? limite : grandeur * 10 + chiffre;
+        if (grandeur <= sans_risque)
+            grandeur = grandeur * 10 + chiffre;
+        else
+            grandeur = grandeur > (limite - chiffre) / 10 ? limite : grandeur * 10 + chiffre;
     }
     return int32_t(uint32_t(negatif ? 0 - grandeur : grandeur));
 }
