@@ -1,9 +1,12 @@
 # Installation and the Debian package.
 #
-# An installation directory holds bin/zirozev, the compiled catalogues in
-# lib/locale and the manual page; the program finds the catalogues through
-# VORPEXDIR, the installation directory.  The build tree has the same
-# lib/locale, so VORPEXDIR=<build dir> works as well.
+# An installation directory holds the programs in bin, their manual pages in
+# share/man (install.cmake), the compiled catalogues in lib/locale and, in
+# the component login_environment, a login script in etc/profile.d.  The
+# programs find the catalogues through VORPEXDIR, the installation
+# directory.  The build tree has the same lib/locale, so VORPEXDIR=<build
+# dir> works as well.  Every component installs under the prefix given to
+# `cmake --install` (and DESTDIR).
 
 # Shipped catalogues, compiled with the program.
 set(zirozev_catalogues
@@ -12,34 +15,48 @@ set(zirozev_catalogues
   ${PROJECT_SOURCE_DIR}/translations/xelpident_fr.ts)
 set_source_files_properties(${zirozev_catalogues} PROPERTIES OUTPUT_LOCATION ${ZIROZEV_LOCALE_DIR})
 qt_add_lrelease(zirozev TS_FILES ${zirozev_catalogues} QM_FILES_OUTPUT_VARIABLE zirozev_qm_files)
-
-# The program's own files, relative to the prefix: `cmake --install` and the
-# package install the same tree.
-install(TARGETS zirozev RUNTIME DESTINATION bin COMPONENT program)
 install(FILES ${zirozev_qm_files} DESTINATION lib/locale COMPONENT program)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/zirozev.1 DESTINATION share/man/man1 COMPONENT program)
+
+# The login script names the installation directory, which is only known
+# when installing (--prefix): it is written then, from its template.
+set(login_script_template ${CMAKE_CURRENT_LIST_DIR}/zirozev.sh.in)
+string(CONFIGURE [=[
+  set(login_directory "@CMAKE_INSTALL_SYSCONFDIR@/profile.d")
+  cmake_path(ABSOLUTE_PATH login_directory BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}")
+  set(login_script "$ENV{DESTDIR}${login_directory}/zirozev.sh")
+  message(STATUS "Installing: ${login_script}")
+  set(ZIROZEV_INSTALL_DIR "${CMAKE_INSTALL_PREFIX}")
+  configure_file("@login_script_template@" "${login_script}" @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${login_script}")
+]=] login_script_install @ONLY)
+install(CODE "${login_script_install}" COMPONENT login_environment EXCLUDE_FROM_ALL)
 
 # The package installs under a fixed directory, which login shells learn from
-# /etc/profile.d.  That script lies outside any prefix: it belongs to the
-# package only, never to a plain `cmake --install`.
+# the login script in /etc/profile.d: debian_files.cmake moves it there from
+# the prefix's sysconfdir and adds the files that Debian asks of a package.
 set(ZIROZEV_PACKAGE_PREFIX /opt/vorpex)
 set(ZIROZEV_PROFILE_SCRIPT /etc/profile.d/zirozev.sh)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/zirozev.sh.in ${PROJECT_BINARY_DIR}/packaging/zirozev.sh @ONLY)
-get_filename_component(profile_directory ${ZIROZEV_PROFILE_SCRIPT} DIRECTORY)
-install(FILES ${PROJECT_BINARY_DIR}/packaging/zirozev.sh DESTINATION ${profile_directory}
-        COMPONENT login_environment EXCLUDE_FROM_ALL)
+set(CPACK_ZIROZEV_DEBIAN_FILES ${CMAKE_CURRENT_LIST_DIR}/debian)
+set(CPACK_ZIROZEV_GZIP ${ZIROZEV_GZIP})
+set(CPACK_ZIROZEV_INSTALLED_LOGIN_SCRIPT ${CMAKE_INSTALL_SYSCONFDIR}/profile.d/zirozev.sh)
+cmake_path(ABSOLUTE_PATH CPACK_ZIROZEV_INSTALLED_LOGIN_SCRIPT BASE_DIRECTORY ${ZIROZEV_PACKAGE_PREFIX})
+set(CPACK_ZIROZEV_PROFILE_SCRIPT ${ZIROZEV_PROFILE_SCRIPT})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_files.cmake)
 # Files under /etc are the administrator's: dpkg keeps their local changes.
 file(WRITE ${PROJECT_BINARY_DIR}/packaging/conffiles "${ZIROZEV_PROFILE_SCRIPT}\n")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_VENDOR "The zirozev developers")
-set(CPACK_PACKAGE_CONTACT "The zirozev developers <zirozev@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# The same maintainer as in debian/changelog, which the package test checks.
+set(CPACK_PACKAGE_CONTACT "The zirozev developers <zirozev-devel@lists.zirozev.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compare the load reports of system-testing runs")
 set(CPACK_PACKAGE_DESCRIPTION "\
-zirozev reads the report files of system-testing runs and writes a table
-that compares them: one row per scenario, SEND, MESSAGE and PRINT element,
-one value column per report file.  It installs under ${ZIROZEV_PACKAGE_PREFIX}
-and sets VORPEXDIR and the search path for login shells.")
+zirozev, the System Testing Load Report Generator, reads the report files of
+system-testing runs and writes a table that compares them: one row per
+scenario, SEND, MESSAGE and PRINT element, one value column per report file.
+It installs under ${ZIROZEV_PACKAGE_PREFIX} and sets VORPEXDIR and the search path
+for login shells.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${ZIROZEV_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 # One package holding both components.
@@ -57,14 +74,25 @@ include(CPack)
 
 if(BUILD_TESTING)
   set(packaging_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
+  get_property(programs GLOBAL PROPERTY ZIROZEV_PROGRAMS)
+  get_property(manual_pages GLOBAL PROPERTY ZIROZEV_MANUAL_PAGES)
   add_test(NAME packaging.installed_catalogues
            COMMAND sh ${packaging_tests}/installed_catalogues.sh
-                   ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
-  add_test(NAME packaging.manual_page
-           COMMAND sh ${packaging_tests}/manual_page.sh
-                   ${PROJECT_SOURCE_DIR}/docs/zirozev.1 ${PROJECT_VERSION})
+                   ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} ${programs})
+  foreach(page IN LISTS manual_pages)
+    cmake_path(GET page FILENAME page_name)
+    add_test(NAME packaging.manual_page.${page_name}
+             COMMAND sh ${packaging_tests}/manual_page.sh ${page} ${PROJECT_VERSION})
+  endforeach()
+  add_test(NAME packaging.component_install
+           COMMAND sh ${packaging_tests}/component_install.sh
+                   ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${CPACK_COMPONENTS_ALL})
   add_test(NAME packaging.debian_package
            COMMAND sh ${packaging_tests}/debian_package.sh
                    ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_VERSION}
-                   ${ZIROZEV_PACKAGE_PREFIX} ${ZIROZEV_PROFILE_SCRIPT})
+                   ${ZIROZEV_PACKAGE_PREFIX} ${ZIROZEV_PROFILE_SCRIPT}
+                   ${CPACK_ZIROZEV_DEBIAN_FILES} ${programs})
+  add_test(NAME packaging.lintian
+           COMMAND sh ${packaging_tests}/lintian.sh ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR})
+  set_tests_properties(packaging.lintian PROPERTIES SKIP_RETURN_CODE 77)
 endif()

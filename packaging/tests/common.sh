@@ -1,7 +1,8 @@
 # Shared by the packaging tests; sourced, never run.
 #
-# Sets up a scratch directory removed on exit, a small report file in it, and
-# checks of what the French catalogues make the program write.  A test calls
+# Sets up a scratch directory removed on exit, a small report file in it,
+# checks of what the French catalogues make the program write, and helpers
+# for the package and the login script.  A test calls
 # the checks, then ends with `exit "$status"`: each failed check has printed
 # what differed and set status to 1.
 
@@ -63,4 +64,37 @@ check_french_fatal_error() {
     [ "$run_status" -eq 7 ] || fail "LANG=$3, full standard output: status $run_status instead of 7"
     printf '%s' "$french_printf_error" | iconv -f UTF-8 -t "$4" >"$scratch/expected"
     expect_same "LANG=$3, full standard output: standard error" "$scratch/expected" "$scratch/err"
+}
+
+# build_package CPACK BUILD_DIR: makes the Debian package of the build tree in
+# $scratch/package and leaves its path in $deb; ends the test when cpack fails
+# or makes other than one package.
+build_package() {
+    if ! "$1" --config "$2/CPackConfig.cmake" -G DEB -B "$scratch/package" \
+            >"$scratch/cpack.log" 2>&1; then
+        fail "cpack failed:"
+        cat "$scratch/cpack.log" >&2
+        exit 1
+    fi
+    deb=$(find "$scratch/package" -maxdepth 1 -name '*.deb')
+    if [ "$(printf '%s\n' "$deb" | wc -l)" -ne 1 ] || [ ! -f "$deb" ]; then
+        fail "cpack did not make one package: '$deb'"
+        exit 1
+    fi
+}
+
+# expect_environment WHAT LOGIN_SCRIPT VORPEXDIR PATH: a shell that reads the
+# login script twice, as nested login shells do, from PATH=/usr/bin:/bin and
+# no VORPEXDIR, ends with these two values (VORPEXDIR empty: unset).
+expect_environment() {
+    env -i PATH=/usr/bin:/bin sh -c '. "$1"; . "$1"; printf "%s\n%s\n" "${VORPEXDIR-}" "$PATH"' \
+        sh "$2" >"$scratch/environment" 2>&1
+    printf '%s\n%s\n' "$3" "$4" >"$scratch/expected_environment"
+    expect_same "$1" "$scratch/expected_environment" "$scratch/environment"
+}
+
+# list_files DIRECTORY: the files under the directory, one a line, relative
+# to it, sorted.
+list_files() {
+    (cd "$1" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 }

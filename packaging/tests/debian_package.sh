@@ -4,32 +4,34 @@
 # it ships gives VORPEXDIR and the search path.
 #
 # Usage: debian_package.sh CPACK BUILD_DIR VERSION PACKAGE_PREFIX PROFILE_SCRIPT
+#                          DEBIAN_FILES PROGRAM...
+# DEBIAN_FILES is the directory of the package's changelog and copyright.
 
-cpack=$1 build=$2 version=$3 package_prefix=$4 profile_script=$5
+cpack=$1 build=$2 version=$3 package_prefix=$4 profile_script=$5 debian_files=$6
+shift 6
 . "$(dirname "$0")/common.sh"
 
-if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/package" \
-        >"$scratch/cpack.log" 2>&1; then
-    fail "cpack failed:"
-    cat "$scratch/cpack.log" >&2
-    exit 1
-fi
-deb=$(find "$scratch/package" -maxdepth 1 -name '*.deb')
-if [ "$(printf '%s\n' "$deb" | wc -l)" -ne 1 ] || [ ! -f "$deb" ]; then
-    fail "cpack did not make one package: '$deb'"
-    exit 1
-fi
+build_package "$cpack" "$build"
 
 # The files of the package, directories left out.
-LC_ALL=C sort >"$scratch/expected" <<EOF
-.$package_prefix/bin/zirozev
-.$package_prefix/lib/locale/vexgen_fr.qm
-.$package_prefix/lib/locale/xelpident_fr.qm
-.$package_prefix/lib/locale/zirozev_fr.qm
-.$package_prefix/share/man/man1/zirozev.1
-.$profile_script
+{
+    for program in "$@"; do
+        echo "${package_prefix#/}/bin/$program"
+        echo "${package_prefix#/}/share/man/man1/$program.1.gz"
+    done
+    cat <<EOF
+${package_prefix#/}/lib/locale/vexgen_fr.qm
+${package_prefix#/}/lib/locale/xelpident_fr.qm
+${package_prefix#/}/lib/locale/zirozev_fr.qm
+${profile_script#/}
+usr/share/doc/zirozev/changelog.Debian.gz
+usr/share/doc/zirozev/copyright
+usr/share/lintian/overrides/zirozev
 EOF
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort >"$scratch/contents"
+} | LC_ALL=C sort >"$scratch/expected"
+root="$scratch/root"
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+list_files "$root" >"$scratch/contents"
 expect_same "package contents" "$scratch/expected" "$scratch/contents"
 
 # Control fields, and the login script kept as a conffile.
@@ -43,15 +45,25 @@ esac
 [ "$(dpkg-deb -I "$deb" conffiles)" = "$profile_script" ] ||
     fail "conffiles: '$(dpkg-deb -I "$deb" conffiles 2>&1)'"
 
-root="$scratch/root"
-dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+# The Debian changelog: shipped as written, its latest entry is this version,
+# by the package's maintainer.
+gzip -dc "$root/usr/share/doc/zirozev/changelog.Debian.gz" >"$scratch/changelog"
+expect_same "changelog.Debian.gz" "$debian_files/changelog" "$scratch/changelog"
+changelog_version=$(dpkg-parsechangelog -l "$debian_files/changelog" -S Version)
+[ "$changelog_version" = "$version-1" ] ||
+    fail "the latest changelog entry is $changelog_version, the package $version-1"
+changelog_maintainer=$(dpkg-parsechangelog -l "$debian_files/changelog" -S Maintainer)
+[ "$changelog_maintainer" = "$(dpkg-deb -f "$deb" Maintainer)" ] ||
+    fail "changelog by '$changelog_maintainer', package by '$(dpkg-deb -f "$deb" Maintainer)'"
+
 check_french_banner "$root$package_prefix/bin/zirozev" "$root$package_prefix" fr_FR.UTF-8 UTF-8 "$version"
 
-# Read twice, as nested login shells do: the search path gets the program's
-# directory once.
-env -i PATH=/usr/bin:/bin sh -c '. "$1"; . "$1"; printf "%s\n%s\n" "$VORPEXDIR" "$PATH"' \
-    sh "$root$profile_script" >"$scratch/environment" 2>&1
-printf '%s\n%s\n' "$package_prefix" "/usr/bin:/bin:$package_prefix/bin" >"$scratch/expected"
-expect_same "environment of a login shell" "$scratch/expected" "$scratch/environment"
+# The login script names the package's directory; pointed at the unpacked
+# copy of that directory, it gives VORPEXDIR and the search path.
+grep -qx "    VORPEXDIR='$package_prefix'" "$root$profile_script" ||
+    fail "$profile_script does not set VORPEXDIR to $package_prefix"
+sed "s|'$package_prefix'|'$root$package_prefix'|" "$root$profile_script" >"$scratch/login.sh"
+expect_environment "environment of a login shell" "$scratch/login.sh" \
+    "$root$package_prefix" "/usr/bin:/bin:$root$package_prefix/bin"
 
 exit "$status"

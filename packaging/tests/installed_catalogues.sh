@@ -1,12 +1,13 @@
 #!/bin/sh
 # Installs the build tree into a scratch prefix and runs the installed
-# program from there: the prefix holds exactly the program, its catalogues
-# and its manual page, nothing is written outside it, and the catalogues
+# program from there: the prefix holds exactly the programs, their manual
+# pages and the catalogues, nothing is written outside it, and the catalogues
 # serve the French locales in their own codesets.
 #
-# Usage: installed_catalogues.sh CMAKE BUILD_DIR VERSION
+# Usage: installed_catalogues.sh CMAKE BUILD_DIR VERSION PROGRAM...
 
 cmake=$1 build=$2 version=$3
+shift 3
 . "$(dirname "$0")/common.sh"
 
 prefix="$scratch/prefix"
@@ -21,16 +22,22 @@ sed -n -e 's/^-- Installing: //p' -e 's/^-- Up-to-date: //p' "$scratch/install.l
     awk -v prefix="$prefix/" 'index($0, prefix) != 1' >"$scratch/outside"
 if [ -s "$scratch/outside" ]; then fail "installed outside the prefix: $(cat "$scratch/outside")"; fi
 
-cat >"$scratch/expected" <<EOF
-bin/zirozev
+{
+    for program in "$@"; do
+        echo "bin/$program"
+        echo "share/man/man1/$program.1.gz"
+    done
+    cat <<EOF
 lib/locale/vexgen_fr.qm
 lib/locale/xelpident_fr.qm
 lib/locale/zirozev_fr.qm
-share/man/man1/zirozev.1
 EOF
-(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$scratch/installed"
+} | LC_ALL=C sort >"$scratch/expected"
+list_files "$prefix" >"$scratch/installed"
 expect_same "installed files" "$scratch/expected" "$scratch/installed"
-[ -x "$prefix/bin/zirozev" ] || fail "$prefix/bin/zirozev is not executable"
+for program in "$@"; do
+    [ -x "$prefix/bin/$program" ] || fail "$prefix/bin/$program is not executable"
+done
 
 for locale in fr_FR.UTF-8:UTF-8 fr_FR:ISO-8859-1; do
     lang=${locale%%:*} codeset=${locale#*:}

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The manual page renders without a single groff warning, and its header
-# names the version being built.
+# names the page (its file name in capitals, then its section) and the
+# version of zirozev being built.
 #
 # Usage: manual_page.sh MANUAL_PAGE VERSION
 
@@ -11,7 +12,9 @@ if ! groff -man -Tutf8 -ww -z "$page" >"$scratch/warnings" 2>&1 || [ -s "$scratc
     fail "groff on $page:"
     cat "$scratch/warnings" >&2
 fi
-grep -q "^\.TH ZIROZEV 1 .*\"zirozev $version\"" "$page" ||
-    fail "$page: the .TH line does not name zirozev $version: $(grep '^\.TH' "$page")"
+file_name=$(basename "$page")
+title=$(printf '%s' "${file_name%.*}" | tr '[:lower:]' '[:upper:]') section=${file_name##*.}
+grep -q "^\.TH $title $section .*\"zirozev $version\"" "$page" ||
+    fail "$page: the .TH line does not read $title $section ... \"zirozev $version\": $(grep '^\.TH' "$page")"
 
 exit "$status"
