@@ -131,7 +131,7 @@ const Shape kShapes[] = {
     // About every other line coded.
     {"mixed", 90, Shape::MIXED, 6, 4, false},
     // About one line in six coded, the runs alike.
-    {"sparse", 320, Shape::HEAVY, 3, 2, false},
+    {"sparse", 375, Shape::HEAVY, 2, 1, false},
     // Nearly every line coded, the test cases in another order in every run.
     {"dense", 31, Shape::RARE, 2, 1, true},
     // Nearly every line coded, the runs alike: meant for many short runs.
@@ -357,7 +357,7 @@ void Report::chatter()
         // a hex dump after them.
         const uint32_t lines = run_rng_.between(3, 7);
         for (uint32_t i = 0; i < lines; ++i) {
-            if (run_rng_.chance(650))
+            if (run_rng_.chance(350))
                 field_line();
             else
                 log_line();
