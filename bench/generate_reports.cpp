@@ -6,8 +6,8 @@
 // arguments.
 //
 // The campaign's shape sets how many of the lines are coded and how far the
-// runs differ (Shape below): "mixed" (the default), "sparse", "dense" and
-// "many".
+// runs differ (Shape below): "mixed" (the default), "sparse", "dense" (whose
+// runs run the test cases of a suite each in an order of its own) and "many".
 //
 // Shape of a file: a header line with the report tag, then top-level
 // scenarios: a setup scenario, the suites, a cleanup scenario. A suite's body
@@ -162,14 +162,14 @@ struct Procedure {
 
 // What every run shares: the labels and the procedures with their steps.
 struct Campaign {
-    const Shape& shape;
+    const Shape& profile;
     std::string name;
     std::vector<std::string> messages;
     std::vector<Procedure> procedures;
     // Procedures from this number on call others; those before do not.
     uint32_t first_composite = 0;
 
-    Campaign(const Shape& shape, uint64_t seed);
+    Campaign(const Shape& shape_of_runs, uint64_t seed);
     Step random_step(Rng& shape, bool with_calls) const;
 };
 
@@ -180,7 +180,7 @@ Step Campaign::random_step(Rng& shape, bool with_calls) const
     if (roll < 35) {
         step.kind = Step::SEND;
         step.label = uint16_t(shape.skewed(uint32_t(messages.size())));
-        step.checks = uint8_t(shape.skewed(this->shape.send_checks));
+        step.checks = uint8_t(shape.skewed(profile.send_checks));
     } else if (roll < 65) {
         step.kind = Step::WAIT;
         step.label = uint16_t(shape.skewed(uint32_t(messages.size())));
@@ -189,7 +189,7 @@ Step Campaign::random_step(Rng& shape, bool with_calls) const
             Block block{};
             block.message = i == 0 ? step.label : uint16_t(shape.skewed(uint32_t(messages.size())));
             block.iface = uint8_t(shape.below(std::size(kInterfaces)));
-            block.checks = uint8_t(shape.between(i == 0 ? 1 : 0, this->shape.block_checks));
+            block.checks = uint8_t(shape.between(i == 0 ? 1 : 0, profile.block_checks));
             block.timeout = i > 0 && shape.chance(150);
             block.unnamed = shape.chance(30);
             step.blocks.push_back(block);
@@ -205,7 +205,7 @@ Step Campaign::random_step(Rng& shape, bool with_calls) const
     return step;
 }
 
-Campaign::Campaign(const Shape& campaign_shape, uint64_t seed) : shape(campaign_shape)
+Campaign::Campaign(const Shape& shape_of_runs, uint64_t seed) : profile(shape_of_runs)
 {
     Rng shape(stream_seed(seed, 1));
     name = "NIGHTLY_" + std::to_string(seed % 10000);
@@ -241,7 +241,7 @@ public:
            uint64_t size)
         : out_(out), campaign_(campaign), seed_(seed), shape_(stream_seed(seed, 2)),
           run_rng_(stream_seed(seed, 100 + run)), run_(run), runs_(runs),
-          total_lines_(size / campaign.shape.bytes_per_coded_line)
+          total_lines_(size / campaign.profile.bytes_per_coded_line)
     {
     }
 
@@ -336,7 +336,7 @@ void Report::put_formatted(const char* format, va_list arguments)
 // The log lines after a coded line, as the shape has them.
 void Report::chatter()
 {
-    switch (campaign_.shape.chatter) {
+    switch (campaign_.profile.chatter) {
     case Shape::MIXED: {
         // None, one, two, or a hex dump.
         const uint32_t roll = run_rng_.below(100);
@@ -631,7 +631,7 @@ void Report::suite(uint32_t number, uint64_t end_line)
     step(setup);
     coded("YI");
     coded("DS \"%s\"", label);
-    if (campaign_.shape.shuffled) {
+    if (campaign_.profile.shuffled) {
         shuffled_test_cases(area, end_line);
     } else {
         // At least one test case, however small the file.
