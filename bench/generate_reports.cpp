@@ -5,12 +5,17 @@
 // or added, as real runs of a campaign differ. The files depend only on the
 // arguments.
 //
+// The campaign's shape sets how many of the lines are coded and how far the
+// runs differ (Shape below): "mixed" (the default), "sparse", "dense" (whose
+// runs run the test cases of a suite each in an order of its own) and "many".
+//
 // Shape of a file: a header line with the report tag, then top-level
 // scenarios: a setup scenario, the suites, a cleanup scenario. A suite's body
 // holds test cases (nested scenarios), which hold steps and sometimes
 // sub-scenarios of their own. A step is a SEND (SN with CH lines), a WAITTIL
 // (DW with EV and DX blocks, each with CH lines), a PRINT (PT) or a
-// procedure call (DP ... FP). About every other line is an uncoded log line.
+// procedure call (DP ... FP). Between the coded lines stand uncoded log lines:
+// about every other line in the mixed shape.
 //
 // The parser keeps one stack entry per open top-level scenario and per
 // block of a WAITTIL, and a few per nesting level; the shape stays far
@@ -101,9 +106,37 @@ const char* const kApns[] = {"internet", "ims", "mms.operator", "corp.vpn", "iot
 const char* const kPeerTexts[] = {"busy", "try later", "unknown subscriber", "ok", "overload"};
 
 constexpr uint32_t kTopLevelScenariosMax = 80;
-// Bytes of a file per coded line of its shape, log lines included: sets the
-// number of test cases from the requested size.
-constexpr uint64_t kBytesPerCodedLine = 90;
+
+// What differs between the shapes of a campaign.
+struct Shape {
+    enum Chatter : uint8_t { MIXED, HEAVY, RARE };
+    const char* name;
+    // Bytes of a file per coded line of its shape, log lines included: sets
+    // the number of test cases from the requested size.
+    uint64_t bytes_per_coded_line;
+    // The log lines after a coded line: MIXED none to two or a hex dump,
+    // HEAVY about five, RARE seldom one.
+    Chatter chatter;
+    // CH lines under an SN line: fewer than this, the small counts more often.
+    uint32_t send_checks;
+    // CH lines under an EV or DX block: at most this many.
+    uint32_t block_checks;
+    // Every run runs the test cases of a suite in an order of its own, so that
+    // runs after the first match poorly: a test case that comes earlier than
+    // in the runs before is compared with nothing.
+    bool shuffled;
+};
+
+const Shape kShapes[] = {
+    // About every other line coded.
+    {"mixed", 90, Shape::MIXED, 6, 4, false},
+    // About one line in six coded, the runs alike.
+    {"sparse", 375, Shape::HEAVY, 2, 1, false},
+    // Nearly every line coded, the test cases in another order in every run.
+    {"dense", 31, Shape::RARE, 2, 1, true},
+    // Nearly every line coded, the runs alike: meant for many short runs.
+    {"many", 31, Shape::RARE, 2, 1, false},
+};
 
 struct Block {
     uint16_t message;
@@ -129,13 +162,14 @@ struct Procedure {
 
 // What every run shares: the labels and the procedures with their steps.
 struct Campaign {
+    const Shape& profile;
     std::string name;
     std::vector<std::string> messages;
     std::vector<Procedure> procedures;
     // Procedures from this number on call others; those before do not.
     uint32_t first_composite = 0;
 
-    explicit Campaign(uint64_t seed);
+    Campaign(const Shape& shape_of_runs, uint64_t seed);
     Step random_step(Rng& shape, bool with_calls) const;
 };
 
@@ -146,7 +180,7 @@ Step Campaign::random_step(Rng& shape, bool with_calls) const
     if (roll < 35) {
         step.kind = Step::SEND;
         step.label = uint16_t(shape.skewed(uint32_t(messages.size())));
-        step.checks = uint8_t(shape.skewed(6));
+        step.checks = uint8_t(shape.skewed(profile.send_checks));
     } else if (roll < 65) {
         step.kind = Step::WAIT;
         step.label = uint16_t(shape.skewed(uint32_t(messages.size())));
@@ -155,7 +189,7 @@ Step Campaign::random_step(Rng& shape, bool with_calls) const
             Block block{};
             block.message = i == 0 ? step.label : uint16_t(shape.skewed(uint32_t(messages.size())));
             block.iface = uint8_t(shape.below(std::size(kInterfaces)));
-            block.checks = uint8_t(shape.between(i == 0 ? 1 : 0, 4));
+            block.checks = uint8_t(shape.between(i == 0 ? 1 : 0, profile.block_checks));
             block.timeout = i > 0 && shape.chance(150);
             block.unnamed = shape.chance(30);
             step.blocks.push_back(block);
@@ -171,7 +205,7 @@ Step Campaign::random_step(Rng& shape, bool with_calls) const
     return step;
 }
 
-Campaign::Campaign(uint64_t seed)
+Campaign::Campaign(const Shape& shape_of_runs, uint64_t seed) : profile(shape_of_runs)
 {
     Rng shape(stream_seed(seed, 1));
     name = "NIGHTLY_" + std::to_string(seed % 10000);
@@ -205,9 +239,9 @@ class Report {
 public:
     Report(std::FILE* out, const Campaign& campaign, uint64_t seed, uint32_t run, uint32_t runs,
            uint64_t size)
-        : out_(out), campaign_(campaign), shape_(stream_seed(seed, 2)),
+        : out_(out), campaign_(campaign), seed_(seed), shape_(stream_seed(seed, 2)),
           run_rng_(stream_seed(seed, 100 + run)), run_(run), runs_(runs),
-          total_lines_(size / kBytesPerCodedLine)
+          total_lines_(size / campaign.profile.bytes_per_coded_line)
     {
     }
 
@@ -219,14 +253,17 @@ private:
     void put(const char* line);
     void put_formatted(const char* format, va_list arguments);
     void chatter();
+    void hex_dump(uint32_t rows);
     void log_line();
+    void field_line();
     void tick(uint32_t low, uint32_t high) { clock_ms_ += run_rng_.between(low, high); }
 
     void checks(uint32_t count, uint32_t first_field);
     void step(const Step& step);
     void steps(uint32_t count, bool with_calls);
     void sub_scenario();
-    void test_case(const char* area);
+    void test_case(const char* area, uint32_t number);
+    void shuffled_test_cases(const char* area, uint64_t end_line);
     void suite(uint32_t number, uint64_t end_line);
     void service_scenario(const char* label, uint32_t first_procedure);
 
@@ -246,6 +283,7 @@ private:
 
     std::FILE* out_;
     const Campaign& campaign_;
+    uint64_t seed_;
     Rng shape_;
     Rng run_rng_;
     uint32_t run_;
@@ -295,26 +333,61 @@ void Report::put_formatted(const char* format, va_list arguments)
     put(line);
 }
 
-// The log lines after a coded line: none, one, two, or a hex dump.
+// The log lines after a coded line, as the shape has them.
 void Report::chatter()
 {
-    const uint32_t roll = run_rng_.below(100);
-    if (roll < 45)
-        return;
-    if (roll < 80) {
-        log_line();
-    } else if (roll < 92) {
-        log_line();
-        log_line();
-    } else {
-        const uint32_t rows = run_rng_.between(2, 5);
-        for (uint32_t row = 0; row < rows; ++row) {
-            char bytes[16 * 3 + 1];
-            for (int i = 0; i < 16; ++i)
-                std::snprintf(bytes + 3 * i, 4, " %02x", unsigned(run_rng_.below(256)));
-            log("    %04x:%s", row * 16, bytes);
+    switch (campaign_.profile.chatter) {
+    case Shape::MIXED: {
+        // None, one, two, or a hex dump.
+        const uint32_t roll = run_rng_.below(100);
+        if (roll < 45)
+            return;
+        if (roll < 80) {
+            log_line();
+        } else if (roll < 92) {
+            log_line();
+            log_line();
+        } else {
+            hex_dump(run_rng_.between(2, 5));
         }
+        break;
     }
+    case Shape::HEAVY: {
+        // Three to seven, most of them the fields of the message, sometimes
+        // a hex dump after them.
+        const uint32_t lines = run_rng_.between(3, 7);
+        for (uint32_t i = 0; i < lines; ++i) {
+            if (run_rng_.chance(350))
+                field_line();
+            else
+                log_line();
+        }
+        if (run_rng_.chance(80))
+            hex_dump(run_rng_.between(2, 5));
+        break;
+    }
+    case Shape::RARE:
+        if (run_rng_.chance(20))
+            log_line();
+        break;
+    }
+}
+
+void Report::hex_dump(uint32_t rows)
+{
+    for (uint32_t row = 0; row < rows; ++row) {
+        char bytes[16 * 3 + 1];
+        for (int i = 0; i < 16; ++i)
+            std::snprintf(bytes + 3 * i, 4, " %02x", unsigned(run_rng_.below(256)));
+        log("    %04x:%s", row * 16, bytes);
+    }
+}
+
+// A field of a decoded message, as a trace prints it.
+void Report::field_line()
+{
+    Rng& r = run_rng_;
+    log("      %-20s = %u (0x%x)", r.pick(kFields), r.below(70000), r.below(70000));
 }
 
 void Report::log_line()
@@ -365,7 +438,7 @@ void Report::log_line()
             r.between(1, 60) * 100);
         break;
     case 9:
-        log("      %-20s = %u (0x%x)", r.pick(kFields), r.below(70000), r.below(70000));
+        field_line();
         break;
     case 10:
         log("*** %s: retransmission of %s, attempt %u of 3", r.pick(kComponents), message,
@@ -507,10 +580,10 @@ void Report::sub_scenario()
     }
 }
 
-void Report::test_case(const char* area)
+void Report::test_case(const char* area, uint32_t number)
 {
     char label[40];
-    std::snprintf(label, sizeof label, "TC_%s_%04u", area, ++test_cases_);
+    std::snprintf(label, sizeof label, "TC_%s_%04u", area, number);
     Hidden skipped(*this, run_rng_.chance(1));
     const uint64_t start = clock_ms_;
     const uint32_t start_block = shape_.below(100);
@@ -558,16 +631,47 @@ void Report::suite(uint32_t number, uint64_t end_line)
     step(setup);
     coded("YI");
     coded("DS \"%s\"", label);
-    // At least one test case, however small the file.
-    do {
-        if (shape_.chance(100))
-            step(campaign_.random_step(shape_, false));
-        test_case(area);
-    } while (shape_lines_ < end_line);
+    if (campaign_.profile.shuffled) {
+        shuffled_test_cases(area, end_line);
+    } else {
+        // At least one test case, however small the file.
+        do {
+            if (shape_.chance(100))
+                step(campaign_.random_step(shape_, false));
+            test_case(area, ++test_cases_);
+        } while (shape_lines_ < end_line);
+    }
     coded("FS \"%s\" \"%llu\"", label, (unsigned long long)(clock_ms_ - start));
     coded("DT \"%s\"", label);
     steps(shape_.between(1, 3), true);
     coded("YT");
+}
+
+// The test cases of a suite in an order of the run's own. Each test case's
+// shape comes from a stream of its own, so that it is the same in every run
+// whatever its place; a probe that writes nothing measures it. The suite ends
+// where the test cases in campaign order would reach end_line, so that every
+// run has the same test cases.
+void Report::shuffled_test_cases(const char* area, uint64_t end_line)
+{
+    std::vector<uint32_t> numbers;
+    uint64_t lines = shape_lines_;
+    do {
+        numbers.push_back(++test_cases_);
+        Report probe(*this);
+        probe.hidden_ = 1;
+        probe.shape_ = Rng(stream_seed(seed_, 1000 + numbers.back()));
+        probe.test_case(area, numbers.back());
+        lines += probe.shape_lines_ - shape_lines_;
+    } while (lines < end_line);
+    for (size_t i = numbers.size(); i > 1; --i)
+        std::swap(numbers[i - 1], numbers[run_rng_.below(uint32_t(i))]);
+    const Rng suite_shape = shape_;
+    for (uint32_t number : numbers) {
+        shape_ = Rng(stream_seed(seed_, 1000 + number));
+        test_case(area, number);
+    }
+    shape_ = suite_shape;
 }
 
 // The campaign's setup and cleanup: procedure calls, no nested scenario.
@@ -643,9 +747,13 @@ bool parse_count(const char* text, uint64_t& value)
 int usage(const char* program)
 {
     std::fprintf(stderr,
-                 "usage: %s SEED RUNS SIZE OUTDIR\n"
+                 "usage: %s [--shape=SHAPE] SEED RUNS SIZE OUTDIR\n"
                  "  writes OUTDIR/run1.rod ... OUTDIR/runRUNS.rod, runs of one campaign, and\n"
                  "  prints their paths, one a line\n"
+                 "  SHAPE mixed (the default): about every other line coded, runs alike;\n"
+                 "        sparse: about one line in six coded, runs alike;\n"
+                 "        dense: nearly every line coded, test cases in another order in\n"
+                 "        every run; many: nearly every line coded, runs alike\n"
                  "  SEED  unsigned integer; the same arguments give the same files\n"
                  "  RUNS  number of report files, 1 to 99\n"
                  "  SIZE  approximate size of each file in bytes, suffix K, M or G allowed\n"
@@ -655,34 +763,55 @@ int usage(const char* program)
     return 2;
 }
 
+// The shape named by an option "--shape=NAME", or null.
+const Shape* parse_shape(const char* option)
+{
+    constexpr char prefix[] = "--shape=";
+    if (std::strncmp(option, prefix, sizeof prefix - 1))
+        return nullptr;
+    for (const Shape& shape : kShapes)
+        if (!std::strcmp(option + sizeof prefix - 1, shape.name))
+            return &shape;
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const char* program = argv[0];
+    const Shape* shape = &kShapes[0];
+    if (argc > 1 && argv[1][0] == '-') {
+        shape = parse_shape(argv[1]);
+        if (!shape)
+            return usage(program);
+        --argc;
+        ++argv;
+    }
     uint64_t seed, runs, size;
     if (argc != 5 || !parse_count(argv[1], seed) || !parse_count(argv[2], runs) || runs < 1 ||
         runs > 99 || !parse_size(argv[3], size))
-        return usage(argv[0]);
+        return usage(program);
     const std::filesystem::path directory(argv[4]);
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error) {
-        std::fprintf(stderr, "%s: cannot create %s: %s\n", argv[0], argv[4], error.message().c_str());
+        std::fprintf(stderr, "%s: cannot create %s: %s\n", program, argv[4], error.message().c_str());
         return 1;
     }
 
-    const Campaign campaign(seed);
+    const Campaign campaign(*shape, seed);
     for (uint32_t run = 1; run <= runs; ++run) {
         const std::string path = (directory / ("run" + std::to_string(run) + ".rod")).string();
         std::FILE* out = std::fopen(path.c_str(), "w");
         if (!out) {
-            std::fprintf(stderr, "%s: cannot open %s: %s\n", argv[0], path.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "%s: cannot open %s: %s\n", program, path.c_str(), std::strerror(errno));
             return 1;
         }
         std::setvbuf(out, nullptr, _IOFBF, 1 << 20);
         Report(out, campaign, seed, run, uint32_t(runs), size).write();
         if (std::ferror(out) | std::fclose(out)) {
-            std::fprintf(stderr, "%s: cannot write %s\n", argv[0], path.c_str());
+            std::fprintf(stderr, "%s: cannot write %s\n", program, path.c_str());
             return 1;
         }
         std::printf("%s\n", path.c_str());
