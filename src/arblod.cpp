@@ -406,9 +406,18 @@ static size_t fusionne_liste(S_FUSION_ROD* fusion, PU_ELTS_ROD* curseur, PU_ELTS
             break;
         }
         ++trouves;
+        // The next element and its label are wanted soon: fetch them while
+        // this one is merged, a per-file tree is cold in this core's caches.
+        if (elt.u_elt->suivant.u_elt) {
+            __builtin_prefetch(elt.u_elt->suivant.u_elt);
+            __builtin_prefetch(elt.u_elt->suivant.u_elt->label);
+        }
         if (elt.u_elt->colonne != AUCUNE_COLONNE && lien->u_elt->nb_valeurs)
             affecte_valeur(&fusion->global->arene, lien->u_elt, fusion->numero, elt.u_elt->valeur);
-        affecte_nieme_sous_elt(fusion, *lien, elt);
+        // Plain elements have no child lists to merge.
+        if (elt.u_elt->type == ELT_SCENARIO || elt.u_elt->type == ELT_PROCEDURE ||
+            elt.u_elt->type == ELT_WAITTIL)
+            affecte_nieme_sous_elt(fusion, *lien, elt);
         curseur = &lien->u_elt->suivant;
     }
     return trouves;
@@ -438,5 +447,5 @@ T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_ARBRE_ROD* rapport, T_ENTIER_
     else
         for (PU_ELTS_ROD* lien : fusion.deplacees)
             recopie_liste(&global->arene, lien);
-    detruit_rapport(rapport);
+    rapport->racine.u_elt = nullptr;
 }

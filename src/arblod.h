@@ -143,9 +143,11 @@ struct S_FUSION_ROD {
 };
 
 // Merges the per-file tree, whose elements hold their values in column
-// numero of nb_rods, into the comparison tree. Consumes the per-file tree:
-// the lists that match nothing move into the comparison tree (copied when
-// that keeps less memory), everything else of it is freed; it is left empty.
+// numero of nb_rods, into the comparison tree. The lists that match nothing
+// move into the comparison tree: the comparison tree takes the per-file
+// arena over, or copies them when most of the per-file tree matched. The
+// per-file tree is left without its root; the caller frees what is left of
+// it with detruit_rapport.
 T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_ARBRE_ROD* rapport, T_ENTIER_POSITIF numero,
                             T_ENTIER_POSITIF nb_rods);
 // Checks a matched pair and queues the merge of their child lists (borrows

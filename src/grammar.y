@@ -15,8 +15,8 @@ int analyse_rod(S_ANALYSE_ROD* analyse);
 
 // Deepest parse the stack allows; see the nesting tests.
 #define YYMAXDEPTH 100000
-// The stack grows in the file's arena and goes with it: an exhausted heap
-// there is an exhausted allocation, not an overflow.
+// The stack grows in an arena of the analysis, freed once the parse ends:
+// an exhausted heap there is an exhausted allocation, not an overflow.
 #define YYMALLOC(taille) alloue_pile(analyse, taille)
 #define YYFREE(pile) ((void)0)
 

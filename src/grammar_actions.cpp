@@ -93,7 +93,7 @@ PU_ELTS_ROD cree_scenario_de_tete(S_ANALYSE_ROD* analyse, S_LISTE_ROD debut, S_T
 
 void* alloue_pile(S_ANALYSE_ROD* analyse, size_t taille)
 {
-    return alloue_arene(&analyse->rapport_courant.arene, taille);
+    return alloue_arene(&analyse->pile, taille);
 }
 
 void note_erreur(S_ANALYSE_ROD* analyse, const char* message)

@@ -22,6 +22,8 @@ struct S_ANALYSE_ROD {
     // The file's tree: its top-level scenario list once the parse has closed
     // it, and the arena of everything the parse built.
     S_ARBRE_ROD rapport_courant;
+    // The parse stack once it outgrows its first room; freed after the parse.
+    S_ARENE_ROD pile;
     T_ENTIER_POSITIF numero;   // the file's column
     T_ENTIER_POSITIF nb_rods;  // columns of the comparison tree
     // The parser's diagnostics, written when the file is merged.
@@ -60,7 +62,7 @@ PU_ELTS_ROD cree_waittil_de_ligne(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_dw, 
 S_TETE_SCENARIO* cree_tete_scenario(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_fs, S_LISTE_ROD elts);
 PU_ELTS_ROD cree_scenario_de_tete(S_ANALYSE_ROD* analyse, S_LISTE_ROD debut, S_TETE_SCENARIO* tete,
                                   S_LISTE_ROD fin);
-// Room for the parse stack in the analysis's arena.
+// Room for the parse stack, in the analysis's stack arena.
 void* alloue_pile(S_ANALYSE_ROD* analyse, size_t taille);
 // Keeps a diagnostic of the parser for the file's merge.
 void note_erreur(S_ANALYSE_ROD* analyse, const char* message);

@@ -86,6 +86,7 @@ void lit_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteur, T_ENTIER_
     } catch (const std::bad_alloc&) {
         lu.memoire_epuisee = true;
     }
+    libere_arene(&analyse.pile);
     lecteur->arene = nullptr;
     close(fichier);
 }

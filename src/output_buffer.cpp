@@ -2,17 +2,12 @@
 
 #include "checked_calls.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdio_ext.h>
 
 namespace {
-
-constexpr size_t TAILLE_SORTIE = 1 << 20;
-// The longest number of a cell: "-2147483648".
-constexpr size_t TAILLE_NOMBRE = 11;
 
 void vide(S_SORTIE_ROD* sortie)
 {
@@ -45,34 +40,19 @@ S_SORTIE_ROD ouvre_sortie()
     return sortie;
 }
 
-void ecrit_piece(S_SORTIE_ROD* sortie, const char* texte, size_t longueur, const char* format)
+void ecrit_piece_hors_tampon(S_SORTIE_ROD* sortie, const char* texte, size_t longueur, const char* format)
 {
     if (sortie->recompte)
         return compte(sortie, longueur, format);
-    if (TAILLE_SORTIE - sortie->utilises < longueur) {
-        vide(sortie);
-        if (longueur > TAILLE_SORTIE) {
-            if (fwrite_unlocked(texte, 1, longueur, stdout) != longueur)
-                throw S_ECRITURE_REFUSEE{};
-            sortie->acceptes += longueur;
-            return;
-        }
+    vide(sortie);
+    if (longueur > TAILLE_SORTIE) {
+        if (fwrite_unlocked(texte, 1, longueur, stdout) != longueur)
+            throw S_ECRITURE_REFUSEE{};
+        sortie->acceptes += longueur;
+        return;
     }
-    std::memcpy(sortie->octets + sortie->utilises, texte, longueur);
-    sortie->utilises += longueur;
-}
-
-void ecrit_nombre(S_SORTIE_ROD* sortie, int32_t nombre)
-{
-    char texte[TAILLE_NOMBRE];
-    char* place = sortie->recompte || TAILLE_SORTIE - sortie->utilises < TAILLE_NOMBRE
-                      ? texte
-                      : sortie->octets + sortie->utilises;
-    const size_t longueur = size_t(std::to_chars(place, place + TAILLE_NOMBRE, nombre).ptr - place);
-    if (place == texte)
-        ecrit_piece(sortie, texte, longueur, "%d");
-    else
-        sortie->utilises += longueur;
+    std::memcpy(sortie->octets, texte, longueur);
+    sortie->utilises = longueur;
 }
 
 void ferme_sortie(S_SORTIE_ROD* sortie)

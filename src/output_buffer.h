@@ -2,8 +2,14 @@
 #ifndef ZIROZEV_OUTPUT_BUFFER_H
 #define ZIROZEV_OUTPUT_BUFFER_H
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+constexpr size_t TAILLE_SORTIE = 1 << 20;
+// The longest number of a cell: "-2147483648".
+constexpr size_t TAILLE_NOMBRE = 11;
 
 // A write of the buffer that standard output refused; the writer then
 // replays its pieces to name the one that failed.
@@ -29,9 +35,27 @@ S_SORTIE_ROD ouvre_sortie();
 // S_ECRITURE_REFUSEE when a write is refused; while replaying, ends the
 // program with the printf fatal message naming format when the piece holds
 // the byte that failed.
-void ecrit_piece(S_SORTIE_ROD* sortie, const char* texte, size_t longueur, const char* format);
+void ecrit_piece_hors_tampon(S_SORTIE_ROD* sortie, const char* texte, size_t longueur, const char* format);
+inline void ecrit_piece(S_SORTIE_ROD* sortie, const char* texte, size_t longueur, const char* format)
+{
+    if (sortie->recompte || TAILLE_SORTIE - sortie->utilises < longueur)
+        return ecrit_piece_hors_tampon(sortie, texte, longueur, format);
+    std::memcpy(sortie->octets + sortie->utilises, texte, longueur);
+    sortie->utilises += longueur;
+}
+
 // A number in plain decimal: the piece "%d".
-void ecrit_nombre(S_SORTIE_ROD* sortie, int32_t nombre);
+inline void ecrit_nombre(S_SORTIE_ROD* sortie, int32_t nombre)
+{
+    if (sortie->recompte || TAILLE_SORTIE - sortie->utilises < TAILLE_NOMBRE) {
+        char texte[TAILLE_NOMBRE];
+        const char* fin = std::to_chars(texte, texte + TAILLE_NOMBRE, nombre).ptr;
+        return ecrit_piece_hors_tampon(sortie, texte, size_t(fin - texte), "%d");
+    }
+    char* place = sortie->octets + sortie->utilises;
+    sortie->utilises += size_t(std::to_chars(place, place + TAILLE_NOMBRE, nombre).ptr - place);
+}
+
 // Hands what the buffer holds to standard output and releases the buffer.
 void ferme_sortie(S_SORTIE_ROD* sortie);
 // Turns the output into its replay after S_ECRITURE_REFUSEE.

@@ -112,15 +112,16 @@ T_VOID affiche_valeurs(S_SORTIE_ROD* sortie, S_ROD_COMPARE* rapport, const char*
                        T_ENTIER_POSITIF nb_rods)
 {
     assert(rapport && separateur);
-    ecrit_texte(sortie, separateur, "%s%s");
+    const size_t longueur_separateur = std::strlen(separateur);
+    ecrit_piece(sortie, separateur, longueur_separateur, "%s%s");
     ecrit_texte(sortie, label_elt(rapport), "%s%s");
     for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i) {
-        ecrit_texte(sortie, separateur, "%s");
+        ecrit_piece(sortie, separateur, longueur_separateur, "%s");
         int32_t valeur;
         if (valeur_elt(rapport, i, &valeur))
             ecrit_nombre(sortie, valeur);
     }
-    ecrit_texte(sortie, "\n", "\n");
+    ecrit_piece(sortie, "\n", 1, "\n");
 }
 
 T_VOID affiche_rapport(S_ROD_COMPARE* rapport, const char* separateur, T_ENTIER_POSITIF nb_rods)

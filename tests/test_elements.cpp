@@ -1,59 +1,68 @@
-// Element records: creation, accessors, destruction and their checks.
+// Element records: creation, accessors, the forms of their values, the
+// release of a tree and their checks.
 #include "trees.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
 TEST(Elements, CreationDUnElementSimple)
 {
-    PU_ELTS_ROD e = elt(ELT_SEND, "init", "120");
+    Arbre a;
+    PU_ELTS_ROD e = a.send("init", 120);
     EXPECT_EQ(type_elt(e.u_elt), ELT_SEND);
     EXPECT_STREQ(label_elt(e.u_elt), "init");
     EXPECT_EQ(cellule(e.u_elt, 0), "120");
     EXPECT_EQ(cellule(e.u_elt, 1), "");
     EXPECT_EQ(suivant_elt(e.u_elt), nullptr);
-    detruit_rapport(&e);
-    EXPECT_EQ(e.u_elt, nullptr);
 
-    PU_ELTS_ROD m = elt(ELT_MESSAGE, "m", "5", 2, 4);
+    // A value is held in place, in its column only; 0 is a value like any
+    // other, not an empty cell.
+    Arbre b(2, 4);
+    PU_ELTS_ROD m = b.message("m", 0);
     ASSERT_EQ(m.u_elt->nb_valeurs, 4u);
+    EXPECT_EQ(m.u_elt->colonnes, nullptr);
     for (T_ENTIER_POSITIF i = 0; i < 4; ++i)
-        EXPECT_EQ(cellule(m.u_elt, i) != "", i == 2) << i;
-    detruit_rapport(&m);
+        EXPECT_EQ(cellule(m.u_elt, i), i == 2 ? "0" : "") << i;
 
-    // A missing value is an empty slot, not an error.
-    PU_ELTS_ROD sans_valeur = elt(ELT_PRINT, "p", nullptr);
-    EXPECT_EQ(cellule(sans_valeur.u_elt, 0), "");
-    detruit_rapport(&sans_valeur);
+    for (const int32_t limite : {INT32_MIN, INT32_MAX}) {
+        int32_t valeur = 7;
+        ASSERT_TRUE(valeur_elt(a.print("p", limite).u_elt, 0, &valeur));
+        EXPECT_EQ(valeur, limite);
+    }
 }
 
 TEST(Elements, ConteneursSansValeurs)
 {
-    PU_ELTS_ROD p = procedure("P", liste({send("A", "1")}));
-    PU_ELTS_ROD w = waittil("W", liste({message("M", "2")}));
+    Arbre a(1, 3);
+    PU_ELTS_ROD p = a.procedure("P", liste({a.send("A", 1)}));
+    PU_ELTS_ROD w = a.waittil("W", liste({a.message("M", 2)}));
     for (PU_ELTS_ROD c : {p, w}) {
         EXPECT_EQ(c.u_elt->nb_valeurs, 0u);
-        EXPECT_EQ(c.u_elt->valeurs, nullptr);
-        EXPECT_EQ(cellule(c.u_elt, 0), "");
+        EXPECT_EQ(c.u_elt->colonne, AUCUNE_COLONNE);
+        for (T_ENTIER_POSITIF i = 0; i < 3; ++i)
+            EXPECT_EQ(cellule(c.u_elt, i), "");
     }
     EXPECT_STREQ(label_elt(fils_procedure(p.u_elt)), "A");
     EXPECT_STREQ(label_elt(fils_waittil(w.u_elt)), "M");
-    detruit_rapport(&p);
-    detruit_rapport(&w);
 }
 
 TEST(Elements, AccesseursSelonLeGenre)
 {
-    PU_ELTS_ROD s = scenario("S", "9", liste({send("D", "1")}), liste({print("E", "2")}),
-                             liste({print("F", "3")}));
+    Arbre a;
+    PU_ELTS_ROD s = a.scenario("S", 9, liste({a.send("D", 1)}), liste({a.print("E", 2)}), liste({a.print("F", 3)}));
+    EXPECT_EQ(cellule(s.u_elt, 0), "9");
     EXPECT_STREQ(label_elt(debut_scenario(s.u_elt)), "D");
     EXPECT_STREQ(label_elt(elts_scenario(s.u_elt)), "E");
     EXPECT_STREQ(label_elt(fin_scenario(s.u_elt)), "F");
     EXPECT_EQ(fils_procedure(s.u_elt), nullptr);
     EXPECT_EQ(fils_waittil(s.u_elt), nullptr);
 
-    PU_ELTS_ROD w = waittil("W", liste({message("M", "2")}));
+    PU_ELTS_ROD w = a.waittil("W", liste({a.message("M", 2)}));
     EXPECT_EQ(debut_scenario(w.u_elt), nullptr);
     EXPECT_EQ(fils_procedure(w.u_elt), nullptr);
 
@@ -62,43 +71,97 @@ TEST(Elements, AccesseursSelonLeGenre)
     EXPECT_EQ(cellule(nullptr, 0), "");
     EXPECT_EQ(suivant_elt(nullptr), nullptr);
     EXPECT_EQ(elts_scenario(nullptr), nullptr);
-    detruit_rapport(&s);
-    detruit_rapport(&w);
+}
+
+// The values of one element of the comparison tree, merged from the files
+// that hold it.
+struct CasColonnes {
+    T_ENTIER_POSITIF nb_rods;
+    std::vector<T_ENTIER_POSITIF> remplies;
+};
+
+std::vector<T_ENTIER_POSITIF> toutes(T_ENTIER_POSITIF nb_rods)
+{
+    std::vector<T_ENTIER_POSITIF> colonnes(nb_rods);
+    for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i)
+        colonnes[i] = i;
+    return colonnes;
+}
+
+const CasColonnes cas_colonnes[] = {
+    {3, {1}}, {3, {0, 2}}, {3, toutes(3)},
+    // Presence bits on both sides of a byte, and the last one.
+    {40, {39}}, {40, {7, 8}}, {40, toutes(40)},
+};
+
+// Distinct per column, with 0 and both ends of the range among them.
+int32_t valeur_de(T_ENTIER_POSITIF colonne)
+{
+    return colonne == 0 ? INT32_MIN : colonne == 2 ? INT32_MAX : (int32_t(colonne) - 1) * -1000;
+}
+
+TEST(Elements, ValeurEnPlacePuisToutesLesColonnes)
+{
+    for (const CasColonnes& cas : cas_colonnes) {
+        const std::string contexte = std::to_string(cas.nb_rods) + " columns, " +
+                                     ::testing::PrintToString(cas.remplies);
+        std::vector<Contenu> fichiers(cas.nb_rods, [](Arbre&) { return vide; });
+        for (T_ENTIER_POSITIF colonne : cas.remplies)
+            fichiers[colonne] = [colonne](Arbre& f) { return liste({f.send("A", valeur_de(colonne))}); };
+        Arbre global;
+        compare(global, fichiers);
+        const S_ELT_ROD* e = global.rod.racine.u_elt;
+        ASSERT_NE(e, nullptr) << contexte;
+        EXPECT_EQ(suivant_elt(e), nullptr) << contexte;
+        // One value stays in place; from the second on, every column has room.
+        if (cas.remplies.size() == 1) {
+            EXPECT_EQ(e->colonnes, nullptr) << contexte;
+            EXPECT_EQ(e->colonne, cas.remplies[0]) << contexte;
+        } else {
+            EXPECT_NE(e->colonnes, nullptr) << contexte;
+        }
+        for (T_ENTIER_POSITIF i = 0; i <= cas.nb_rods; ++i) {
+            const bool remplie = std::count(cas.remplies.begin(), cas.remplies.end(), i) != 0;
+            EXPECT_EQ(cellule(e, i), remplie ? std::to_string(valeur_de(i)) : "") << contexte << ", column " << i;
+        }
+    }
 }
 
 // Run under LeakSanitizer or valgrind, this shows that nothing is left.
 TEST(Elements, DestructionDUnArbreEntier)
 {
-    PU_ELTS_ROD arbre = liste({
-        scenario("S", "1", liste({send("A", "1")}),
-                 liste({procedure("P", liste({waittil("W", liste({message("M", "2"), message("N", nullptr)})),
-                                              print("B", "3")})),
-                        scenario("T", nullptr, vide, vide, vide)}),
-                 liste({print("C", "4")})),
-        elt(T_TYPE_ROD(9), "invalide", "0"),
-        send("Z", "5"),
+    Arbre a;
+    a.rod.racine = liste({
+        a.scenario("S", 1, liste({a.send("A", 1)}),
+                   liste({a.procedure("P", liste({a.waittil("W", liste({a.message("M", 2), a.message("N", 0)})),
+                                                  a.print("B", 3)})),
+                          a.scenario("T", 0, vide, vide, vide)}),
+                   liste({a.print("C", 4)})),
+        a.elt(T_TYPE_ROD(9), "invalide", 0),
+        a.send("Z", 5),
+        // A label larger than a block of the arena gets one of its own.
+        a.print(std::string(300 * 1024, 'l').c_str(), 6),
     });
-    detruit_rapport(&arbre);
-    EXPECT_EQ(arbre.u_elt, nullptr);
-    detruit_rapport(&arbre);  // a null head stays null
+    detruit_rapport(&a.rod);
+    EXPECT_EQ(a.rod.racine.u_elt, nullptr);
+    EXPECT_EQ(a.rod.arene.blocs, nullptr);
+    detruit_rapport(&a.rod);  // an empty tree stays empty
     detruit_rapport(nullptr);
 }
 
 TEST(ElementsDeathTest, ControlesDeCoherence)
 {
-    EXPECT_DEATH(cree_elt_rod(ELT_SEND, texte("a"), texte("1"), 1, 1),
-                 "src/arblod.cpp:[0-9]+: S_ELT_ROD\\* cree_elt_rod\\(T_TYPE_ROD, char\\*, char\\*, "
-                 "T_ENTIER_POSITIF, T_ENTIER_POSITIF\\): Assertion `num_rod < nb_rods' failed");
-    EXPECT_DEATH(cree_scenario(texte("s"), nullptr, vide, vide, vide, 0, 0),
-                 "src/arblod.cpp:[0-9]+: S_SCENARIO_ROD\\* cree_scenario\\(char\\*, char\\*, PU_ELTS_ROD, "
-                 "PU_ELTS_ROD, PU_ELTS_ROD, T_ENTIER_POSITIF, T_ENTIER_POSITIF\\): Assertion "
+    Arbre a;
+    EXPECT_DEATH(cree_elt_rod(&a.rod.arene, ELT_SEND, "a", 1, 1, 1),
+                 "src/arblod.cpp:[0-9]+: S_ELT_ROD\\* cree_elt_rod\\(S_ARENE_ROD\\*, T_TYPE_ROD, const char\\*, "
+                 "int32_t, T_ENTIER_POSITIF, T_ENTIER_POSITIF\\): Assertion `num_rod < nb_rods' failed");
+    EXPECT_DEATH(cree_scenario(&a.rod.arene, "s", 0, vide, vide, vide, 0, 0),
+                 "src/arblod.cpp:[0-9]+: S_SCENARIO_ROD\\* cree_scenario\\(S_ARENE_ROD\\*, const char\\*, int32_t, "
+                 "PU_ELTS_ROD, PU_ELTS_ROD, PU_ELTS_ROD, T_ENTIER_POSITIF, T_ENTIER_POSITIF\\): Assertion "
                  "`num_rod < nb_rods' failed");
-    EXPECT_DEATH(affecte_nouveau_elt_rod(vide, ELT_SEND, nullptr, nullptr, 0, 1),
-                 "src/arblod.cpp:[0-9]+: T_VOID affecte_nouveau_elt_rod\\(PU_ELTS_ROD, T_TYPE_ROD, "
-                 "char\\*, char\\*, T_ENTIER_POSITIF, T_ENTIER_POSITIF\\): Assertion `noeud.u_elt' failed");
-    EXPECT_DEATH(detruit_sous_rapport(vide),
-                 "src/arblod.cpp:[0-9]+: T_VOID detruit_sous_rapport\\(PU_ELTS_ROD\\): Assertion "
-                 "`rapport.u_elt' failed");
+    EXPECT_DEATH(affecte_nouveau_elt_rod(vide, ELT_SEND, "a", 0, 0, 1),
+                 "src/arblod.cpp:[0-9]+: T_VOID affecte_nouveau_elt_rod\\(PU_ELTS_ROD, T_TYPE_ROD, const char\\*, "
+                 "int32_t, T_ENTIER_POSITIF, T_ENTIER_POSITIF\\): Assertion `noeud.u_elt' failed");
 }
 
 }  // namespace

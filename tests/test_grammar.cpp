@@ -1,4 +1,4 @@
-// The scenario grammar: per-file trees, time values and parse errors.
+// The scenario grammar: per-file trees, time values and parse messages.
 #include "grammar.hpp"
 #include "scanner.h"
 #include "test_support.h"
@@ -6,41 +6,64 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
+
+const char AVERTISSEMENT[] = "Unable to find message name. Please contact your administrative.\n";
 
 struct Analyse {
     int resultat;
     std::string arbre;
-    std::string erreurs;
+    std::string messages;
+    // The elements whose value waits for the times carried into the file.
+    std::string a_resoudre;
+    // The times of the file at its end, latest/base.
+    std::string temps_de_fin;
 };
 
-// The tree is described unless asked not to (very deep trees).
-Analyse analyse(const std::string& contenu, bool decrire = true)
+// The parse of a file holding the bytes given, as the loader runs it for
+// file numero of nb_rods. The tree is described unless asked not to (very
+// deep trees).
+Analyse analyse(const std::string& contenu, bool decrire = true, T_ENTIER_POSITIF numero = 0,
+                T_ENTIER_POSITIF nb_rods = 1)
 {
-    FILE* flux = fmemopen(const_cast<char*>(contenu.data()), contenu.size(), "r");
-    relance_lecture(flux);
-    rapport_courant.u_elt = nullptr;
-    ::testing::internal::CaptureStderr();
+    static const std::string avertissement = AVERTISSEMENT;
+    const int fichier = open(fichier_temporaire(contenu).c_str(), O_RDONLY);
+    S_LECTEUR_ROD lecteur = lecteur_vide();
+    relance_lecture(&lecteur, fichier);
+    S_ANALYSE_ROD etat{};
+    etat.lecteur = &lecteur;
+    lecteur.arene = &etat.rapport_courant.arene;
+    etat.numero = numero;
+    etat.nb_rods = nb_rods;
+    etat.avertissement = &avertissement;
     Analyse a;
-    a.resultat = analyse_rod();
-    a.erreurs = ::testing::internal::GetCapturedStderr();
-    a.arbre = decrire ? decrit(rapport_courant) : "";
-    detruit_rapport(&rapport_courant);
-    std::fclose(flux);
+    a.resultat = analyse_rod(&etat);
+    a.messages = etat.messages;
+    a.arbre = decrire ? decrit(etat.rapport_courant.racine) : "";
+    for (const S_TEMPS_A_RESOUDRE& attente : etat.a_resoudre)
+        a.a_resoudre += std::string(attente.elt->label) + " " +
+                        decrit(S_TEMPS_ROD{attente.elt->valeur, attente.origine}) + "\n";
+    S_TEMPS_ROD dernier, base;
+    temps_de_fin(&lecteur, &dernier, &base);
+    a.temps_de_fin = decrit(dernier) + "/" + decrit(base);
+    detruit_rapport(&etat.rapport_courant);
+    libere_lecteur(&lecteur);
+    close(fichier);
     return a;
 }
 
 const char ERREUR_SYNTAXE[] = "yyerror: syntax error\n";
 const char DEBORDEMENT[] = "yyerror: yacc stack overflow\n";
-const char AVERTISSEMENT[] = "Unable to find message name. Please contact your administrative.\n";
 
 struct CasGrammaire {
     const char* nom;
     std::string contenu;
     std::string arbre;
-    std::string erreurs;
+    std::string messages;
 };
 
 const CasGrammaire cas_grammaire[] = {
@@ -53,16 +76,16 @@ const CasGrammaire cas_grammaire[] = {
      "XI\nSN \"s1\" \"x\" \"10\" \"2\"\nCH\nYI\nDS\nPT \"p1\" \"x\" \"7\"\nFS \"S\" \"1\"\nXE\nPT \"p2\" \"x\" \"8\"\nFE\n",
      "SCENARIO S [1]\n  SEND s1 [12]\n  PRINT p1 [7]\n  PRINT p2 [8]\n", ""},
     {"blocs vides", "XI\nYI\nDS\nFS \"S\" \"\"\nDT\nYT\nXI\nYI\nDS\nFS \"T\" \"\"\nXE\nFE\n",
-     "SCENARIO S []\nSCENARIO T []\n", ""},
+     "SCENARIO S [0]\nSCENARIO T [0]\n", ""},
     {"waittil avec blocs EV et DX",
      "DS\nDW \"w\" \"x\" \"30\"\nEV \"e\" \"m1\" \"5\"\nCH\nDX\nCH\nEV \"e\" \"m2\" \"6\"\nDW \"w2\"\nPT \"p\"\nFS \"S\" \"1\"\n",
-     "SCENARIO S [1]\n  WAITTIL w\n    MESSAGE m1 [35]\n    MESSAGE m2 [36]\n  WAITTIL w2\n  PRINT p []\n", ""},
+     "SCENARIO S [1]\n  WAITTIL w\n    MESSAGE m1 [35]\n    MESSAGE m2 [36]\n  WAITTIL w2\n  PRINT p [0]\n", ""},
     {"procedures imbriquees et vides",
      "DS\nDP \"outer\"\nDP \"inner\"\nSN \"a\" \"x\" \"1\" \"1\"\nFP\nFP\nDP \"empty\"\nFP\nFS \"S\" \"1\"\n",
      "SCENARIO S [1]\n  PROCEDURE outer\n    PROCEDURE inner\n      SEND a [1]\n  PROCEDURE empty\n", ""},
     {"scenarios imbriques",
      "DS\nPT \"a\"\nXI\nYI\nDS\nPT \"b\"\nFS \"inner\" \"2\"\nDT\nYT\nPT \"c\"\nFS \"outer\" \"1\"\n",
-     "SCENARIO outer [1]\n  PRINT a []\n  SCENARIO inner [2]\n    PRINT b []\n  PRINT c []\n", ""},
+     "SCENARIO outer [1]\n  PRINT a [0]\n  SCENARIO inner [2]\n    PRINT b [0]\n  PRINT c [0]\n", ""},
     {"libelle de message de repli",
      "DS\nDW \"w\"\nEV \"fallback\" \"?\" \"1\"\nEV \"unused\" \"\" \"2\"\nFS \"S\" \"1\"\n",
      "SCENARIO S [1]\n  WAITTIL w\n    MESSAGE fallback [1]\n    MESSAGE  [2]\n", ""},
@@ -71,7 +94,7 @@ const CasGrammaire cas_grammaire[] = {
     {"base de temps",
      "DS\nSN \"t\" \"x\" \"100\" \"0\"\nCH\nSN \"a\" \"x\" \"1\" \"25\"\nSN \"b\" \"x\" \"2\" \"none\"\nSN \"c\" \"x\" \"3\" \"-5\"\n"
      "PT \"p\" \"x\" \"12abc\"\nFS \"S\" \"1\"\n",
-     "SCENARIO S [1]\n  SEND t [100]\n  SEND a [125]\n  SEND b [100]\n  SEND c [95]\n  PRINT p [12abc]\n", ""},
+     "SCENARIO S [1]\n  SEND t [100]\n  SEND a [125]\n  SEND b [100]\n  SEND c [95]\n  PRINT p [12]\n", ""},
     // A CH line under an instruction counts from the latest DW or SN line
     // scanned, even when that is the instruction after it in the file.
     {"base de temps et ligne CH sous un SEND",
@@ -94,28 +117,64 @@ const CasGrammaire cas_grammaire[] = {
 TEST(Grammaire, TableDesCas)
 {
     for (const CasGrammaire& cas : cas_grammaire) {
-        base_temps = dernier_temps = 0;
         const Analyse a = analyse(cas.contenu);
         EXPECT_EQ(a.arbre, cas.arbre) << cas.nom;
-        EXPECT_EQ(a.erreurs, cas.erreurs) << cas.nom;
-        EXPECT_EQ(a.resultat, cas.erreurs.find("yyerror") == std::string::npos ? 0 : 1) << cas.nom;
+        EXPECT_EQ(a.messages, cas.messages) << cas.nom;
+        EXPECT_EQ(a.resultat, cas.messages.find("yyerror") == std::string::npos ? 0 : 1) << cas.nom;
     }
+}
+
+// The times a file takes from the files before it: the values that wait for
+// them, and the file's own times at its end as the parser has seen them.
+struct CasTemps {
+    const char* nom;
+    std::string contenu;
+    std::string a_resoudre;
+    std::string temps_de_fin;
+};
+
+const CasTemps cas_temps[] = {
+    {"SEND avant toute ligne CH", "DS\nSN \"a\" \"x\" \"10\" \"3\"\nFS \"S\" \"1\"\n", "a b+3\n", "10/b+0"},
+    {"MESSAGE avant toute ligne CH", "DS\nDW \"w\"\nEV \"e\" \"m\" \"5\"\nFS \"S\" \"1\"\n", "m b+5\n", "0/b+0"},
+    {"apres une ligne CH",
+     "DS\nSN \"a\" \"x\" \"10\" \"1\"\nCH\nSN \"b\" \"x\" \"20\" \"2\"\nFS \"S\" \"1\"\n", "", "20/10"},
+    {"sans ligne DW ni SN", "DS\nPT \"p\"\nFS \"S\" \"1\"\n", "", "d+0/b+0"},
+    // The line read ahead after CH lines does not count when the parse
+    // stops at them.
+    {"arret sur une ligne CH", "CH\nSN \"a\" \"x\" \"7\" \"1\"\n", "", "d+0/d+0"},
+    {"arret apres des lignes CH", "DS\nSN \"a\" \"x\" \"10\" \"1\"\nCH\nSN \"b\" \"x\" \"20\" \"1\"\nYT\n", "",
+     "20/10"},
+};
+
+TEST(Grammaire, TempsHerites)
+{
+    for (const CasTemps& cas : cas_temps) {
+        const Analyse a = analyse(cas.contenu);
+        EXPECT_EQ(a.a_resoudre, cas.a_resoudre) << cas.nom;
+        EXPECT_EQ(a.temps_de_fin, cas.temps_de_fin) << cas.nom;
+    }
+}
+
+TEST(Grammaire, ColonneDuFichier)
+{
+    EXPECT_EQ(analyse("DS\nDP \"P\"\nSN \"a\" \"x\" \"1\" \"5\"\nFP\nFS \"S\" \"1\"\n", true, 1, 3).arbre,
+              "SCENARIO S [,1,]\n  PROCEDURE P\n    SEND a [,5,]\n");
 }
 
 TEST(Grammaire, ListesLonguesSansLimite)
 {
     const int n = 20000;
     const Analyse scenarios = analyse(repete("DS\nFS \"s\" \"1\"\n", n));
-    EXPECT_EQ(scenarios.erreurs, "");
+    EXPECT_EQ(scenarios.messages, "");
     EXPECT_EQ(scenarios.arbre, repete("SCENARIO s [1]\n", n));
 
     const Analyse waittil =
         analyse("DS\nDW \"w\"\n" + repete("EV \"e\" \"m\" \"1\"\nCH\nDX\n", n) + "FS \"S\" \"1\"\n");
-    EXPECT_EQ(waittil.erreurs, "");
+    EXPECT_EQ(waittil.messages, "");
     EXPECT_EQ(waittil.arbre, "SCENARIO S [1]\n  WAITTIL w\n" + repete("    MESSAGE m [1]\n", n));
 
     const Analyse instructions = analyse("DS\nDP \"p\"\n" + repete("SN \"a\" \"x\" \"1\" \"2\"\nCH\nPT \"b\"\n", n) + "FP\nFS \"S\" \"1\"\n");
-    EXPECT_EQ(instructions.erreurs, "");
+    EXPECT_EQ(instructions.messages, "");
     EXPECT_EQ(instructions.resultat, 0);
 }
 
@@ -124,12 +183,12 @@ TEST(Grammaire, ImbricationProfonde)
     const int profondeur = 10000;
     const Analyse scenarios =
         analyse(repete("DS\n", profondeur) + repete("FS \"s\" \"1\"\n", profondeur), false);
-    EXPECT_EQ(scenarios.erreurs, "");
+    EXPECT_EQ(scenarios.messages, "");
     EXPECT_EQ(scenarios.resultat, 0);
 
     const Analyse procedures =
         analyse("DS\n" + repete("DP \"p\"\n", profondeur) + repete("FP\n", profondeur) + "FS \"S\" \"1\"\n", false);
-    EXPECT_EQ(procedures.erreurs, "");
+    EXPECT_EQ(procedures.messages, "");
     EXPECT_EQ(procedures.resultat, 0);
 }
 
@@ -138,7 +197,7 @@ TEST(Grammaire, ImbricationTropProfonde)
     // Nothing of the file is kept, and what was built is freed.
     const int trop = 200000;
     const Analyse a = analyse("DS\nFS \"kept?\" \"1\"\n" + repete("DS\nPT \"p\"\n", trop));
-    EXPECT_EQ(a.erreurs, DEBORDEMENT);
+    EXPECT_EQ(a.messages, DEBORDEMENT);
     EXPECT_EQ(a.resultat, 1);
     EXPECT_EQ(a.arbre, "");
 }

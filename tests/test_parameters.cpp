@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +74,45 @@ TEST(Parametres, RecherchePosition)
     EXPECT_EQ(recherche_nieme_parametre(1, ""), nullptr);
 }
 
+// The walk of the parameters one after the other: each content up to where
+// it ends, marked * when it holds a doubled quote.
+struct CasParcours {
+    const char* ligne;
+    std::vector<std::string> parametres;
+};
+
+const CasParcours cas_parcours[] = {
+    {R"(SN "a" "b")", {"a", "b", "", ""}},
+    {R"(SN "a""b" "c)", {"a\"\"b*", "c", "c"}},
+    {R"(SN "" "x")", {"", "x", ""}},
+    {"SN no quotes", {"", ""}},
+    {R"(PT w "p1" w "p2")", {"p1", "p2", ""}},
+};
+
+TEST(Parametres, ParcoursUnParUn)
+{
+    for (const CasParcours& cas : cas_parcours) {
+        S_CURSEUR_PARAMETRES parametres = parametres_de(cas.ligne);
+        for (size_t i = 0; i < cas.parametres.size(); ++i) {
+            const char* debut = parametre_suivant(&parametres);
+            const std::string contenu = std::string(debut, parametres.fin) + (parametres.doubles ? "*" : "");
+            EXPECT_EQ(contenu, cas.parametres[i]) << cas.ligne << " parameter " << i + 1;
+        }
+    }
+}
+
+TEST(Parametres, CopieDUnParametre)
+{
+    char tampon[TAILLE_PARAMETRE];
+    const char* ligne = R"(EV "a""b" "c")";
+    EXPECT_EQ(copie_parametre(recherche_nieme_parametre(1, ligne), tampon), 3u);
+    EXPECT_STREQ(tampon, "a\"b");
+    EXPECT_EQ(copie_parametre(nullptr, tampon), 0u);
+    EXPECT_STREQ(tampon, "");
+    const std::string longue = "SN \"" + std::string(100, 'x') + "\"";
+    EXPECT_EQ(copie_parametre(recherche_nieme_parametre(1, longue.c_str()), tampon), 79u);
+}
+
 TEST(Parametres, SansDestinationRienNEstLu)
 {
     extrait_nieme_parametre(1, nullptr, nullptr);
@@ -117,6 +157,46 @@ TEST(Entiers, CommeStrtolPuis32Bits)
 {
     for (const CasEntier& cas : cas_entiers)
         EXPECT_EQ(extrait_entier(cas.texte), cas.attendu) << '"' << cas.texte << '"';
+}
+
+// A value text read no further than its first longueur bytes, as the
+// scanner reads a parameter cut to 79 bytes.
+struct CasEntierBorne {
+    std::string texte;
+    size_t longueur;
+    int32_t attendu;
+};
+
+const CasEntierBorne cas_entiers_bornes[] = {
+    {"\r5", 79, 5},
+    {" \t\n\v\f\r-6", 79, -6},
+    {"9223372036854775800", 79, -8},
+    {"9223372036854775807", 79, -1},
+    {"9223372036854775808", 79, -1},
+    {"-9223372036854775808", 79, 0},
+    {"-9223372036854775809", 79, 0},
+    // Saturation, not wrap-around: 2^64 + 5 and 2^65 + 5.
+    {"18446744073709551621", 79, -1},
+    {"36893488147419103237", 79, -1},
+    {"-18446744073709551621", 79, 0},
+    {"12345", 3, 123},
+    {"12345", 0, 0},
+    {"-5", 1, 0},
+    {"  7", 2, 0},
+    {std::string(77, '0') + "12", 79, 12},
+    // Digits that pass byte 79 are cut.
+    {std::string(78, '0') + "12", 79, 1},
+    {std::string(79, ' ') + "5", 79, 0},
+    {std::string(78, ' ') + "-5", 79, 0},
+    // The bytes before the bound decide, whatever follows them.
+    {std::string("4\0" "2", 3), 3, 4},
+};
+
+TEST(Entiers, LectureBornee)
+{
+    for (const CasEntierBorne& cas : cas_entiers_bornes)
+        EXPECT_EQ(extrait_entier_borne(cas.texte.data(), cas.longueur), cas.attendu)
+            << ::testing::PrintToString(cas.texte) << " within " << cas.longueur << " bytes";
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
-// The report line scanner: tokens, their texts and the time variables.
+// The report line scanner: tokens, what valued lines hand to the grammar,
+// the times of a file and the reading errors.
 #include "grammar.hpp"
 #include "scanner.h"
 #include "test_support.h"
+#include "trees.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <atomic>
+#include <cstdint>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -17,41 +22,78 @@ const char* nom_token(int token)
     return token >= TOKEN_CH && token <= TOKEN_YT ? noms[token - TOKEN_CH] : "?";
 }
 
-bool porte_une_valeur(int token)
+bool porte_un_label(int token)
 {
     return token == TOKEN_DP || token == TOKEN_DW || token == TOKEN_SN || token == TOKEN_EV ||
            token == TOKEN_FS || token == TOKEN_PT;
 }
 
-// Every token of the stream, one per line: its name, its text when it has
-// one, and the time variables after it.
-std::string lit_tout(FILE* flux)
+bool porte_un_nombre(int token)
 {
-    relance_lecture(flux);
-    std::string resultat;
-    while (const int token = lit_token()) {
-        resultat += nom_token(token);
-        if (porte_une_valeur(token)) {
-            resultat += std::string(" [") + valeur_token + "]";
-            std::free(valeur_token);
-        }
-        resultat += " " + std::to_string(dernier_temps) + "/" + std::to_string(base_temps) + "\n";
-    }
-    return resultat;
+    return token == TOKEN_SN || token == TOKEN_EV || token == TOKEN_FS || token == TOKEN_PT;
 }
 
-std::string lit_texte(const std::string& contenu)
+// The times as the parser has seen them: latest/base.
+std::string temps_vus(const S_LECTEUR_ROD* lecteur)
 {
-    FILE* flux = fmemopen(const_cast<char*>(contenu.data()), contenu.size(), "r");
-    const std::string resultat = lit_tout(flux);
-    std::fclose(flux);
-    return resultat;
+    S_TEMPS_ROD dernier, base;
+    temps_de_fin(lecteur, &dernier, &base);
+    return decrit(dernier) + "/" + decrit(base);
 }
 
+// One reader for every file of a test, as a thread that parses uses it.
 class Scanner : public ::testing::Test {
 protected:
-    // The time variables carry over by design; each test starts from 0.
-    void SetUp() override { dernier_temps = base_temps = 0; }
+    S_ARENE_ROD arene{nullptr, nullptr, nullptr};
+    S_LECTEUR_ROD lecteur = lecteur_vide();
+    int fichier = -1;
+
+    ~Scanner() override
+    {
+        ferme();
+        libere_lecteur(&lecteur);
+        libere_arene(&arene);
+    }
+
+    void ferme()
+    {
+        if (fichier >= 0)
+            close(fichier);
+        fichier = -1;
+    }
+
+    // Makes a file of the bytes given the reader's input.
+    void ouvre(const std::string& contenu)
+    {
+        ferme();
+        fichier = open(fichier_temporaire(contenu).c_str(), O_RDONLY);
+        ASSERT_GE(fichier, 0);
+        relance_lecture(&lecteur, fichier);
+        lecteur.arene = &arene;
+    }
+
+    // Every token to the end, one per line: its name, the label and number
+    // of a valued line, and the times after it.
+    std::string lit_tout()
+    {
+        std::string resultat;
+        S_LIGNE_ROD ligne{};
+        while (const int token = lit_token(&lecteur, &ligne)) {
+            resultat += nom_token(token);
+            if (porte_un_label(token))
+                resultat += std::string(" [") + ligne.label + "]";
+            if (porte_un_nombre(token))
+                resultat += " " + std::to_string(ligne.nombre);
+            resultat += " " + temps_vus(&lecteur) + "\n";
+        }
+        return resultat;
+    }
+
+    std::string lit_texte(const std::string& contenu)
+    {
+        ouvre(contenu);
+        return lit_tout();
+    }
 };
 
 struct CasScanner {
@@ -63,91 +105,195 @@ struct CasScanner {
 const CasScanner cas_scanner[] = {
     {"vide", "", ""},
     {"sans ligne codee", "hello\nworld\n\n\n", ""},
+    // Until a DW or SN line, the times are those carried into the file.
     {"tous les codes",
      "CH\nDP\nDS\nDT\nDW\nSN\nDX\nEV\nFE\nFP\nFS\nPT\nXE\nXI\nYI\nYT\n",
-     "CH 0/0\nDP [DP] 0/0\nDS 0/0\nDT 0/0\nDW [DW] 0/0\nSN [SN] 0/0\nDX 0/0\nEV [EV] 0/0\nFE 0/0\nFP 0/0\n"
-     "FS [FS] 0/0\nPT [PT] 0/0\nXE 0/0\nXI 0/0\nYI 0/0\nYT 0/0\n"},
-    {"code suivi de lettres", "CHANGE\nDPS \"p\"\n", "CH 0/0\nDP [DPS \"p\"] 0/0\n"},
+     "CH d+0/d+0\nDP [] d+0/d+0\nDS d+0/d+0\nDT d+0/d+0\nDW [] 0/d+0\nSN [] 0 0/d+0\nDX 0/d+0\nEV [] 0 0/d+0\n"
+     "FE 0/d+0\nFP 0/d+0\nFS [] 0 0/d+0\nPT [] 0 0/d+0\nXE 0/d+0\nXI 0/d+0\nYI 0/d+0\nYT 0/d+0\n"},
+    {"code suivi de lettres", "CHANGE\nDPS \"p\"\n", "CH d+0/d+0\nDP [p] d+0/d+0\n"},
     {"codes decales ou en minuscules", " DS\n\tDS\nds\nDs\nD\n", ""},
-    {"retour chariot garde", "PT \"a\" \"b\" \"1\"\r\n", "PT [PT \"a\" \"b\" \"1\"\r] 0/0\n"},
-    {"NUL dans une ligne codee", std::string("PT \"a\0b\"\nDS\n", 12), "PT [PT \"a] 0/0\nDS 0/0\n"},
-    {"NUL en tete de ligne", std::string("\0DS\nFS\n", 7), "FS [FS] 0/0\n"},
-    {"derniere ligne sans fin de ligne", "DS\nPT \"x\"", "DS 0/0\n"},
+    // A carriage return is a byte of the line like any other.
+    {"retour chariot", "PT \"a\" \"b\" \"1\"\r\nDP \"p\r\nFS \"s\" \"\r5\r\n",
+     "PT [a] 1 d+0/b+0\nDP [p\r] d+0/b+0\nFS [s] 5 d+0/b+0\n"},
+    {"NUL dans une ligne codee", std::string("PT \"a") + '\0' + "b\" \"x\" \"3\"\nDS\n",
+     "PT [a] 0 d+0/b+0\nDS d+0/b+0\n"},
+    {"NUL en tete de ligne", std::string("\0DS\nFS\n", 7), "FS [] 0 d+0/b+0\n"},
+    {"derniere ligne sans fin de ligne", "DS\nPT \"x\"", "DS d+0/b+0\n"},
+    {"parametres des lignes",
+     "SN \"s\" \"x\" \"10\" \"25\"\nEV \"src\" \"m\" \"7\"\nEV \"src\" \"?\" \"8\"\nEV \"src\" \"?x\" \"9\"\n"
+     "FS \"f\" \"11\"\nPT \"p\" \"x\" \"12abc\"\nDW \"w\" \"x\" \"13\"\nDP \"a\"\"b\"\n",
+     "SN [s] 25 10/b+0\nEV [m] 7 10/b+0\nEV [src] 8 10/b+0\nEV [?x] 9 10/b+0\nFS [f] 11 10/b+0\n"
+     "PT [p] 12 10/b+0\nDW [w] 13/b+0\nDP [a\"b] 13/b+0\n"},
+    {"label coupe a 79 octets", "PT \"" + std::string(100, 'l') + "\"\n",
+     "PT [" + std::string(79, 'l') + "] 0 d+0/b+0\n"},
+    {"nombre coupe a 79 octets", "PT \"p\" \"x\" \"" + std::string(78, '0') + "12\"\n", "PT [p] 1 d+0/b+0\n"},
     {"temps des lignes DW, SN et CH",
      "CH\nDW \"w\" \"x\" \"12abc\"\nCH\nSN \"s\" \"x\" \" -7\" \"1\"\nEV\nCH\nSN \"s\" \"x\" \"none\"\nCH\n",
-     "CH 0/0\nDW [DW \"w\" \"x\" \"12abc\"] 12/0\nCH 12/12\nSN [SN \"s\" \"x\" \" -7\" \"1\"] -7/12\nEV [EV] -7/12\n"
-     "CH -7/-7\nSN [SN \"s\" \"x\" \"none\"] 0/-7\nCH 0/0\n"},
+     "CH d+0/d+0\nDW [w] 12/d+0\nCH 12/12\nSN [s] 1 -7/12\nEV [] 0 -7/12\nCH -7/-7\nSN [s] 0 0/-7\nCH 0/0\n"},
+    // A run of CH lines, uncoded lines between them included, is one token.
+    {"suite de lignes CH", "SN \"a\" \"x\" \"5\"\nCH\nCH\nlog\nCHX\nSN \"b\" \"x\" \"9\"\nCH\nDS\nCH\n",
+     "SN [a] 0 5/b+0\nCH 5/5\nSN [b] 0 9/5\nCH 9/9\nDS 9/9\nCH 9/9\n"},
     {"temps aux limites",
      "SN \"a\" \"x\" \"2147483648\"\nCH\nSN \"a\" \"x\" \"99999999999999999999\"\n",
-     "SN [SN \"a\" \"x\" \"2147483648\"] -2147483648/0\nCH -2147483648/-2147483648\n"
-     "SN [SN \"a\" \"x\" \"99999999999999999999\"] -1/-2147483648\n"},
+     "SN [a] 0 -2147483648/b+0\nCH -2147483648/-2147483648\nSN [a] 0 -1/-2147483648\n"},
 };
 
 TEST_F(Scanner, TableDesCas)
 {
-    for (const CasScanner& cas : cas_scanner) {
-        dernier_temps = base_temps = 0;
+    // The same reader for every file: each starts afresh.
+    for (const CasScanner& cas : cas_scanner)
         EXPECT_EQ(lit_texte(cas.contenu), cas.attendu) << cas.nom;
-    }
 }
 
-TEST_F(Scanner, LigneCodeeTresLongue)
+TEST_F(Scanner, LignesTresLongues)
 {
-    const std::string longue = "PT \"" + std::string(100000, 'x') + "\"";
-    const std::string sans_code(100000, 'y');
+    // An uncoded line and a coded one, each longer than the buffer at first;
+    // the parameters after a long one are still found.
+    const std::string longue = "PT \"" + std::string(600000, 'x') + "\" \"b\" \"42\"";
+    const std::string sans_code(600000, 'y');
     EXPECT_EQ(lit_texte("DS\n" + sans_code + "\n" + longue + "\nFS\n"),
-              "DS 0/0\nPT [" + longue + "] 0/0\nFS [FS] 0/0\n");
+              "DS d+0/b+0\nPT [" + std::string(79, 'x') + "] 42 d+0/b+0\nFS [] 0 d+0/b+0\n");
 }
 
 TEST_F(Scanner, LignesAuxBordsDesBlocsDeLecture)
 {
-    // Lines that straddle every position of the 8192-byte reads.
-    std::string contenu, attendu;
-    for (int i = 0; contenu.size() < 40000; ++i) {
-        const std::string ligne = "PT \"" + std::string(size_t(i % 97), 'p') + "\"";
-        contenu += ligne + "\n" + std::string(size_t(i % 13), 'z') + "\n";
-        attendu += "PT [" + ligne + "] 0/0\n";
+    // Lines, and runs of CH lines, that straddle the reads at many places.
+    std::string contenu = "CH\n", attendu = "CH d+0/d+0\n";
+    for (int i = 0; contenu.size() < 800000; ++i) {
+        const std::string label(size_t(i % 97), 'p');
+        contenu += "PT \"" + label + "\" \"x\" \"" + std::to_string(i) + "\"\n";
+        contenu += std::string(size_t(i % 13), 'z') + "\n";
+        attendu += "PT [" + label.substr(0, 79) + "] " + std::to_string(i) + " d+0/d+0\n";
+        if (i % 7 == 0) {
+            contenu += repete("CH\n", i % 3 + 1);
+            attendu += "CH d+0/d+0\n";
+        }
     }
     EXPECT_EQ(lit_texte(contenu), attendu);
 }
 
-TEST_F(Scanner, DeuxFluxALaSuite)
+TEST_F(Scanner, FichierSuivantRepartAZero)
 {
-    // What is left of the first stream is dropped; the times carry over.
-    const std::string premier = "SN \"a\" \"x\" \"40\"\nCH\nDS\nPT \"never read\"\n";
-    FILE* flux = fmemopen(const_cast<char*>(premier.data()), premier.size(), "r");
-    relance_lecture(flux);
-    ASSERT_EQ(lit_token(), TOKEN_SN);
-    std::free(valeur_token);
-    ASSERT_EQ(lit_token(), TOKEN_CH);
-    ASSERT_EQ(lit_token(), TOKEN_DS);
-    std::fclose(flux);
-    EXPECT_EQ(lit_texte("CH\nDS\n"), "CH 40/40\nDS 40/40\n");
+    // What is left of a file, a line read ahead after CH lines included, is
+    // dropped; the times start again from those carried into the next file.
+    ouvre("SN \"a\" \"x\" \"40\"\nCH\nDS\nPT \"never read\"\n");
+    S_LIGNE_ROD ligne{};
+    ASSERT_EQ(lit_token(&lecteur, &ligne), TOKEN_SN);
+    ASSERT_EQ(lit_token(&lecteur, &ligne), TOKEN_CH);
+    EXPECT_EQ(temps_vus(&lecteur), "40/40");
+    EXPECT_EQ(lit_texte("CH\nFS\n"), "CH d+0/d+0\nFS [] 0 d+0/d+0\n");
 }
 
-TEST_F(Scanner, ValeurInchangeeParLesTokensSansValeur)
+TEST_F(Scanner, LabelsDansLArene)
 {
-    const std::string contenu = "PT \"a\"\nDS\n";
-    FILE* flux = fmemopen(const_cast<char*>(contenu.data()), contenu.size(), "r");
-    relance_lecture(flux);
-    ASSERT_EQ(lit_token(), TOKEN_PT);
-    char* const texte_pt = valeur_token;
-    ASSERT_EQ(lit_token(), TOKEN_DS);
-    EXPECT_EQ(valeur_token, texte_pt);
-    EXPECT_EQ(lit_token(), 0);
-    std::free(texte_pt);
-    std::fclose(flux);
+    // A label outlives the buffer: the bytes read after it overwrite and
+    // move the buffer, not the label.
+    ouvre("PT \"premier\"\n" + std::string(1 << 20, 'z') + "\nPT \"" + std::string(600000, 's') + "\"\n");
+    S_LIGNE_ROD premier{}, second{};
+    ASSERT_EQ(lit_token(&lecteur, &premier), TOKEN_PT);
+    ASSERT_EQ(lit_token(&lecteur, &second), TOKEN_PT);
+    EXPECT_STREQ(premier.label, "premier");
+    EXPECT_EQ(std::string(second.label), std::string(79, 's'));
+    // Tokens without a value leave what the grammar was handed alone.
+    ouvre("DS\nFS \"f\" \"1\"\n");
+    ASSERT_EQ(lit_token(&lecteur, &premier), TOKEN_DS);
+    EXPECT_STREQ(premier.label, "premier");
 }
 
-TEST(ScannerDeathTest, ErreurDeLecture)
+struct CasEntete {
+    std::string contenu;
+    size_t limite;
+    std::string entete;
+    std::string tokens;
+};
+
+const CasEntete cas_entetes[] = {
+    {"VEX_1 header\nDS\n", 2047, "VEX_1 header\n", "DS d+0/b+0\n"},
+    // The first line is the header even when it is coded.
+    {"DS\nFS\n", 2047, "DS\n", "FS [] 0 d+0/b+0\n"},
+    {"VEX_1", 2047, "VEX_1", ""},
+    {"", 2047, "", ""},
+    // As fgets: the rest of a line longer than the limit is read as a line.
+    {"abcdefDS\nFS\n", 7, "abcdef", "DS d+0/b+0\nFS [] 0 d+0/b+0\n"},
+};
+
+TEST_F(Scanner, LigneDEntete)
 {
-    EXPECT_EXIT(
-        {
-            FILE* repertoire = std::fopen(repertoire_temporaire().c_str(), "r");
-            relance_lecture(repertoire);
-            lit_token();
-        },
-        ::testing::ExitedWithCode(2), "^input in flex scanner failed\n$");
+    for (const CasEntete& cas : cas_entetes) {
+        ouvre(cas.contenu);
+        std::string entete(cas.limite, 'X');
+        lit_entete(&lecteur, entete.data(), cas.limite);
+        EXPECT_EQ(entete.c_str(), cas.entete) << ::testing::PrintToString(cas.contenu);
+        EXPECT_EQ(lit_tout(), cas.tokens) << ::testing::PrintToString(cas.contenu);
+    }
+}
+
+TEST_F(Scanner, ErreursDeLecture)
+{
+    // A read error is thrown with its message; a header line gives nothing.
+    fichier = open(repertoire_temporaire().c_str(), O_RDONLY);
+    ASSERT_GE(fichier, 0);
+    relance_lecture(&lecteur, fichier);
+    lecteur.arene = &arene;
+    char entete[16] = "X";
+    lit_entete(&lecteur, entete, sizeof entete);
+    EXPECT_STREQ(entete, "");
+    S_LIGNE_ROD ligne{};
+    try {
+        lit_token(&lecteur, &ligne);
+        ADD_FAILURE() << "no error";
+    } catch (const S_ERREUR_LECTURE& erreur) {
+        EXPECT_STREQ(erreur.message, "input in flex scanner failed");
+    }
+
+    // An error met while reading past CH lines comes out with the request
+    // after their token; the times are those the parser has seen.
+    int tube[2];
+    ASSERT_EQ(pipe2(tube, O_NONBLOCK), 0);
+    const std::string lignes = "SN \"a\" \"x\" \"3\"\nCH\n";
+    ASSERT_EQ(write(tube[1], lignes.data(), lignes.size()), ssize_t(lignes.size()));
+    relance_lecture(&lecteur, tube[0]);
+    EXPECT_EQ(lit_token(&lecteur, &ligne), TOKEN_SN);
+    EXPECT_EQ(lit_token(&lecteur, &ligne), TOKEN_CH);
+    EXPECT_EQ(temps_vus(&lecteur), "3/3");
+    EXPECT_THROW(lit_token(&lecteur, &ligne), S_ERREUR_LECTURE);
+    close(tube[0]);
+    close(tube[1]);
+
+    // A loader that wants no more tokens stops the reading, without message.
+    const std::atomic<bool> arret{true};
+    lecteur.arret = &arret;
+    ouvre("DS\n");
+    try {
+        lit_token(&lecteur, &ligne);
+        ADD_FAILURE() << "not stopped";
+    } catch (const S_ERREUR_LECTURE& erreur) {
+        EXPECT_EQ(erreur.message, nullptr);
+    }
+    lecteur.arret = nullptr;
+}
+
+struct CasTemps {
+    S_TEMPS_ROD temps;
+    int32_t dernier_herite;
+    int32_t base_heritee;
+    int32_t attendu;
+};
+
+const CasTemps cas_temps[] = {
+    {{5, TEMPS_DU_FICHIER}, 100, 200, 5},
+    {{5, TEMPS_DERNIER_HERITE}, 100, 200, 105},
+    {{5, TEMPS_BASE_HERITEE}, 100, 200, 205},
+    {{-5, TEMPS_DERNIER_HERITE}, 0, 200, -5},
+    {{1, TEMPS_DERNIER_HERITE}, INT32_MAX, 0, INT32_MIN},
+    {{-1, TEMPS_BASE_HERITEE}, 0, INT32_MIN, INT32_MAX},
+};
+
+TEST(Temps, TempsResolu)
+{
+    for (const CasTemps& cas : cas_temps)
+        EXPECT_EQ(temps_resolu(cas.temps, cas.dernier_herite, cas.base_heritee), cas.attendu)
+            << decrit(cas.temps) << " after " << cas.dernier_herite << "/" << cas.base_heritee;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,51 +65,58 @@ TEST(ArgumentsDeathTest, SortiesAbsentes)
                  "p_premier_rod' failed");
 }
 
-// The rows written for a tree, which is freed afterwards.
-std::string lignes(PU_ELTS_ROD arbre, const char* separateur, T_ENTIER_POSITIF nb_rods)
+// The rows written for a list.
+std::string lignes(PU_ELTS_ROD tete, const char* separateur, T_ENTIER_POSITIF nb_rods)
 {
     ::testing::internal::CaptureStdout();
-    affiche_rapport(arbre.u_elt, const_cast<char*>(separateur), nb_rods);
-    detruit_rapport(&arbre);
+    affiche_rapport(tete.u_elt, separateur, nb_rods);
     return ::testing::internal::GetCapturedStdout();
 }
 
-PU_ELTS_ROD trois_colonnes(T_TYPE_ROD type, const char* label, const char* v0, const char* v1, const char* v2)
+// The rows of the comparison tree of the files.
+std::string lignes(const std::vector<Contenu>& fichiers, const char* separateur)
 {
-    PU_ELTS_ROD e = elt(type, label, v0, 0, 3);
-    e.u_elt->valeurs[1] = texte(v1);
-    e.u_elt->valeurs[2] = texte(v2);
-    return e;
+    Arbre global;
+    compare(global, fichiers);
+    return lignes(global.rod.racine, separateur, T_ENTIER_POSITIF(fichiers.size()));
 }
 
 TEST(Ecriture, CasesEtSeparateurs)
 {
-    EXPECT_EQ(lignes(liste({trois_colonnes(ELT_SEND, "init", "120", nullptr, "130")}), "\t", 3),
-              "SEND\tinit\t120\t\t130\n");
-    EXPECT_EQ(lignes(liste({trois_colonnes(ELT_SEND, "init", "120", nullptr, "130")}), ";;", 3),
-              "SEND;;init;;120;;;;130\n");
-    EXPECT_EQ(lignes(liste({trois_colonnes(ELT_SEND, "init", "120", nullptr, "130")}), "", 3),
-              "SENDinit120130\n");
+    const std::vector<Contenu> fichiers = {[](Arbre& f) { return liste({f.send("init", 120)}); },
+                                           [](Arbre&) { return vide; },
+                                           [](Arbre& f) { return liste({f.send("init", 130)}); }};
+    EXPECT_EQ(lignes(fichiers, "\t"), "SEND\tinit\t120\t\t130\n");
+    EXPECT_EQ(lignes(fichiers, ";;"), "SEND;;init;;120;;;;130\n");
+    EXPECT_EQ(lignes(fichiers, ""), "SENDinit120130\n");
 }
 
-TEST(Ecriture, ValeursLuesCommeDesEntiers)
+TEST(Ecriture, NombresEnDecimal)
 {
-    EXPECT_EQ(lignes(liste({trois_colonnes(ELT_PRINT, "p", "+007", "12abc", "abc")}), ",", 3), "PRINT,p,7,12,0\n");
-    EXPECT_EQ(lignes(liste({trois_colonnes(ELT_PRINT, "p", " -5", "4294967297", "-2147483649")}), ",", 3),
-              "PRINT,p,-5,1,2147483647\n");
-    // Columns beyond the element's own slots are empty cells.
-    EXPECT_EQ(lignes(liste({message("m", "1")}), ",", 3), "MESSAGE,m,1,,\n");
+    EXPECT_EQ(lignes({[](Arbre& f) { return liste({f.print("p", 7)}); },
+                      [](Arbre& f) { return liste({f.print("p", 0)}); },
+                      [](Arbre& f) { return liste({f.print("p", -5)}); }},
+                     ","),
+              "PRINT,p,7,0,-5\n");
+    EXPECT_EQ(lignes({[](Arbre& f) { return liste({f.print("p", INT32_MIN)}); },
+                      [](Arbre& f) { return liste({f.print("p", INT32_MAX)}); }},
+                     ","),
+              "PRINT,p,-2147483648,2147483647\n");
+    // Columns beyond the element's own are empty cells.
+    Arbre a;
+    EXPECT_EQ(lignes(liste({a.message("m", 1)}), ",", 3), "MESSAGE,m,1,,\n");
 }
 
 TEST(Ecriture, GenresEtParcoursEnProfondeur)
 {
+    Arbre a;
     PU_ELTS_ROD arbre = liste({
-        scenario("S", "10", liste({send("D", "1")}),
-                 liste({procedure("P", liste({send("A", "2")})),
-                        waittil("W", liste({message("M1", "3"), message("M2", "4")})),
-                        scenario("T", "5", vide, vide, vide)}),
-                 liste({print("F", "6")})),
-        print("B", "7"),
+        a.scenario("S", 10, liste({a.send("D", 1)}),
+                   liste({a.procedure("P", liste({a.send("A", 2)})),
+                          a.waittil("W", liste({a.message("M1", 3), a.message("M2", 4)})),
+                          a.scenario("T", 5, vide, vide, vide)}),
+                   liste({a.print("F", 6)})),
+        a.print("B", 7),
     });
     EXPECT_EQ(lignes(arbre, "|", 1),
               "SCENARIO|S|10\n"
@@ -123,22 +131,46 @@ TEST(Ecriture, GenresEtParcoursEnProfondeur)
 
 TEST(Ecriture, GenreInvalideEtArbreVide)
 {
-    EXPECT_EQ(lignes(liste({send("A", "1"), elt(T_TYPE_ROD(7), "x", "2"), elt(T_TYPE_ROD(0), "y", "3"),
-                            send("B", "4")}),
+    Arbre a;
+    EXPECT_EQ(lignes(liste({a.send("A", 1), a.elt(T_TYPE_ROD(7), "x", 2), a.elt(T_TYPE_ROD(0), "y", 3),
+                            a.send("B", 4)}),
                      "\t", 1),
               "SEND\tA\t1\nErreur...\nErreur...\nSEND\tB\t4\n");
     EXPECT_EQ(lignes(vide, "\t", 3), "");
     // A procedure without content writes nothing.
-    EXPECT_EQ(lignes(liste({procedure("P", vide)}), "\t", 1), "");
+    EXPECT_EQ(lignes(liste({a.procedure("P", vide)}), "\t", 1), "");
+}
+
+TEST(Ecriture, SortiePlusGrandeQueLeTampon)
+{
+    // Rows past the writer's buffer, cut at every kind of place, and a piece
+    // larger than the buffer on its own.
+    Arbre a;
+    std::vector<PU_ELTS_ROD> elements;
+    std::string attendu;
+    for (int32_t i = 0; i < 150000; ++i) {
+        const int32_t valeur = i % 3 ? i * 7919 : -i;
+        elements.push_back(a.send(std::string(size_t(i % 11), 'l').c_str(), valeur));
+        attendu += "SEND\t" + std::string(size_t(i % 11), 'l') + "\t" + std::to_string(valeur) + "\n";
+    }
+    const std::string grand(3 << 20, 'g');
+    elements.push_back(a.print(grand.c_str(), 1));
+    attendu += "PRINT\t" + grand + "\t1\n";
+    for (size_t i = 0; i + 1 < elements.size(); ++i)
+        elements[i].u_elt->suivant = elements[i + 1];
+    const std::string ecrit = lignes(elements[0], "\t", 1);
+    EXPECT_EQ(ecrit.size(), attendu.size());
+    EXPECT_TRUE(ecrit == attendu);
 }
 
 TEST(EcritureDeathTest, ElementOuSeparateurAbsent)
 {
-    PU_ELTS_ROD e = send("A", "1");
-    EXPECT_DEATH(affiche_valeurs(e.u_elt, nullptr, 1),
-                 "src/zirozev.cpp:[0-9]+: T_VOID affiche_valeurs\\(S_ROD_COMPARE\\*, char\\*, T_ENTIER_POSITIF\\): "
-                 "Assertion `rapport && separateur' failed");
-    detruit_rapport(&e);
+    Arbre a;
+    PU_ELTS_ROD e = a.send("A", 1);
+    S_SORTIE_ROD sortie{};
+    EXPECT_DEATH(affiche_valeurs(&sortie, e.u_elt, nullptr, 1),
+                 "src/zirozev.cpp:[0-9]+: T_VOID affiche_valeurs\\(S_SORTIE_ROD\\*, S_ROD_COMPARE\\*, const char\\*, "
+                 "T_ENTIER_POSITIF\\): Assertion `rapport && separateur' failed");
 }
 
 }  // namespace

@@ -1,24 +1,17 @@
-// Building report trees in test code.
+// Report trees and times in test code: building and describing them.
 #ifndef ZIROZEV_TEST_TREES_H
 #define ZIROZEV_TEST_TREES_H
 
 #include "arblod.h"
+#include "scanner.h"
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
-inline char* texte(const char* contenu)
-{
-    return contenu ? strdup(contenu) : nullptr;
-}
-
-// Column colonne of an element as the table shows it: "" for an empty cell.
-inline std::string cellule(const S_ROD_COMPARE* e, T_ENTIER_POSITIF colonne)
-{
-    int32_t valeur;
-    return valeur_elt(e, colonne, &valeur) ? std::to_string(valeur) : std::string();
-}
+constexpr PU_ELTS_ROD vide = {nullptr};
 
 inline PU_ELTS_ROD handle(S_ELT_ROD* elt)
 {
@@ -30,7 +23,7 @@ inline PU_ELTS_ROD handle(S_ELT_ROD* elt)
 // A list of the elements given, in order.
 inline PU_ELTS_ROD liste(std::initializer_list<PU_ELTS_ROD> elements)
 {
-    PU_ELTS_ROD tete = {nullptr};
+    PU_ELTS_ROD tete = vide;
     PU_ELTS_ROD* lien = &tete;
     for (PU_ELTS_ROD elt : elements) {
         *lien = elt;
@@ -39,39 +32,72 @@ inline PU_ELTS_ROD liste(std::initializer_list<PU_ELTS_ROD> elements)
     return tete;
 }
 
-inline PU_ELTS_ROD elt(T_TYPE_ROD type, const char* label, const char* valeur,
-                       T_ENTIER_POSITIF num_rod = 0, T_ENTIER_POSITIF nb_rods = 1)
+// A tree freed with the object, and the making of its elements in its arena:
+// labels are copied there, values go to column numero of nb_rods, as the
+// parse of one file makes them.
+class Arbre {
+public:
+    explicit Arbre(T_ENTIER_POSITIF numero_ = 0, T_ENTIER_POSITIF nb_rods_ = 1) : numero(numero_), nb_rods(nb_rods_) {}
+    Arbre(const Arbre&) = delete;
+    Arbre& operator=(const Arbre&) = delete;
+    ~Arbre() { detruit_rapport(&rod); }
+
+    S_ARBRE_ROD rod{{nullptr}, {nullptr, nullptr, nullptr}};
+    const T_ENTIER_POSITIF numero;
+    const T_ENTIER_POSITIF nb_rods;
+
+    const char* texte(const std::string& contenu)
+    {
+        return copie_texte_arene(&rod.arene, contenu.data(), contenu.size());
+    }
+    PU_ELTS_ROD elt(T_TYPE_ROD type, const char* label, int32_t valeur)
+    {
+        return handle(cree_elt_rod(&rod.arene, type, texte(label), valeur, numero, nb_rods));
+    }
+    PU_ELTS_ROD send(const char* label, int32_t valeur) { return elt(ELT_SEND, label, valeur); }
+    PU_ELTS_ROD message(const char* label, int32_t valeur) { return elt(ELT_MESSAGE, label, valeur); }
+    PU_ELTS_ROD print(const char* label, int32_t valeur) { return elt(ELT_PRINT, label, valeur); }
+    PU_ELTS_ROD scenario(const char* label, int32_t valeur, PU_ELTS_ROD debut, PU_ELTS_ROD elts, PU_ELTS_ROD fin)
+    {
+        PU_ELTS_ROD h;
+        h.u_scenario = cree_scenario(&rod.arene, texte(label), valeur, debut, elts, fin, numero, nb_rods);
+        return h;
+    }
+    PU_ELTS_ROD procedure(const char* label, PU_ELTS_ROD fils)
+    {
+        PU_ELTS_ROD h;
+        h.u_bloc = cree_procedure(&rod.arene, texte(label), fils);
+        return h;
+    }
+    PU_ELTS_ROD waittil(const char* label, PU_ELTS_ROD fils)
+    {
+        PU_ELTS_ROD h;
+        h.u_bloc = cree_waittil(&rod.arene, texte(label), fils);
+        return h;
+    }
+};
+
+// What one file contributes: its top-level list, built in its tree.
+using Contenu = std::function<PU_ELTS_ROD(Arbre&)>;
+
+// Merges one per-file tree per content into global, in order, file i in
+// column i of as many columns as there are contents.
+inline void compare(Arbre& global, const std::vector<Contenu>& fichiers)
 {
-    return handle(cree_elt_rod(type, texte(label), texte(valeur), num_rod, nb_rods));
+    const auto nb_rods = T_ENTIER_POSITIF(fichiers.size());
+    for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i) {
+        Arbre rapport(i, nb_rods);
+        rapport.rod.racine = fichiers[i](rapport);
+        ajoute_nieme_rapport(&global.rod, &rapport.rod, i, nb_rods);
+    }
 }
 
-inline PU_ELTS_ROD send(const char* label, const char* valeur) { return elt(ELT_SEND, label, valeur); }
-inline PU_ELTS_ROD message(const char* label, const char* valeur) { return elt(ELT_MESSAGE, label, valeur); }
-inline PU_ELTS_ROD print(const char* label, const char* valeur) { return elt(ELT_PRINT, label, valeur); }
-
-inline PU_ELTS_ROD scenario(const char* label, const char* valeur, PU_ELTS_ROD debut, PU_ELTS_ROD elts,
-                            PU_ELTS_ROD fin, T_ENTIER_POSITIF num_rod = 0, T_ENTIER_POSITIF nb_rods = 1)
+// Column colonne of an element as the table shows it: "" for an empty cell.
+inline std::string cellule(const S_ROD_COMPARE* e, T_ENTIER_POSITIF colonne)
 {
-    PU_ELTS_ROD h;
-    h.u_scenario = cree_scenario(texte(label), texte(valeur), debut, elts, fin, num_rod, nb_rods);
-    return h;
+    int32_t valeur;
+    return valeur_elt(e, colonne, &valeur) ? std::to_string(valeur) : std::string();
 }
-
-inline PU_ELTS_ROD procedure(const char* label, PU_ELTS_ROD fils)
-{
-    PU_ELTS_ROD h;
-    h.u_bloc = cree_procedure(texte(label), fils);
-    return h;
-}
-
-inline PU_ELTS_ROD waittil(const char* label, PU_ELTS_ROD fils)
-{
-    PU_ELTS_ROD h;
-    h.u_bloc = cree_waittil(texte(label), fils);
-    return h;
-}
-
-constexpr PU_ELTS_ROD vide = {nullptr};
 
 // One line per element: indentation, kind, label and the value columns.
 inline void decrit(PU_ELTS_ROD liste, int profondeur, std::string& texte)
@@ -80,8 +106,7 @@ inline void decrit(PU_ELTS_ROD liste, int profondeur, std::string& texte)
     for (PU_ELTS_ROD e = liste; e.u_elt; e = e.u_elt->suivant) {
         texte += std::string(2 * profondeur, ' ') + genres[e.u_elt->type] + ' ' + e.u_elt->label;
         for (T_ENTIER_POSITIF i = 0; i < e.u_elt->nb_valeurs; ++i)
-            texte += std::string(i ? "," : " [") + (e.u_elt->valeurs[i] ? e.u_elt->valeurs[i] : "") +
-                     (i + 1 == e.u_elt->nb_valeurs ? "]" : "");
+            texte += (i ? "," : " [") + cellule(e.u_elt, i) + (i + 1 == e.u_elt->nb_valeurs ? "]" : "");
         texte += '\n';
         if (e.u_elt->type == ELT_SCENARIO) {
             decrit(e.u_scenario->debut, profondeur + 1, texte);
@@ -98,6 +123,14 @@ inline std::string decrit(PU_ELTS_ROD liste)
     std::string texte;
     decrit(liste, 0, texte);
     return texte;
+}
+
+// A time of one file: its number, or "d+" / "b+" and the number to add to
+// the latest time or the time base carried into the file.
+inline std::string decrit(S_TEMPS_ROD temps)
+{
+    const char* const origines[] = {"", "d+", "b+"};
+    return origines[temps.origine] + std::to_string(temps.valeur);
 }
 
 #endif
