@@ -5,6 +5,8 @@
 //   DEFAILLANCE_ALLOCATION=n   the n-th allocation (malloc, calloc, realloc,
 //                              strdup, strndup, operator new) fails; "n+":
 //                              it and every later one fail
+//   DEFAILLANCE_GRANDES=n      every allocation of n bytes or more fails, as
+//                              under a tight address-space limit
 //   DEFAILLANCE_SORTIE=n       the n-th write to standard output (write(2) on
 //                              descriptor 1, or a stdio output call on stdout)
 //                              fails with ENOSPC; "n+": from then on
@@ -49,6 +51,7 @@ struct Compteur {
 
 std::atomic<bool> arme{false};
 Compteur allocations, sorties, erreurs;
+size_t seuil_grandes = 0;  // 0: no size fails
 int descripteur_eintr = -1;
 std::atomic<bool> eintr_fait{false};
 
@@ -58,6 +61,14 @@ bool Compteur::echoue()
         return false;
     const long n = ++appels;
     return cible && (n == cible || (toujours && n > cible));
+}
+
+// Whether this allocation is one that fails; every allocation is counted.
+bool allocation_echoue(size_t taille)
+{
+    const bool compte = allocations.echoue();
+    return compte || (seuil_grandes && taille >= seuil_grandes && arme.load(std::memory_order_relaxed) &&
+                      !imbrication);
 }
 
 void lit_regle(const char* variable, Compteur* compteur)
@@ -161,6 +172,8 @@ int main_compte(int argc, char** argv, char** envp)
     lit_regle("DEFAILLANCE_ALLOCATION", &allocations);
     lit_regle("DEFAILLANCE_SORTIE", &sorties);
     lit_regle("DEFAILLANCE_ERREURS", &erreurs);
+    if (const char* seuil = std::getenv("DEFAILLANCE_GRANDES"))
+        seuil_grandes = std::strtoul(seuil, nullptr, 10);
     std::atexit(ecrit_comptes);
     arme = true;
     const int statut = main_reel(argc, argv, envp);
@@ -188,7 +201,7 @@ void* malloc(size_t taille)
     if (resolution_en_cours)
         return depuis_reserve(taille);
     SUIVANTE(malloc, void*(size_t));
-    if (allocations.echoue()) {
+    if (allocation_echoue(taille)) {
         errno = ENOMEM;
         return nullptr;
     }
@@ -205,7 +218,7 @@ void* calloc(size_t nombre, size_t taille)
         return bloc;
     }
     SUIVANTE(calloc, void*(size_t, size_t));
-    if (allocations.echoue()) {
+    if (allocation_echoue(nombre * taille)) {
         errno = ENOMEM;
         return nullptr;
     }
@@ -215,7 +228,9 @@ void* calloc(size_t nombre, size_t taille)
 
 void free(void* bloc)
 {
-    if (bloc >= static_cast<void*>(reserve) && bloc < static_cast<void*>(reserve + sizeof reserve))
+    // dlsym frees its own messages: those are left alone while it runs.
+    if (resolution_en_cours ||
+        (bloc >= static_cast<void*>(reserve) && bloc < static_cast<void*>(reserve + sizeof reserve)))
         return;
     SUIVANTE(free, void(void*));
     reelle(bloc);
@@ -224,7 +239,7 @@ void free(void* bloc)
 void* realloc(void* bloc, size_t taille)
 {
     SUIVANTE(realloc, void*(void*, size_t));
-    if (allocations.echoue()) {
+    if (allocation_echoue(taille)) {
         errno = ENOMEM;
         return nullptr;
     }
@@ -235,7 +250,7 @@ void* realloc(void* bloc, size_t taille)
 char* strdup(const char* texte)
 {
     SUIVANTE(strdup, char*(const char*));
-    if (allocations.echoue()) {
+    if (allocation_echoue(std::strlen(texte) + 1)) {
         errno = ENOMEM;
         return nullptr;
     }
@@ -246,7 +261,7 @@ char* strdup(const char* texte)
 char* strndup(const char* texte, size_t longueur)
 {
     SUIVANTE(strndup, char*(const char*, size_t));
-    if (allocations.echoue()) {
+    if (allocation_echoue(strnlen(texte, longueur) + 1)) {
         errno = ENOMEM;
         return nullptr;
     }
@@ -261,7 +276,7 @@ char* strndup(const char* texte, size_t longueur)
 void* operator new(size_t taille)
 {
     SUIVANTE(_Znwm, void*(size_t));
-    if (allocations.echoue())
+    if (allocation_echoue(taille))
         throw std::bad_alloc();
     Imbrique dedans;
     return reelle(taille);
@@ -270,7 +285,7 @@ void* operator new(size_t taille)
 void* operator new[](size_t taille)
 {
     SUIVANTE(_Znam, void*(size_t));
-    if (allocations.echoue())
+    if (allocation_echoue(taille))
         throw std::bad_alloc();
     Imbrique dedans;
     return reelle(taille);
@@ -279,7 +294,7 @@ void* operator new[](size_t taille)
 void* operator new(size_t taille, const std::nothrow_t& sans_exception) noexcept
 {
     SUIVANTE(_ZnwmRKSt9nothrow_t, void*(size_t, const std::nothrow_t&));
-    if (allocations.echoue())
+    if (allocation_echoue(taille))
         return nullptr;
     Imbrique dedans;
     return reelle(taille, sans_exception);
@@ -288,7 +303,7 @@ void* operator new(size_t taille, const std::nothrow_t& sans_exception) noexcept
 void* operator new[](size_t taille, const std::nothrow_t& sans_exception) noexcept
 {
     SUIVANTE(_ZnamRKSt9nothrow_t, void*(size_t, const std::nothrow_t&));
-    if (allocations.echoue())
+    if (allocation_echoue(taille))
         return nullptr;
     Imbrique dedans;
     return reelle(taille, sans_exception);

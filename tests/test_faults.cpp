@@ -295,6 +295,9 @@ TEST(Defaillances, QuatreDescripteurs)
 {
     // Standard input, output and error take three: the fourth must be free
     // for each report file in turn, whatever the libraries hold.
+#ifdef ZIROZEV_SANITIZE
+    GTEST_SKIP() << "the sanitizer runtimes open files of their own as they check";
+#endif
     const Campagne campagne;
     Conditions quatre;
     quatre.limite_descripteurs = 4;
