@@ -34,9 +34,10 @@ const std::vector<std::string> ENVIRONNEMENT_OUTILS = {
 const std::vector<std::string> ENVIRONNEMENT_OUTILS = {"LD_PRELOAD=" DEFAILLANCES};
 #endif
 
+// The message of a failed checked call; the two prints name their format.
 std::string message_fatal(bool francais, const std::string& appel, const std::string& format = "")
 {
-    const std::string precision = format.empty() && appel != "printf" && appel != "sprintf" ? "" : " (" + format + ")";
+    const std::string precision = appel == "printf" || appel == "sprintf" ? " (" + format + ")" : "";
     return francais ? "ERREUR FATALE lors de " + appel + precision + ",\n Veuillez contacter votre administrateur.\n"
                     : "FATAL ERROR on " + appel + precision + ",\n Please contact your administrative.\n";
 }
