@@ -141,6 +141,15 @@ bool lecture_interrompue(int descripteur)
     return true;
 }
 
+// The same for a stream, whose error indicator is then set.
+bool lecture_interrompue(FILE* flux)
+{
+    if (!lecture_interrompue(fileno(flux)))
+        return false;
+    flux->_flags |= _IO_ERR_SEEN;
+    return true;
+}
+
 void note_ouverture(const char* chemin, int descripteur)
 {
     const char* cible = std::getenv("DEFAILLANCE_EINTR");
@@ -485,40 +494,32 @@ ssize_t read(int descripteur, void* octets, size_t taille)
 size_t fread(void* octets, size_t taille, size_t nombre, FILE* flux)
 {
     SUIVANTE(fread, size_t(void*, size_t, size_t, FILE*));
-    if (lecture_interrompue(fileno(flux))) {
-        flux->_flags |= _IO_ERR_SEEN;
+    if (lecture_interrompue(flux))
         return 0;
-    }
     return reelle(octets, taille, nombre, flux);
 }
 
 size_t fread_unlocked(void* octets, size_t taille, size_t nombre, FILE* flux)
 {
     SUIVANTE(fread_unlocked, size_t(void*, size_t, size_t, FILE*));
-    if (lecture_interrompue(fileno(flux))) {
-        flux->_flags |= _IO_ERR_SEEN;
+    if (lecture_interrompue(flux))
         return 0;
-    }
     return reelle(octets, taille, nombre, flux);
 }
 
 char* fgets(char* ligne, int taille, FILE* flux)
 {
     SUIVANTE(fgets, char*(char*, int, FILE*));
-    if (lecture_interrompue(fileno(flux))) {
-        flux->_flags |= _IO_ERR_SEEN;
+    if (lecture_interrompue(flux))
         return nullptr;
-    }
     return reelle(ligne, taille, flux);
 }
 
 char* fgets_unlocked(char* ligne, int taille, FILE* flux)
 {
     SUIVANTE(fgets_unlocked, char*(char*, int, FILE*));
-    if (lecture_interrompue(fileno(flux))) {
-        flux->_flags |= _IO_ERR_SEEN;
+    if (lecture_interrompue(flux))
         return nullptr;
-    }
     return reelle(ligne, taille, flux);
 }
 
