@@ -7,6 +7,8 @@
 //                              it and every later one fail
 //   DEFAILLANCE_GRANDES=n      every allocation of n bytes or more fails, as
 //                              under a tight address-space limit
+//   DEFAILLANCE_FORMATAGE=n    the n-th vsnprintf fails with EOVERFLOW;
+//                              "n+": from then on
 //   DEFAILLANCE_SORTIE=n       the n-th write to standard output (write(2) on
 //                              descriptor 1, or a stdio output call on stdout)
 //                              fails with ENOSPC; "n+": from then on
@@ -50,7 +52,7 @@ struct Compteur {
 };
 
 std::atomic<bool> arme{false};
-Compteur allocations, sorties, erreurs;
+Compteur allocations, formatages, sorties, erreurs;
 size_t seuil_grandes = 0;  // 0: no size fails
 int descripteur_eintr = -1;
 std::atomic<bool> eintr_fait{false};
@@ -179,6 +181,7 @@ Main main_reel;
 int main_compte(int argc, char** argv, char** envp)
 {
     lit_regle("DEFAILLANCE_ALLOCATION", &allocations);
+    lit_regle("DEFAILLANCE_FORMATAGE", &formatages);
     lit_regle("DEFAILLANCE_SORTIE", &sorties);
     lit_regle("DEFAILLANCE_ERREURS", &erreurs);
     if (const char* seuil = std::getenv("DEFAILLANCE_GRANDES"))
@@ -336,6 +339,17 @@ extern "C" void _ZN24QAbstractEventDispatcherC2EP7QObject(void* repartiteur, voi
 }
 
 extern "C" {
+
+int vsnprintf(char* tampon, size_t taille, const char* format, va_list valeurs)
+{
+    SUIVANTE(vsnprintf, int(char*, size_t, const char*, va_list));
+    if (formatages.echoue()) {
+        errno = EOVERFLOW;
+        return -1;
+    }
+    Imbrique dedans;
+    return reelle(tampon, taille, format, valeurs);
+}
 
 // Writes to standard output and standard error.
 

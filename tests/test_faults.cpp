@@ -14,6 +14,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,8 +230,12 @@ const std::vector<std::string> MESSAGES_SCANNER = {
 
 TEST(Defaillances, AllocationsDUneCampagne)
 {
+    // Which of the messages that must come up somewhere did: both copies'
+    // and allocations' in each situation, translated where the locale is
+    // French.
+    std::set<std::string> vus;
     verifie_campagne("DEFAILLANCE_ALLOCATION", &Reference::allocations,
-                     [](const Essai& essai, const Reference& reference, const Situation& situation) {
+                     [&vus](const Essai& essai, const Reference& reference, const Situation& situation) {
                          std::vector<std::string> fatals;
                          // Untranslated when memory is too short to translate.
                          for (bool francais : {false, situation.francais}) {
@@ -238,8 +243,16 @@ TEST(Defaillances, AllocationsDUneCampagne)
                              fatals.push_back(message_fatal(francais, "strdup"));
                              fatals.push_back(message_fatal(francais, "sprintf", " %s %s"));
                          }
+                         for (const std::string& message : fatals)
+                             if (essai.resultat.statut == 7 && finit_par(essai.resultat.erreurs, message))
+                                 vus.insert(situation.nom + ": " + message);
                          return issue_permise(essai.resultat, reference, fatals, MESSAGES_SCANNER);
                      });
+    for (const Situation& situation : situations())
+        for (const char* appel : {"malloc", "strdup"}) {
+            const std::string attendu = situation.nom + ": " + message_fatal(situation.francais, appel);
+            EXPECT_EQ(vus.count(attendu), 1u) << attendu;
+        }
 }
 
 TEST(Defaillances, EcrituresDUneCampagneSurLaSortie)
@@ -266,6 +279,31 @@ TEST(Defaillances, EcrituresDUneCampagneSurLesErreurs)
                      [](const Essai& essai, const Reference& reference, const Situation&) {
                          return essai.resultat.statut == 0 && essai.resultat.sortie == reference.propre.sortie;
                      });
+}
+
+TEST(Defaillances, TextesDesMessagesFatals)
+{
+    struct Cas {
+        const char* regle;
+        const char* locale;
+        std::string erreurs;
+    };
+    const Cas table[] = {
+        // The very first allocation in main: no catalogue is installed yet.
+        {"DEFAILLANCE_ALLOCATION=1", "LANG=fr_FR.UTF-8", message_fatal(false, "malloc")},
+        {"DEFAILLANCE_ALLOCATION=1+", "LANG=fr_FR.UTF-8", message_fatal(false, "malloc")},
+        // The title and version piece of the banner.
+        {"DEFAILLANCE_FORMATAGE=1", "LANG=C", message_fatal(false, "sprintf", " %s %s")},
+        {"DEFAILLANCE_FORMATAGE=1", "LANG=fr_FR.UTF-8", message_fatal(true, "sprintf", " %s %s")},
+    };
+    for (const Cas& cas : table) {
+        std::vector<std::string> environnement = {INSTALLATION_LIVREE, cas.locale, cas.regle};
+        environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
+        const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, {MANQUANT, MANQUANT}, environnement);
+        EXPECT_EQ(r.sortie, "") << cas.regle << " " << cas.locale;
+        EXPECT_EQ(r.erreurs, cas.erreurs) << cas.regle << " " << cas.locale;
+        EXPECT_EQ(r.statut, 7) << cas.regle << " " << cas.locale;
+    }
 }
 
 TEST(Defaillances, LigneDUsageSurErreursInutilisables)
