@@ -322,8 +322,10 @@ void* operator new[](size_t taille, const std::nothrow_t& sans_exception) noexce
 }
 
 // Qt's start-up is not counted: a QObject whose construction runs out of
-// memory crashes Qt as it unwinds. These are the application object's
-// constructor and the base of the program's event dispatcher.
+// memory crashes Qt as it unwinds (the base of the program's event
+// dispatcher), and an allocation that fails in the setlocale call of the
+// application object's constructor leaves glibc unable to load the locale
+// afterwards, so that texts are converted to ASCII.
 extern "C" void _ZN16QCoreApplicationC1ERiPPci(void* application, int& argc, char** argv, int drapeaux)
 {
     SUIVANTE(_ZN16QCoreApplicationC1ERiPPci, void(void*, int&, char**, int));
