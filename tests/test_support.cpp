@@ -156,6 +156,9 @@ ResultatProgramme lance_programme(const std::string& programme, const std::vecto
         if (conditions.sans_privileges && getuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(126);
+        // A run that crashes leaves no core file behind.
+        const rlimit sans_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &sans_core);
         limite(RLIMIT_NOFILE, conditions.limite_descripteurs);
         limite(RLIMIT_AS, conditions.limite_memoire);
         // A pending alarm survives exec.
