@@ -1,5 +1,6 @@
 #include "catalogues.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QTranslator>
 
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,13 +27,33 @@ QString nom_locale()
     return lang && *lang ? QString::fromLocal8Bit(lang) : QStringLiteral("C");
 }
 
+// The event dispatcher of a program without event loop: nothing is ever
+// registered, nothing waits.
+class RepartiteurSansBoucle : public QAbstractEventDispatcher {
+public:
+    bool processEvents(QEventLoop::ProcessEventsFlags) override { return false; }
+    void registerSocketNotifier(QSocketNotifier*) override {}
+    void unregisterSocketNotifier(QSocketNotifier*) override {}
+    void registerTimer(int, qint64, Qt::TimerType, QObject*) override {}
+    bool unregisterTimer(int) override { return false; }
+    bool unregisterTimers(QObject*) override { return false; }
+    QList<TimerInfo> registeredTimers(QObject*) const override { return {}; }
+    int remainingTime(int) override { return -1; }
+    void wakeUp() override {}
+    void interrupt() override {}
+};
+
 // UTF-8 to the codeset of the process's locale; a character the codeset
-// lacks becomes '?'.
+// lacks becomes '?'. A codeset that iconv does not know leaves the text in
+// UTF-8.
 QByteArray convertit_utf8(const QByteArray& utf8, const char* codeset)
 {
     iconv_t conversion = iconv_open(codeset, "UTF-8");
-    if (conversion == iconv_t(-1))
+    if (conversion == iconv_t(-1)) {
+        if (errno == ENOMEM)
+            throw std::bad_alloc();
         return utf8;
+    }
     QByteArray resultat;
     char* entree = const_cast<char*>(utf8.constData());
     size_t reste = size_t(utf8.size());
@@ -62,6 +84,8 @@ static const std::string& codeset_local()
 {
     static const std::string codeset = [] {
         const locale_t locale = newlocale(LC_ALL_MASK, "", locale_t(nullptr));
+        if (!locale && errno == ENOMEM)
+            throw std::bad_alloc();
         if (!locale)
             return std::string(nl_langinfo(CODESET));
         std::string nom = nl_langinfo_l(CODESET, locale);
@@ -83,6 +107,12 @@ void ecrit_chaine(const QString& texte, FILE* flux)
 {
     const QByteArray octets = en_codage_local(texte);
     std::fwrite(octets.constData(), 1, size_t(octets.size()), flux);
+}
+
+void prepare_application_console()
+{
+    // Owned by Qt from here on.
+    QCoreApplication::setEventDispatcher(new RepartiteurSansBoucle);
 }
 
 // Qt names files in UTF-8; a locale directory whose name is in another

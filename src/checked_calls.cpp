@@ -2,19 +2,71 @@
 
 #include "catalogues.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <unistd.h>
 
 namespace {
 
-[[noreturn]] void erreur_fatale(const char* message, const char* commentaire = nullptr,
-                                const char* format = nullptr)
+// Unchecked, like every write of a fatal message; an interrupted write goes
+// on.
+void ecrit_erreurs(const char* octets, size_t longueur)
+{
+    while (longueur > 0) {
+        const ssize_t ecrits = write(STDERR_FILENO, octets, longueur);
+        if (ecrits < 0 && errno == EINTR)
+            continue;
+        if (ecrits <= 0)
+            return;
+        octets += ecrits;
+        longueur -= size_t(ecrits);
+    }
+}
+
+// The message as written in the source, %1 replaced by the format, piece by
+// piece: for when translating or converting the message needs memory that
+// is not there.
+void ecrit_message_source(const char* message, const char* format)
+{
+    const char* const marque = format ? std::strstr(message, "%1") : nullptr;
+    if (!marque) {
+        ecrit_erreurs(message, std::strlen(message));
+        return;
+    }
+    ecrit_erreurs(message, size_t(marque - message));
+    ecrit_erreurs(format, std::strlen(format));
+    ecrit_erreurs(marque + 2, std::strlen(marque + 2));
+}
+
+// The translated message in the local encoding, %1 replaced by the format;
+// throws std::bad_alloc when memory is short for it.
+QByteArray message_traduit(const char* message, const char* commentaire, const char* format)
 {
     QString texte = QCoreApplication::translate("Fatal error", message, commentaire);
     if (format)
         texte.replace(QLatin1String("%1"), QString::fromLocal8Bit(format));
-    ecrit_chaine(texte, stderr);
+    return en_codage_local(texte);
+}
+
+[[noreturn]] void erreur_fatale(const char* message, const char* commentaire = nullptr,
+                                const char* format = nullptr)
+{
+    // Until the application object is made there is no catalogue to
+    // translate with, and Qt's state may be half built.
+    bool ecrit = false;
+    if (!QCoreApplication::startingUp()) {
+        try {
+            const QByteArray octets = message_traduit(message, commentaire, format);
+            ecrit_erreurs(octets.constData(), size_t(octets.size()));
+            ecrit = true;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!ecrit)
+        ecrit_message_source(message, format);
     // exit, not _exit: rows already buffered for standard output go out first.
     std::exit(STATUT_ERREUR_FATALE);
 }
@@ -90,6 +142,8 @@ void erreur_printf(const char* format)
 
 void fflush_verifie()
 {
-    if (std::fflush(stdout) == EOF)
+    // The error indicator also tells of an earlier unchecked write that
+    // failed, such as a line of the banner.
+    if (std::fflush(stdout) == EOF || std::ferror(stdout))
         erreur_fatale(MESSAGE_PRINTF, COMMENTAIRE_PRINTF, "");
 }

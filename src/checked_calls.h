@@ -16,14 +16,16 @@ int sprintf_verifie(char* tampon, size_t taille, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 void* malloc_verifie(int32_t taille);
 // The fatal end of a failed allocation, also for allocations of the
-// standard library and Qt (std::bad_alloc).
+// standard library and Qt (std::bad_alloc). Like every fatal end, it needs
+// no memory: when the message cannot be translated for want of it, its
+// source text is written.
 [[noreturn]] void erreur_malloc();
 char* strdup_verifie(const char* texte);
 // The fatal end of a failed print to standard output of that format, for
 // rows written without printf.
 [[noreturn]] void erreur_printf(const char* format);
-// Flushes standard output; a failed write of buffered rows is fatal like a
-// failed printf.
+// Flushes standard output; a failed write of buffered rows, or any earlier
+// failed write to standard output, is fatal like a failed printf.
 void fflush_verifie();
 
 #endif

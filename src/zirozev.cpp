@@ -164,38 +164,39 @@ T_BOOLEAN analyse_argument(T_ENTIER_POSITIF nb_arguments, char** arguments, char
 }
 
 int main(int argc, char** argv)
-{
-    // The application object gets copies: it may rewrite the count and the
-    // vector it is given, and the report-file names must stay as typed.
-    int argc_application = argc;
-    std::vector<char*> argv_application(argv, argv + argc + 1);
-    QCoreApplication application(argc_application, argv_application.data());
+try {
+    // The application object and its copies of the count and the vector
+    // (it may rewrite them; the report-file names must stay as typed) last
+    // until the program ends: nothing destroys them, so that no destructor
+    // runs while an exhausted allocation is being reported.
+    prepare_application_console();
+    static int argc_application = argc;
+    static std::vector<char*> argv_application(argv, argv + argc + 1);
+    auto* application = new QCoreApplication(argc_application, argv_application.data());
 
-    try {
-        QStringList prefixes_catalogues;
-        prefixes_catalogues << "zirozev_" << "vexgen_" << "xelpident_";
-        installe_traducteurs(&application, prefixes_catalogues);
+    QStringList prefixes_catalogues;
+    prefixes_catalogues << "zirozev_" << "vexgen_" << "xelpident_";
+    installe_traducteurs(application, prefixes_catalogues);
 
-        const T_ENTIER_POSITIF nb_arguments = T_ENTIER_POSITIF(argc);
-        char* separateur;
-        T_BOOLEAN avec_un_titre;
-        T_ENTIER_POSITIF premier_rod;
-        if (!analyse_argument(nb_arguments, argv, &separateur, &avec_un_titre, &premier_rod)) {
-            fprintf_verifie(stderr, "Vorpex-I-USAGE : vexload %s\"letters\" [%s] rod_files\n",
-                            OPTION_SEPARATEUR, OPTION_TITRE);
-            return 1;
-        }
-
-        affiche_bandeau();
-        const T_ENTIER_POSITIF nb_rods = nb_arguments - premier_rod;
-        S_ARBRE_ROD rapport = lit_fichiers_rod(argv + premier_rod, nb_rods, nombre_de_fils_demande());
-        if (avec_un_titre)
-            affiche_titre(argv + premier_rod, nb_rods, separateur);
-        affiche_rapport(rapport.racine.u_elt, separateur, nb_rods);
-        detruit_rapport(&rapport);
-        fflush_verifie();
-        return 0;
-    } catch (const std::bad_alloc&) {
-        erreur_malloc();
+    const T_ENTIER_POSITIF nb_arguments = T_ENTIER_POSITIF(argc);
+    char* separateur;
+    T_BOOLEAN avec_un_titre;
+    T_ENTIER_POSITIF premier_rod;
+    if (!analyse_argument(nb_arguments, argv, &separateur, &avec_un_titre, &premier_rod)) {
+        fprintf_verifie(stderr, "Vorpex-I-USAGE : vexload %s\"letters\" [%s] rod_files\n",
+                        OPTION_SEPARATEUR, OPTION_TITRE);
+        return 1;
     }
+
+    affiche_bandeau();
+    const T_ENTIER_POSITIF nb_rods = nb_arguments - premier_rod;
+    S_ARBRE_ROD rapport = lit_fichiers_rod(argv + premier_rod, nb_rods, nombre_de_fils_demande());
+    if (avec_un_titre)
+        affiche_titre(argv + premier_rod, nb_rods, separateur);
+    affiche_rapport(rapport.racine.u_elt, separateur, nb_rods);
+    detruit_rapport(&rapport);
+    fflush_verifie();
+    return 0;
+} catch (const std::bad_alloc&) {
+    erreur_malloc();
 }

@@ -114,8 +114,12 @@ TEST(MauvaisesEntrees, FichierSansDroitDeLecture)
     const std::string interdit = fichier_temporaire(VALIDE);
     chmod(interdit.c_str(), 0);
     const std::string valide = fichier_temporaire(VALIDE);
+    // The checkout may lie where nobody cannot go (root's home, say).
+    Conditions sans_privileges;
+    sans_privileges.sans_privileges = true;
     const ResultatProgramme r =
-        lance_programme(ZIROZEV_PROGRAM, {interdit, valide}, {INSTALLATION}, "", /*sans_privileges=*/true);
+        lance_programme(copie_accessible(ZIROZEV_PROGRAM), {interdit, valide},
+                        {"VORPEXDIR=" + copie_accessible(TEST_VORPEXDIR)}, sans_privileges);
     if (r.statut == 126)
         GTEST_SKIP() << "cannot drop root privileges to user nobody here";
     EXPECT_EQ(r.sortie, BANDEAU + "SCENARIO\tS\t\t2\nSEND\tA\t\t1\n");

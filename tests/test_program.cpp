@@ -17,7 +17,9 @@ ResultatProgramme zirozev(const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environnement = {INSTALLATION},
                           const std::string& sortie_vers = "")
 {
-    return lance_programme(ZIROZEV_PROGRAM, arguments, environnement, sortie_vers);
+    Conditions conditions;
+    conditions.sortie_vers = sortie_vers;
+    return lance_programme(ZIROZEV_PROGRAM, arguments, environnement, conditions);
 }
 
 struct CasProgramme {

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -7,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,7 +50,7 @@ const std::filesystem::path& racine_temporaire()
 
 std::string nouveau_chemin()
 {
-    static int compteur = 0;
+    static std::atomic<int> compteur{0};
     return (racine_temporaire() / std::to_string(++compteur)).string();
 }
 
@@ -53,6 +58,33 @@ std::string lit_fichier(const std::string& chemin)
 {
     std::ifstream flux(chemin, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>());
+}
+
+std::string lit_et_efface(const std::string& chemin)
+{
+    std::string contenu = lit_fichier(chemin);
+    std::error_code ignore;
+    std::filesystem::remove(chemin, ignore);
+    return contenu;
+}
+
+// In the child: path onto descriptor, or the descriptor closed for "-".
+void redirige(int descripteur, const std::string& chemin, int drapeaux)
+{
+    if (chemin == "-") {
+        close(descripteur);
+        return;
+    }
+    const int ouvert = open(chemin.c_str(), drapeaux | O_CLOEXEC, 0600);
+    if (ouvert < 0 || dup2(ouvert, descripteur) < 0)
+        _exit(125);
+}
+
+void limite(int ressource, unsigned long valeur)
+{
+    const rlimit limites = {rlim_t(valeur), rlim_t(valeur)};
+    if (valeur && setrlimit(ressource, &limites) != 0)
+        _exit(125);
 }
 
 }  // namespace
@@ -84,12 +116,26 @@ std::string repertoire_temporaire()
     return chemin;
 }
 
-ResultatProgramme lance_programme(const std::string& programme, const std::vector<std::string>& arguments,
-                                  const std::vector<std::string>& environnement,
-                                  const std::string& sortie_vers, bool sans_privileges)
+std::string copie_accessible(const std::string& chemin)
 {
-    const std::string chemin_sortie = nouveau_chemin();
-    const std::string chemin_erreurs = nouveau_chemin();
+    static std::mutex verrou;
+    static std::map<std::string, std::string> copies;
+    const std::lock_guard<std::mutex> garde(verrou);
+    std::string& copie = copies[chemin];
+    if (copie.empty()) {
+        copie = repertoire_temporaire() + "/" + std::filesystem::path(chemin).filename().string();
+        std::filesystem::copy(chemin, copie, std::filesystem::copy_options::recursive);
+    }
+    return copie;
+}
+
+ResultatProgramme lance_programme(const std::string& programme, const std::vector<std::string>& arguments,
+                                  const std::vector<std::string>& environnement, const Conditions& conditions)
+{
+    const std::string chemin_sortie =
+        conditions.sortie_vers.empty() ? nouveau_chemin() : conditions.sortie_vers;
+    const std::string chemin_erreurs =
+        conditions.erreurs_vers.empty() ? nouveau_chemin() : conditions.erreurs_vers;
     std::vector<char*> argv{const_cast<char*>(programme.c_str())};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -102,29 +148,30 @@ ResultatProgramme lance_programme(const std::string& programme, const std::vecto
     std::fflush(nullptr);
     const pid_t enfant = fork();
     if (enfant == 0) {
-        const int entree = open("/dev/null", O_RDONLY);
-        dup2(entree, 0);
-        const int erreurs = open(chemin_erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(erreurs, 2);
-        if (sortie_vers == "-") {
-            close(1);
-        } else {
-            const int sortie = sortie_vers.empty()
-                                   ? open(chemin_sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
-                                   : open(sortie_vers.c_str(), O_WRONLY);
-            dup2(sortie, 1);
-        }
-        if (sans_privileges && getuid() == 0 &&
+        // Only what the child calls between fork and exec is safe there.
+        redirige(0, "/dev/null", O_RDONLY);
+        redirige(1, chemin_sortie, conditions.sortie_vers.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY);
+        redirige(2, chemin_erreurs, conditions.erreurs_vers.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY);
+        close_range(3, ~0U, 0);
+        if (conditions.sans_privileges && getuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(126);
+        // A run that crashes leaves no core file behind.
+        const rlimit sans_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &sans_core);
+        limite(RLIMIT_NOFILE, conditions.limite_descripteurs);
+        limite(RLIMIT_AS, conditions.limite_memoire);
+        // A pending alarm survives exec.
+        alarm(conditions.delai_secondes);
         execve(programme.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     int etat = 0;
-    waitpid(enfant, &etat, 0);
+    while (waitpid(enfant, &etat, 0) < 0 && errno == EINTR) {
+    }
     ResultatProgramme resultat;
-    resultat.sortie = lit_fichier(chemin_sortie);
-    resultat.erreurs = lit_fichier(chemin_erreurs);
+    resultat.sortie = conditions.sortie_vers.empty() ? lit_et_efface(chemin_sortie) : "";
+    resultat.erreurs = conditions.erreurs_vers.empty() ? lit_et_efface(chemin_erreurs) : "";
     resultat.statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
     return resultat;
 }

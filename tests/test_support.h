@@ -18,18 +18,36 @@ std::string fichier_temporaire(const std::string& contenu);
 // An empty directory, removed when the test program ends.
 std::string repertoire_temporaire();
 
+// A copy of a file or of a directory tree in the scratch directory, which
+// every user can reach (made once per path, by the test process).
+std::string copie_accessible(const std::string& chemin);
+
 struct ResultatProgramme {
     std::string sortie;   // standard output
     std::string erreurs;  // standard error
     int statut;           // exit status, or 128 + signal
 };
 
-// Runs a program with exactly the environment given; standard output goes
-// to sortie_vers when it is set (a path such as /dev/full), or is closed
-// when it is "-". Run by root, sans_privileges runs it as user nobody, for
-// whom file permissions hold.
+// How a run is set up, beside its arguments and environment.
+struct Conditions {
+    // Standard output and standard error go to files that the result
+    // holds, or to the path given (such as /dev/full); "-" closes them.
+    std::string sortie_vers;
+    std::string erreurs_vers;
+    // Run by root: run as user nobody, for whom file permissions hold; the
+    // program and what it reads must then be where nobody can reach them.
+    bool sans_privileges = false;
+    // Resource limits of the run, when not 0.
+    unsigned long limite_descripteurs = 0;
+    unsigned long limite_memoire = 0;  // address space, in bytes
+    // A run that takes longer is ended by SIGALRM.
+    unsigned delai_secondes = 60;
+};
+
+// Runs a program with exactly the environment given and only the standard
+// descriptors open. May be called from several threads at once.
 ResultatProgramme lance_programme(const std::string& programme, const std::vector<std::string>& arguments,
                                   const std::vector<std::string>& environnement,
-                                  const std::string& sortie_vers = "", bool sans_privileges = false);
+                                  const Conditions& conditions = Conditions());
 
 #endif

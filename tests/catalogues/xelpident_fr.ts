@@ -11,5 +11,11 @@
         <source>Copyright (C) 2026 The zirozev developers</source>
         <translation>copyright de xelpident_fr</translation>
     </message>
+    <message>
+        <source>Unable to find message name. Please contact your administrative.
+</source>
+        <translation>texte du contexte XelpIdent
+</translation>
+    </message>
 </context>
 </TS>

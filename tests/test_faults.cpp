@@ -1,0 +1,352 @@
+// A small campaign run with failures injected at every point
+// (tests/defaillances.cpp, preloaded): each allocation from main on made to
+// fail once, or from it on; each write to standard output or standard error
+// made to fail once, or from it on. Every run must end in one of the ways the
+// program documents: its unchanged output; status 7 with the message of the
+// checked call that failed; status 2 with a scanner message; or, when the
+// opening of a report file failed, the output of a run where that file is
+// missing. A signal, a hang, another status or another output is a fault.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string MANQUANT = "/nonexistent/missing.rod";
+
+// The shipped catalogues: every fatal message has its French text.
+const std::string INSTALLATION_LIVREE = "VORPEXDIR=" ZIROZEV_INSTALLATION;
+
+#ifdef ZIROZEV_SANITIZE
+// The library must come before the sanitizer runtime; a fatal end leaves its
+// memory to the end of the process, as documented.
+const std::vector<std::string> ENVIRONNEMENT_OUTILS = {
+    "LD_PRELOAD=" DEFAILLANCES, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+#else
+const std::vector<std::string> ENVIRONNEMENT_OUTILS = {"LD_PRELOAD=" DEFAILLANCES};
+#endif
+
+// The message of a failed checked call; the two prints name their format.
+std::string message_fatal(bool francais, const std::string& appel, const std::string& format = "")
+{
+    const std::string precision = appel == "printf" || appel == "sprintf" ? " (" + format + ")" : "";
+    return francais ? "ERREUR FATALE lors de " + appel + precision + ",\n Veuillez contacter votre administrateur.\n"
+                    : "FATAL ERROR on " + appel + precision + ",\n Please contact your administrative.\n";
+}
+
+bool commence_par(const std::string& texte, const std::string& debut)
+{
+    return texte.compare(0, debut.size(), debut) == 0;
+}
+
+bool finit_par(const std::string& texte, const std::string& fin)
+{
+    return texte.size() >= fin.size() && texte.compare(texte.size() - fin.size(), fin.size(), fin) == 0;
+}
+
+// A campaign: -TITLE, three report files, the last with a syntax error, the
+// second with the translated warning of a SEND without name.
+struct Campagne {
+    std::vector<std::string> fichiers;
+
+    Campagne()
+        : fichiers{fichier_temporaire("VEX_\nXI\nSN \"init\" \"g\" \"100\" \"5\"\nCH\nYI\nDS\nDP \"p\"\n"
+                                      "DW \"w\" \"s\" \"200\"\nEV \"s\" \"ok\" \"3\"\nDX\nFP\n"
+                                      "PT \"n\" \"c\" \"7\"\nFS \"S\" \"10\"\nDT\nPT \"e\" \"c\" \"0\"\nYT\n"),
+                   fichier_temporaire("DS\nSN \"?\" \"g\" \"0\" \"1\"\nDW \"w\" \"s\" \"300\"\n"
+                                      "EV \"s\" \"?\" \"1\"\nEV \"s\" \"ok\" \"4\"\nPT \"n\" \"c\" \"8\"\n"
+                                      "FS \"S\" \"11\"\n"),
+                   fichier_temporaire("DS\nFP\n")}
+    {
+    }
+
+    std::vector<std::string> arguments(size_t manquant = size_t(-1)) const
+    {
+        std::vector<std::string> resultat{"-TITLE"};
+        for (size_t i = 0; i < fichiers.size(); ++i)
+            resultat.push_back(i == manquant ? MANQUANT : fichiers[i]);
+        return resultat;
+    }
+};
+
+// Locale and loader mode of a series of runs.
+struct Situation {
+    std::string nom;
+    std::vector<std::string> environnement;
+    bool francais;
+};
+
+std::vector<Situation> situations()
+{
+    std::vector<Situation> resultat;
+    for (const char* locale : {"C", "fr_FR.UTF-8"})
+        for (const char* fils : {"", "1"}) {
+            Situation situation{std::string("LANG=") + locale + (*fils ? ", ZIROZEV_THREADS=1" : ""),
+                                {INSTALLATION_LIVREE, std::string("LANG=") + locale},
+                                locale[0] == 'f'};
+            if (*fils)
+                situation.environnement.push_back(std::string("ZIROZEV_THREADS=") + fils);
+            situation.environnement.insert(situation.environnement.end(), ENVIRONNEMENT_OUTILS.begin(),
+                                           ENVIRONNEMENT_OUTILS.end());
+            resultat.push_back(situation);
+        }
+    return resultat;
+}
+
+// The runs without failure of one situation: the whole campaign, and the
+// campaign with each report file missing (its name restored in the title).
+struct Reference {
+    ResultatProgramme propre;
+    std::vector<ResultatProgramme> sans_fichier;
+    long allocations = 0, ecritures_sortie = 0, ecritures_erreurs = 0;
+};
+
+Reference reference(const Campagne& campagne, const Situation& situation)
+{
+    Reference r;
+    const std::string comptes = fichier_temporaire("");
+    std::vector<std::string> environnement = situation.environnement;
+    environnement.push_back("DEFAILLANCE_COMPTES=" + comptes);
+    r.propre = lance_programme(ZIROZEV_PROGRAM, campagne.arguments(), environnement);
+    std::ifstream(comptes) >> r.allocations >> r.ecritures_sortie >> r.ecritures_erreurs;
+    for (size_t i = 0; i < campagne.fichiers.size(); ++i) {
+        ResultatProgramme sans = lance_programme(ZIROZEV_PROGRAM, campagne.arguments(i), situation.environnement);
+        sans.sortie.replace(sans.sortie.find(MANQUANT), MANQUANT.size(), campagne.fichiers[i]);
+        r.sans_fichier.push_back(sans);
+    }
+    return r;
+}
+
+// The outputs that a run may have written, in full or in part.
+std::vector<const ResultatProgramme*> sorties_permises(const Reference& reference)
+{
+    std::vector<const ResultatProgramme*> resultat{&reference.propre};
+    for (const ResultatProgramme& sans : reference.sans_fichier)
+        resultat.push_back(&sans);
+    return resultat;
+}
+
+// Standard error ends with one of the messages, after a beginning of what
+// a run without failure writes there.
+bool message_apres(const std::string& erreurs, const std::string& erreurs_permises,
+                   const std::vector<std::string>& messages)
+{
+    for (const std::string& message : messages)
+        if (finit_par(erreurs, message) &&
+            commence_par(erreurs_permises, erreurs.substr(0, erreurs.size() - message.size())))
+            return true;
+    return false;
+}
+
+// Status 0 with the output of a reference run, or status 7 or 2 with one of
+// the messages given, after a beginning of what a reference run writes.
+bool issue_permise(const ResultatProgramme& r, const Reference& reference,
+                   const std::vector<std::string>& fatals_7, const std::vector<std::string>& fatals_2)
+{
+    for (const ResultatProgramme* permise : sorties_permises(reference)) {
+        if (r.statut == 0 && r.sortie == permise->sortie && r.erreurs == permise->erreurs)
+            return true;
+        if ((r.statut == 7 || r.statut == 2) && commence_par(permise->sortie, r.sortie) &&
+            message_apres(r.erreurs, permise->erreurs, r.statut == 7 ? fatals_7 : fatals_2))
+            return true;
+    }
+    return false;
+}
+
+struct Essai {
+    size_t situation;
+    std::string regle;  // the failure, as a variable of the library
+    ResultatProgramme resultat;
+};
+
+// Runs the campaign once per rule, several at a time.
+void lance_essais(const Campagne& campagne, const std::vector<Situation>& situations, std::vector<Essai>* essais)
+{
+    std::atomic<size_t> suivant{0};
+    auto travailleur = [&] {
+        for (size_t i; (i = suivant++) < essais->size();) {
+            Essai& essai = (*essais)[i];
+            std::vector<std::string> environnement = situations[essai.situation].environnement;
+            environnement.push_back(essai.regle);
+            Conditions conditions;
+            conditions.delai_secondes = 30;
+            essai.resultat = lance_programme(ZIROZEV_PROGRAM, campagne.arguments(), environnement, conditions);
+        }
+    };
+    std::vector<std::thread> travailleurs;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        travailleurs.emplace_back(travailleur);
+    for (std::thread& t : travailleurs)
+        t.join();
+}
+
+std::string decrit(const Essai& essai, const std::vector<Situation>& situations)
+{
+    const ResultatProgramme& r = essai.resultat;
+    return situations[essai.situation].nom + ", " + essai.regle + ": status " + std::to_string(r.statut) +
+           "\nstdout:\n" + r.sortie.substr(0, 600) + "\nstderr:\n" + r.erreurs.substr(0, 600);
+}
+
+// Every index from 1 to one past the last counted call, failing once and
+// from there on; permise tells whether a run ended well.
+void verifie_campagne(const char* variable, long Reference::*nombre,
+                      const std::function<bool(const Essai&, const Reference&, const Situation&)>& permise)
+{
+    const Campagne campagne;
+    const std::vector<Situation> liste = situations();
+    std::vector<Reference> references;
+    std::vector<Essai> essais;
+    for (size_t s = 0; s < liste.size(); ++s) {
+        references.push_back(reference(campagne, liste[s]));
+        const Reference& r = references.back();
+        ASSERT_EQ(r.propre.statut, 0) << liste[s].nom << "\n" << r.propre.erreurs;
+        ASSERT_GT(r.allocations, 0) << liste[s].nom << ": the library counted nothing";
+        for (long n = 1; n <= r.*nombre + 1; ++n)
+            for (const char* suite : {"", "+"})
+                essais.push_back({s, std::string(variable) + "=" + std::to_string(n) + suite, {}});
+    }
+    lance_essais(campagne, liste, &essais);
+    int fautes = 0;
+    for (const Essai& essai : essais)
+        if (!permise(essai, references[essai.situation], liste[essai.situation]) && ++fautes <= 10)
+            ADD_FAILURE() << decrit(essai, liste);
+    EXPECT_EQ(fautes, 0) << "of " << essais.size() << " runs";
+}
+
+const std::vector<std::string> MESSAGES_SCANNER = {
+    "out of dynamic memory in yy_create_buffer()\n",
+    "out of dynamic memory in yyensure_buffer_stack()\n",
+    "fatal error - scanner input buffer overflow\n",
+};
+
+TEST(Defaillances, AllocationsDUneCampagne)
+{
+    // Whether the allocations' message came up in each situation,
+    // translated where the locale is French.
+    std::set<std::string> vus;
+    verifie_campagne("DEFAILLANCE_ALLOCATION", &Reference::allocations,
+                     [&vus](const Essai& essai, const Reference& reference, const Situation& situation) {
+                         std::vector<std::string> fatals;
+                         // Untranslated when memory is too short to translate.
+                         for (bool francais : {false, situation.francais}) {
+                             fatals.push_back(message_fatal(francais, "malloc"));
+                             fatals.push_back(message_fatal(francais, "strdup"));
+                             fatals.push_back(message_fatal(francais, "sprintf", " %s %s"));
+                         }
+                         for (const std::string& message : fatals)
+                             if (essai.resultat.statut == 7 && finit_par(essai.resultat.erreurs, message))
+                                 vus.insert(situation.nom + ": " + message);
+                         return issue_permise(essai.resultat, reference, fatals, MESSAGES_SCANNER);
+                     });
+    for (const Situation& situation : situations()) {
+        const std::string attendu = situation.nom + ": " + message_fatal(situation.francais, "malloc");
+        EXPECT_EQ(vus.count(attendu), 1u) << attendu;
+    }
+}
+
+TEST(Defaillances, EcrituresDUneCampagneSurLaSortie)
+{
+    verifie_campagne("DEFAILLANCE_SORTIE", &Reference::ecritures_sortie,
+                     [](const Essai& essai, const Reference& reference, const Situation& situation) {
+                         const ResultatProgramme& r = essai.resultat;
+                         if (r.statut == 0)
+                             return r.sortie == reference.propre.sortie && r.erreurs == reference.propre.erreurs;
+                         // What reached the failing output is not looked
+                         // at; standard error names the piece that failed.
+                         std::vector<std::string> fatals;
+                         for (const char* format : {"", "%s", "%s%s", "%d", "\n", "TYPE%sLABEL"})
+                             fatals.push_back(message_fatal(situation.francais, "printf", format));
+                         return r.statut == 7 && message_apres(r.erreurs, reference.propre.erreurs, fatals);
+                     });
+}
+
+TEST(Defaillances, EcrituresDUneCampagneSurLesErreurs)
+{
+    // Nothing checked is written there: the table is whole, status 0, only
+    // the unchecked diagnostics may be lost.
+    verifie_campagne("DEFAILLANCE_ERREURS", &Reference::ecritures_erreurs,
+                     [](const Essai& essai, const Reference& reference, const Situation&) {
+                         return essai.resultat.statut == 0 && essai.resultat.sortie == reference.propre.sortie;
+                     });
+}
+
+TEST(Defaillances, TextesDesMessagesFatals)
+{
+    struct Cas {
+        const char* regle;
+        const char* locale;
+        std::string erreurs;
+    };
+    const Cas table[] = {
+        // The very first allocation in main: no catalogue is installed yet.
+        {"DEFAILLANCE_ALLOCATION=1", "LANG=fr_FR.UTF-8", message_fatal(false, "malloc")},
+        {"DEFAILLANCE_ALLOCATION=1+", "LANG=fr_FR.UTF-8", message_fatal(false, "malloc")},
+        // The title and version piece of the banner.
+        {"DEFAILLANCE_FORMATAGE=1", "LANG=C", message_fatal(false, "sprintf", " %s %s")},
+        {"DEFAILLANCE_FORMATAGE=1", "LANG=fr_FR.UTF-8", message_fatal(true, "sprintf", " %s %s")},
+    };
+    for (const Cas& cas : table) {
+        std::vector<std::string> environnement = {INSTALLATION_LIVREE, cas.locale, cas.regle};
+        environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
+        const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, {MANQUANT, MANQUANT}, environnement);
+        EXPECT_EQ(r.sortie, "") << cas.regle << " " << cas.locale;
+        EXPECT_EQ(r.erreurs, cas.erreurs) << cas.regle << " " << cas.locale;
+        EXPECT_EQ(r.statut, 7) << cas.regle << " " << cas.locale;
+    }
+}
+
+TEST(Defaillances, LigneDUsageSurErreursInutilisables)
+{
+    struct Cas {
+        const char* regle;
+        std::string locale;
+        std::string erreurs;
+    };
+    const Cas table[] = {
+        // The usage line fails, the message after it is written.
+        {"DEFAILLANCE_ERREURS=1", "LANG=C", message_fatal(false, "fprintf")},
+        {"DEFAILLANCE_ERREURS=1", "LANG=fr_FR.UTF-8", message_fatal(true, "fprintf")},
+        // Standard error stays unwritable: the status alone tells.
+        {"DEFAILLANCE_ERREURS=1+", "LANG=fr_FR.UTF-8", ""},
+    };
+    for (const Cas& cas : table) {
+        std::vector<std::string> environnement = {INSTALLATION_LIVREE, cas.locale, cas.regle};
+        environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
+        const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, {"-X"}, environnement);
+        EXPECT_EQ(r.sortie, "") << cas.regle << " " << cas.locale;
+        EXPECT_EQ(r.erreurs, cas.erreurs) << cas.regle << " " << cas.locale;
+        EXPECT_EQ(r.statut, 7) << cas.regle << " " << cas.locale;
+    }
+}
+
+TEST(Defaillances, QuatreDescripteurs)
+{
+    // Standard input, output and error take three: the fourth must be free
+    // for each report file in turn, whatever the libraries hold.
+#ifdef ZIROZEV_SANITIZE
+    GTEST_SKIP() << "the sanitizer runtimes open files of their own as they check";
+#endif
+    const Campagne campagne;
+    Conditions quatre;
+    quatre.limite_descripteurs = 4;
+    for (const char* locale : {"LANG=C", "LANG=fr_FR.ISO-8859-1"}) {
+        const ResultatProgramme libre = lance_programme(ZIROZEV_PROGRAM, campagne.arguments(), {INSTALLATION, locale});
+        EXPECT_NE(libre.sortie.find("\nSCENARIO\tS\t10\t11\t\n"), std::string::npos) << libre.sortie;
+        const ResultatProgramme r =
+            lance_programme(ZIROZEV_PROGRAM, campagne.arguments(), {INSTALLATION, locale}, quatre);
+        EXPECT_EQ(r.sortie, libre.sortie) << locale;
+        EXPECT_EQ(r.erreurs, libre.erreurs) << locale;
+        EXPECT_EQ(r.statut, 0) << locale;
+    }
+}
+
+}  // namespace
