@@ -406,11 +406,19 @@ static size_t fusionne_liste(S_FUSION_ROD* fusion, PU_ELTS_ROD* curseur, PU_ELTS
             break;
         }
         ++trouves;
-        // The next element and its label are wanted soon: fetch them while
-        // this one is merged, a per-file tree is cold in this core's caches.
+        // The next elements of both lists, their labels and cells, are
+        // wanted soon, and trees are too large for the caches: fetch them
+        // while this one is merged.
         if (elt.u_elt->suivant.u_elt) {
             __builtin_prefetch(elt.u_elt->suivant.u_elt);
             __builtin_prefetch(elt.u_elt->suivant.u_elt->label);
+        }
+        if (const S_ELT_ROD* prochain = lien->u_elt->suivant.u_elt) {
+            __builtin_prefetch(prochain->label);
+            if (prochain->colonnes) {
+                __builtin_prefetch(prochain->colonnes + fusion->numero, 1);
+                __builtin_prefetch(presences(prochain) + fusion->numero / 8, 1);
+            }
         }
         if (elt.u_elt->colonne != AUCUNE_COLONNE && lien->u_elt->nb_valeurs)
             affecte_valeur(&fusion->global->arene, lien->u_elt, fusion->numero, elt.u_elt->valeur);

@@ -127,6 +127,12 @@ Bloc_DX : TOKEN_DX ..Lignes_CH..
 
 int analyse_rod(S_ANALYSE_ROD* analyse)
 {
+    // The stack goes when the parse ends, also when a failure of the
+    // scanner or of the heap ends it.
+    struct S_LIBERE_PILE {
+        S_ARENE_ROD* pile;
+        ~S_LIBERE_PILE() { libere_arene(pile); }
+    } libere_pile{&analyse->pile};
     return yyparse(analyse) ? 1 : 0;
 }
 

@@ -22,7 +22,7 @@ struct S_ANALYSE_ROD {
     // The file's tree: its top-level scenario list once the parse has closed
     // it, and the arena of everything the parse built.
     S_ARBRE_ROD rapport_courant;
-    // The parse stack once it outgrows its first room; freed after the parse.
+    // The parse stack once it outgrows its first room; freed as the parse ends.
     S_ARENE_ROD pile;
     T_ENTIER_POSITIF numero;   // the file's column
     T_ENTIER_POSITIF nb_rods;  // columns of the comparison tree

@@ -7,6 +7,7 @@
 
 #include "catalogues.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -24,6 +25,10 @@
 namespace {
 
 constexpr int TAILLE_ENTETE = 2048;
+// Parsed trees waiting for the merge, at most: the merge of one file takes
+// a fraction of its parse, so a few files ahead keep it busy, and each tree
+// waiting holds memory.
+constexpr T_ENTIER_POSITIF FENETRE_MAX = 4;
 
 enum T_ETAT_FICHIER : int { FICHIER_LIBRE, FICHIER_PRIS, FICHIER_LU };
 
@@ -86,7 +91,6 @@ void lit_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteur, T_ENTIER_
     } catch (const std::bad_alloc&) {
         lu.memoire_epuisee = true;
     }
-    libere_arene(&analyse.pile);
     lecteur->arene = nullptr;
     close(fichier);
 }
@@ -279,7 +283,7 @@ S_ARBRE_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, T_ENTIE
     const T_ENTIER_POSITIF suivants = nb_rods - premier - 1;
     const T_ENTIER_POSITIF nb_ouvriers = std::min(nb_fils > 0 ? nb_fils - 1 : 0, suivants);
     chargement.prochain = premier + 1;
-    chargement.fenetre = nb_ouvriers + 1;
+    chargement.fenetre = std::min(nb_ouvriers + 1, FENETRE_MAX);
     chargement.limite = premier + 1 + chargement.fenetre;
     S_GARDE_OUVRIERS garde{&chargement};
     demarre_ouvriers(&chargement, nb_ouvriers);

@@ -83,6 +83,7 @@ struct Situation {
     std::string nom;
     std::vector<std::string> environnement;
     bool francais;
+    bool parallele;  // report files parsed in worker threads
 };
 
 std::vector<Situation> situations()
@@ -92,7 +93,7 @@ std::vector<Situation> situations()
         for (const char* fils : {"", "1"}) {
             Situation situation{std::string("LANG=") + locale + (*fils ? ", ZIROZEV_THREADS=1" : ""),
                                 {INSTALLATION_LIVREE, std::string("LANG=") + locale},
-                                locale[0] == 'f'};
+                                locale[0] == 'f', !*fils};
             if (*fils)
                 situation.environnement.push_back(std::string("ZIROZEV_THREADS=") + fils);
             situation.environnement.insert(situation.environnement.end(), ENVIRONNEMENT_OUTILS.begin(),
@@ -100,6 +101,20 @@ std::vector<Situation> situations()
             resultat.push_back(situation);
         }
     return resultat;
+}
+
+// Whether failed allocations are tried in the situation. A sanitizer
+// runtime stops the process when an allocation fails as a thread starts:
+// under the sanitizers they are tried with all files parsed in the calling
+// thread; the release build tries them with worker threads too.
+bool allocations_essayees(const Situation& situation)
+{
+#ifdef ZIROZEV_SANITIZE
+    return !situation.parallele;
+#else
+    (void)situation;
+    return true;
+#endif
 }
 
 // The runs without failure of one situation: the whole campaign, and the
@@ -211,8 +226,11 @@ void verifie_campagne(const char* variable, long Reference::*nombre,
         ASSERT_EQ(r.propre.statut, 0) << liste[s].nom << "\n" << r.propre.erreurs;
         ASSERT_GT(r.allocations, 0) << liste[s].nom << ": the library counted nothing";
         for (long n = 1; n <= r.*nombre + 1; ++n)
-            for (const char* suite : {"", "+"})
+            for (const char* suite : {"", "+"}) {
+                if (std::string(variable) == "DEFAILLANCE_ALLOCATION" && !allocations_essayees(liste[s]))
+                    continue;
                 essais.push_back({s, std::string(variable) + "=" + std::to_string(n) + suite, {}});
+            }
     }
     lance_essais(campagne, liste, &essais);
     int fautes = 0;
@@ -248,6 +266,8 @@ TEST(Defaillances, AllocationsDUneCampagne)
                          return issue_permise(essai.resultat, reference, fatals, MESSAGES_SCANNER);
                      });
     for (const Situation& situation : situations()) {
+        if (!allocations_essayees(situation))
+            continue;
         const std::string attendu = situation.nom + ": " + message_fatal(situation.francais, "malloc");
         EXPECT_EQ(vus.count(attendu), 1u) << attendu;
     }
