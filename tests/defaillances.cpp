@@ -83,19 +83,19 @@ void lit_regle(const char* variable, Compteur* compteur)
     compteur->toujours = *fin == '+';
 }
 
-// Allocations made while dlsym itself looks a symbol up.
+// Allocations made while dlsym itself looks a symbol up, in the thread
+// that calls it: other threads allocate as usual meanwhile.
 alignas(16) char reserve[8192];
-size_t reserve_utilisee = 0;
-bool resolution_en_cours = false;
+std::atomic<size_t> reserve_utilisee{0};
+__thread bool resolution_en_cours __attribute__((tls_model("initial-exec")));
 
 void* depuis_reserve(size_t taille)
 {
     taille = (taille + 15) & ~size_t(15);
-    if (reserve_utilisee + taille > sizeof reserve)
+    const size_t debut = reserve_utilisee.fetch_add(taille);
+    if (debut + taille > sizeof reserve)
         return nullptr;
-    void* bloc = reserve + reserve_utilisee;
-    reserve_utilisee += taille;
-    return bloc;
+    return reserve + debut;
 }
 
 template <typename Fonction>
