@@ -3,8 +3,8 @@
 // CSV, JSON or HTML, with a verdict for continuous integration.
 #include "catalogues.h"
 #include "checked_calls.h"
+#include "compare_load.h"
 #include "compare_writers.h"
-#include "loader.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <getopt.h>
 #include <malloc.h>
 #include <new>
@@ -110,7 +110,9 @@ S_COMMANDE analyse_commande(int argc, char** argv)
     };
     S_COMMANDE commande;
     double baseline = 1;
-    for (int option; (option = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
+    // getopt's own messages would name the program by its path.
+    opterr = 0;
+    for (int option; (option = getopt_long(argc, argv, ":", options, nullptr)) != -1;) {
         switch (option) {
         case BASELINE:
             if (!lit_nombre(optarg, &baseline) || baseline < 1 || baseline != std::floor(baseline))
@@ -144,8 +146,12 @@ S_COMMANDE analyse_commande(int argc, char** argv)
         case VERSION:
             affiche_et_termine("zirozev-compare " ZIROZEV_VERSION "\n");
             break;
+        case ':':
+            refuse(("option '" + std::string(argv[optind - 1]) + "' requires an argument").c_str());
         default:
-            refuse();
+            refuse(("unrecognized option '" +
+                    (optopt ? std::string("-") + char(optopt) : std::string(argv[optind - 1])) + "'")
+                       .c_str());
         }
     }
     if (optind >= argc)
@@ -184,17 +190,6 @@ void redirige_sortie(const char* chemin)
     close(fichier);
 }
 
-// Loads the report files into the comparison tree, lends it to compare,
-// then frees it; answers what compare answers.
-int avec_arbre_comparaison(char** runs, T_ENTIER_POSITIF nb_runs,
-                           const std::function<int(const S_ROD_COMPARE*)>& compare)
-{
-    PU_ELTS_ROD arbre = lit_fichiers_rod(runs, nb_runs);
-    const int statut = compare(arbre.u_elt);
-    detruit_rapport(&arbre);
-    return statut;
-}
-
 int compare(const S_COMMANDE& commande, const S_ROD_COMPARE* arbre)
 {
     const S_TABLE table = construit_table(arbre, commande.nb_runs, commande.reference, commande.seuil);
@@ -224,6 +219,9 @@ int main(int argc, char** argv)
     int argc_application = argc;
     std::vector<char*> argv_application(argv, argv + argc + 1);
     QCoreApplication application(argc_application, argv_application.data());
+    // The writers gather large blocks themselves; a failed write is seen at
+    // the block that failed.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     try {
         installe_catalogues_disponibles(&application);
         const S_COMMANDE commande = analyse_commande(argc, argv);
