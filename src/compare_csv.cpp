@@ -14,8 +14,11 @@ const char FIN_DE_LIGNE[] = "\r\n";
 // starts or ends with a blank; quotes inside are doubled.
 void ajoute_champ(S_TAMPON& tampon, std::string_view texte)
 {
-    const bool entre_guillemets = texte.find_first_of(",\"\r\n\t") != std::string_view::npos ||
-                                  (!texte.empty() && (texte.front() == ' ' || texte.back() == ' '));
+    bool entre_guillemets = !texte.empty() && (texte.front() == ' ' || texte.back() == ' ');
+    for (size_t i = 0; i < texte.size() && !entre_guillemets; ++i) {
+        const char c = texte[i];
+        entre_guillemets = c == ',' || c == '"' || c == '\r' || c == '\n' || c == '\t';
+    }
     if (!entre_guillemets) {
         ajoute_texte(tampon, texte);
         return;
@@ -87,7 +90,7 @@ void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table)
                 ajoute_entier(tampon, c.difference);
             ajoute_octet(tampon, ',');
             if (c.comparable && c.pourcentage_defini)
-                ajoute_pourcentage(tampon, c.pourcentage, 2, false);
+                ajoute_pourcentage(tampon, c, 2, false);
             ajoute_octet(tampon, ',');
             ajoute_texte(tampon, nom_drapeau(c.drapeau));
         }

@@ -89,7 +89,7 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, char* const* runs)
                 ajoute_texte(tampon, "null");
             ajoute_texte(tampon, ",\"percent\":");
             if (c.comparable && c.pourcentage_defini)
-                ajoute_pourcentage(tampon, c.pourcentage, 2, false);
+                ajoute_pourcentage(tampon, c, 2, false);
             else
                 ajoute_texte(tampon, "null");
             ajoute_texte(tampon, ",\"flag\":");

@@ -19,16 +19,38 @@ void ajoute_entier(S_TAMPON& tampon, int64_t valeur)
     ajoute_texte(tampon, std::string_view(nombre, size_t(fin - nombre)));
 }
 
-void ajoute_pourcentage(S_TAMPON& tampon, double pourcentage, int decimales, bool signe)
+void ajoute_quotient(S_TAMPON& tampon, int64_t numerateur, int64_t denominateur, int decimales, bool signe)
 {
-    char nombre[64];
-    char* debut = nombre + 1;
-    const char* fin =
-        std::to_chars(debut, nombre + sizeof nombre, pourcentage, std::chars_format::fixed, decimales).ptr;
-    if (signe && pourcentage > 0 && std::string_view(debut, size_t(fin - debut)).find_first_not_of("0.") !=
-                               std::string_view::npos)
-        *--debut = '+';
-    ajoute_texte(tampon, std::string_view(debut, size_t(fin - debut)));
+    uint64_t echelle = 1;
+    for (int i = 0; i < decimales; ++i)
+        echelle *= 10;
+    const uint64_t taille = numerateur < 0 ? 0 - uint64_t(numerateur) : uint64_t(numerateur);
+    const uint64_t diviseur = uint64_t(denominateur);
+    const unsigned __int128 produit = static_cast<unsigned __int128>(taille) * echelle;
+    uint64_t quotient = uint64_t(produit / diviseur);
+    if (2 * static_cast<unsigned __int128>(produit % diviseur) >= diviseur)
+        ++quotient;
+    if (quotient && numerateur < 0)
+        ajoute_octet(tampon, '-');
+    else if (quotient && signe)
+        ajoute_octet(tampon, '+');
+    ajoute_entier(tampon, int64_t(quotient / echelle));
+    if (decimales > 0) {
+        ajoute_octet(tampon, '.');
+        char chiffres[20];
+        uint64_t reste = quotient % echelle;
+        for (int i = decimales - 1; i >= 0; --i, reste /= 10)
+            chiffres[i] = char('0' + reste % 10);
+        ajoute_texte(tampon, std::string_view(chiffres, size_t(decimales)));
+    }
+}
+
+size_t nb_caracteres(int64_t valeur)
+{
+    size_t caracteres = valeur < 0 ? 2 : 1;
+    for (uint64_t reste = valeur < 0 ? 0 - uint64_t(valeur) : uint64_t(valeur); reste >= 10; reste /= 10)
+        ++caracteres;
+    return caracteres;
 }
 
 void ajoute_nombre(S_TAMPON& tampon, double nombre)

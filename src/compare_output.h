@@ -38,9 +38,12 @@ inline void ajoute_octet(S_TAMPON& tampon, char octet)
 }
 
 void ajoute_entier(S_TAMPON& tampon, int64_t valeur);
-// Fixed decimals: "12.50", "-3.00"; with signe, positive numbers that do
-// not round to 0 get a "+".
-void ajoute_pourcentage(S_TAMPON& tampon, double pourcentage, int decimales, bool signe);
+// numerateur / denominateur (denominateur > 0) at a fixed number of
+// decimals, rounded half away from zero, in integers: "12.50", "-3.00"; with
+// signe, a positive result that does not round to 0 gets a "+".
+void ajoute_quotient(S_TAMPON& tampon, int64_t numerateur, int64_t denominateur, int decimales, bool signe);
+// The number of characters of a decimal integer.
+size_t nb_caracteres(int64_t valeur);
 // Up to 2 decimals, no sign for positive numbers (the threshold as given).
 void ajoute_nombre(S_TAMPON& tampon, double nombre);
 

@@ -1,5 +1,6 @@
 #include "compare_rows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -7,28 +8,39 @@
 
 namespace {
 
-// Which step of a label under a parent: the occurrences met so far.
-struct S_LABEL_SOUS_PARENT {
-    uint32_t parent;
-    std::string_view label;
-    bool operator==(const S_LABEL_SOUS_PARENT& autre) const
-    {
-        return parent == autre.parent && label == autre.label;
-    }
+// The labels met so far under one parent step, with how many times each:
+// a short list scanned in order, then an index once it grows long.
+struct S_FRATRIE {
+    std::vector<std::pair<std::string_view, uint32_t>> labels;
+    std::unordered_map<std::string_view, uint32_t> index;
 };
 
-struct S_HACHE_LABEL {
-    size_t operator()(const S_LABEL_SOUS_PARENT& cle) const
-    {
-        return std::hash<std::string_view>()(cle.label) ^ (size_t(cle.parent) * 0x9E3779B97F4A7C15ull);
+constexpr size_t LABELS_SANS_INDEX = 16;
+
+// The occurrence number of one more label under the parent, from 1.
+uint32_t compte_occurrence(S_FRATRIE& fratrie, std::string_view label)
+{
+    if (fratrie.labels.size() < LABELS_SANS_INDEX) {
+        for (auto& [connu, nombre] : fratrie.labels)
+            if (connu == label)
+                return ++nombre;
+        fratrie.labels.emplace_back(label, 1);
+        if (fratrie.labels.size() == LABELS_SANS_INDEX)
+            fratrie.index.insert(fratrie.labels.begin(), fratrie.labels.end());
+        return 1;
     }
-};
+    return ++fratrie.index[label];
+}
 
 // The part of a list still to walk, under its parent step and scenario group.
+// Each open parent's labels are counted in its fratrie, from when its first
+// list starts to when its last one ends.
 struct S_RESTE_LISTE {
     const S_ROD_COMPARE* elt;
     uint32_t etape_parent;
     uint32_t groupe;
+    uint32_t fratrie;
+    bool ferme_fratrie;  // the parent's last list
 };
 
 bool a_echapper_dans_cle(unsigned char octet)
@@ -82,6 +94,10 @@ size_t nb_chiffres(uint32_t n)
 // The step's text in a key; its length when destination is null.
 size_t ecrit_etape(const S_ETAPE_CLE& etape, char* destination)
 {
+    if (etape.texte_tel_quel && destination) {
+        std::memcpy(destination, etape.label.data(), etape.label.size());
+        return etape.label.size();
+    }
     size_t longueur = echappe_label(etape.label, true, destination);
     if (etape.occurrence >= 2) {
         const size_t chiffres = nb_chiffres(etape.occurrence);
@@ -137,15 +153,30 @@ S_TABLE construit_table(const S_ROD_COMPARE* arbre, uint32_t nb_runs, uint32_t r
     table.nb_runs = nb_runs;
     table.reference = reference;
     table.seuil = seuil;
-    std::unordered_map<S_LABEL_SOUS_PARENT, uint32_t, S_HACHE_LABEL> occurrences;
+    // The fratries of the open parents, innermost last; the ones behind them
+    // keep their memory for the next.
+    std::vector<S_FRATRIE> fratries(1);
+    size_t fratries_ouvertes = 1;
     // The first SEND or MESSAGE value of each group, per run.
     std::vector<int64_t> origines(nb_runs);
     std::vector<uint8_t> a_origine(nb_runs, 0);
 
-    std::vector<S_RESTE_LISTE> a_parcourir{{arbre, AUCUN, 0}};
+    const auto ouvre_fratrie = [&] {
+        if (fratries_ouvertes == fratries.size())
+            fratries.emplace_back();
+        S_FRATRIE& fratrie = fratries[fratries_ouvertes];
+        fratrie.labels.clear();
+        if (!fratrie.index.empty())
+            fratrie.index = {};
+        return uint32_t(fratries_ouvertes++);
+    };
+
+    std::vector<S_RESTE_LISTE> a_parcourir{{arbre, AUCUN, 0, 0, true}};
     while (!a_parcourir.empty()) {
         const S_RESTE_LISTE reste = a_parcourir.back();
         if (!reste.elt) {
+            if (reste.ferme_fratrie)
+                --fratries_ouvertes;
             a_parcourir.pop_back();
             continue;
         }
@@ -155,15 +186,22 @@ S_TABLE construit_table(const S_ROD_COMPARE* arbre, uint32_t nb_runs, uint32_t r
             continue;
         const std::string_view label = label_elt(reste.elt);
         const uint32_t etape = uint32_t(table.etapes.size());
-        const uint32_t occurrence = ++occurrences[{reste.etape_parent, label}];
-        table.etapes.push_back({reste.etape_parent, occurrence, label});
+        S_ETAPE_CLE nouvelle{reste.etape_parent, compte_occurrence(fratries[reste.fratrie], label), label};
+        nouvelle.longueur_texte = uint32_t(ecrit_etape(nouvelle, nullptr));
+        nouvelle.texte_tel_quel = nouvelle.longueur_texte == label.size();
+        // Escapes replace ASCII bytes only: the bytes that continue UTF-8
+        // sequences are all kept.
+        nouvelle.largeur_texte = nouvelle.longueur_texte - uint32_t(std::count_if(label.begin(), label.end(), [](char c) {
+                                     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+                                 }));
+        table.etapes.push_back(nouvelle);
 
         if (type == ELT_PROCEDURE) {
-            a_parcourir.push_back({fils_procedure(reste.elt), etape, reste.groupe});
+            a_parcourir.push_back({fils_procedure(reste.elt), etape, reste.groupe, ouvre_fratrie(), true});
             continue;
         }
         if (type == ELT_WAITTIL) {
-            a_parcourir.push_back({fils_waittil(reste.elt), etape, reste.groupe});
+            a_parcourir.push_back({fils_waittil(reste.elt), etape, reste.groupe, ouvre_fratrie(), true});
             continue;
         }
         const uint32_t ligne = uint32_t(table.lignes.size());
@@ -189,9 +227,10 @@ S_TABLE construit_table(const S_ROD_COMPARE* arbre, uint32_t nb_runs, uint32_t r
             table.scenarios.push_back(ligne);
             origines.resize(origines.size() + nb_runs);
             a_origine.resize(a_origine.size() + nb_runs, 0);
-            a_parcourir.push_back({fin_scenario(reste.elt), etape, groupe});
-            a_parcourir.push_back({elts_scenario(reste.elt), etape, groupe});
-            a_parcourir.push_back({debut_scenario(reste.elt), etape, groupe});
+            const uint32_t fratrie = ouvre_fratrie();
+            a_parcourir.push_back({fin_scenario(reste.elt), etape, groupe, fratrie, true});
+            a_parcourir.push_back({elts_scenario(reste.elt), etape, groupe, fratrie, false});
+            a_parcourir.push_back({debut_scenario(reste.elt), etape, groupe, fratrie, false});
         }
     }
     return table;
@@ -215,6 +254,7 @@ S_CHANGEMENT evalue_changement(T_TYPE_ROD type, bool a_reference, int64_t refere
         return resultat;
     }
     resultat.comparable = true;
+    resultat.reference = reference;
     resultat.difference = valeur - reference;
     const double taille_reference = std::fabs(double(reference));
     resultat.pourcentage_defini = reference != 0 || resultat.difference == 0;
@@ -262,17 +302,25 @@ void ajoute_cle(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne)
     const uint32_t premiere = table.lignes[ligne].etape;
     size_t longueur = 0;
     for (uint32_t e = premiere; e != AUCUN; e = table.etapes[e].parent)
-        longueur += ecrit_etape(table.etapes[e], nullptr) + (e == premiere ? 0 : 1);
+        longueur += table.etapes[e].longueur_texte + (e == premiere ? 0 : 1);
     const size_t debut = tampon.octets.size();
     tampon.octets.resize(debut + longueur);
     size_t fin = debut + longueur;
     for (uint32_t e = premiere; e != AUCUN; e = table.etapes[e].parent) {
         if (e != premiere)
             tampon.octets[--fin] = '/';
-        const size_t taille = ecrit_etape(table.etapes[e], nullptr);
-        fin -= taille;
+        fin -= table.etapes[e].longueur_texte;
         ecrit_etape(table.etapes[e], &tampon.octets[fin]);
     }
+}
+
+size_t largeur_cle(const S_TABLE& table, uint32_t ligne)
+{
+    const uint32_t premiere = table.lignes[ligne].etape;
+    size_t largeur = 0;
+    for (uint32_t e = premiere; e != AUCUN; e = table.etapes[e].parent)
+        largeur += table.etapes[e].largeur_texte + (e == premiere ? 0 : 1);
+    return largeur;
 }
 
 std::string cle(const S_TABLE& table, uint32_t ligne)

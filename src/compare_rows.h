@@ -21,6 +21,9 @@ struct S_ETAPE_CLE {
     uint32_t parent;  // AUCUN at the top level
     uint32_t occurrence;
     std::string_view label;  // borrowed from the tree
+    uint32_t longueur_texte = 0;  // of its text in a key, in bytes
+    uint32_t largeur_texte = 0;   // the same in characters (UTF-8 taken as such)
+    bool texte_tel_quel = false;  // that text is the label itself
 };
 
 struct S_LIGNE {
@@ -71,6 +74,7 @@ const char* nom_drapeau(T_DRAPEAU drapeau);  // "" for aucun
 struct S_CHANGEMENT {
     bool comparable = false;  // both runs have a value
     int64_t difference = 0;
+    int64_t reference = 0;  // the baseline's number
     bool pourcentage_defini = false;  // false for a change from a baseline of 0
     double pourcentage = 0;
     T_DRAPEAU drapeau = T_DRAPEAU::aucun;
@@ -95,6 +99,8 @@ S_RESUME resume(const S_TABLE& table);
 // (\\, \/, \#, \t, \xHH); other bytes are kept as they are.
 void ajoute_cle(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne);
 std::string cle(const S_TABLE& table, uint32_t ligne);
+// The characters of the key on a terminal, each UTF-8 sequence one.
+size_t largeur_cle(const S_TABLE& table, uint32_t ligne);
 
 // A text with the control bytes and '\\' escaped as in keys (for file names
 // and labels on a terminal).

@@ -10,6 +10,7 @@ namespace {
 // every row.
 constexpr size_t LARGEUR_CLE_MAXIMUM = 60;
 constexpr size_t LARGEUR_TYPE = 8;
+const char FIN_COULEUR[] = "\033[0m";
 
 const char* couleur_drapeau(T_DRAPEAU drapeau)
 {
@@ -23,8 +24,6 @@ const char* couleur_drapeau(T_DRAPEAU drapeau)
     }
 }
 
-const char FIN_COULEUR[] = "\033[0m";
-
 // Characters on a terminal: the bytes that do not continue a UTF-8 sequence.
 size_t largeur(std::string_view texte)
 {
@@ -37,6 +36,19 @@ void ajoute_espaces(S_TAMPON& tampon, size_t nombre)
     tampon.octets.append(nombre, ' ');
 }
 
+// Pads what was written since debut to largeur_colonne characters, on the
+// right of it (texts) or on its left (numbers).
+void aligne(S_TAMPON& tampon, size_t debut, size_t largeur_colonne, bool a_droite)
+{
+    const size_t ecrite = largeur(std::string_view(tampon.octets).substr(debut));
+    if (ecrite >= largeur_colonne)
+        return;
+    if (a_droite)
+        tampon.octets.insert(debut, largeur_colonne - ecrite, ' ');
+    else
+        ajoute_espaces(tampon, largeur_colonne - ecrite);
+}
+
 // Ends a line of the table without the blanks that padded its last cells.
 void termine_ligne(S_TAMPON& tampon)
 {
@@ -46,57 +58,127 @@ void termine_ligne(S_TAMPON& tampon)
     vide_si_plein(tampon);
 }
 
-// A cell padded to width, on the left (numbers) or on the right (texts).
-void ajoute_cellule(S_TAMPON& tampon, std::string_view texte, size_t largeur_colonne, bool a_droite,
-                    const char* couleur = "")
+// The change cell of a run with its flag's name when it is beyond the
+// threshold: "+14 (+11.0%) regression".
+void ajoute_cellule_changement(S_TAMPON& tampon, const S_CHANGEMENT& c)
 {
-    const size_t marge = largeur_colonne > largeur(texte) ? largeur_colonne - largeur(texte) : 0;
-    if (a_droite)
-        ajoute_espaces(tampon, marge);
-    if (*couleur)
-        ajoute_texte(tampon, couleur);
-    ajoute_texte(tampon, texte);
-    if (*couleur)
-        ajoute_texte(tampon, FIN_COULEUR);
-    if (!a_droite)
-        ajoute_espaces(tampon, marge);
+    ajoute_changement(tampon, c);
+    if (c.comparable && c.drapeau != T_DRAPEAU::aucun) {
+        ajoute_octet(tampon, ' ');
+        ajoute_texte(tampon, nom_drapeau(c.drapeau));
+    }
+}
+
+// The worst flag of a row: a regression before anything else.
+T_DRAPEAU pire(T_DRAPEAU jusquici, T_DRAPEAU drapeau)
+{
+    return jusquici == T_DRAPEAU::regression || drapeau == T_DRAPEAU::aucun ? jusquici : drapeau;
 }
 
 struct S_LARGEURS {
     size_t cle = 3;
-    std::vector<size_t> runs;  // values, then changes
+    std::vector<size_t> valeurs, changements;
 };
 
-// The texts of one row's cells, made once for measuring and once for writing.
-struct S_CELLULES_LIGNE {
-    S_TAMPON cle{std::string(), false};
-    std::vector<S_TAMPON> valeurs, changements;
-    std::vector<T_DRAPEAU> drapeaux;
-};
-
-void prepare_cellules(const S_TABLE& table, uint32_t ligne, S_CELLULES_LIGNE& cellules)
+S_LARGEURS mesure_colonnes(const S_TABLE& table)
 {
-    cellules.cle.octets.clear();
-    ajoute_cle(cellules.cle, table, ligne);
+    S_LARGEURS largeurs;
+    largeurs.valeurs.resize(table.nb_runs);
+    largeurs.changements.resize(table.nb_runs);
     for (uint32_t run = 0; run < table.nb_runs; ++run) {
-        S_TAMPON& valeur = cellules.valeurs[run];
-        valeur.octets.clear();
-        int64_t nombre;
-        if (mesure(table, ligne, run, &nombre))
-            ajoute_entier(valeur, nombre);
-        S_TAMPON& change = cellules.changements[run];
-        change.octets.clear();
-        cellules.drapeaux[run] = T_DRAPEAU::aucun;
-        if (run == table.reference)
-            continue;
-        const S_CHANGEMENT c = changement(table, ligne, run);
-        ajoute_changement(change, c);
-        cellules.drapeaux[run] = c.drapeau;
-        if (c.comparable && c.drapeau != T_DRAPEAU::aucun) {
-            ajoute_octet(change, ' ');
-            ajoute_texte(change, nom_drapeau(c.drapeau));
+        largeurs.valeurs[run] = nb_caracteres(run + 1);
+        largeurs.changements[run] = run == table.reference ? 0 : 7 + nb_caracteres(run + 1);
+    }
+    S_TAMPON cellule{std::string(), false};
+    for (uint32_t ligne = 0; ligne < table.lignes.size(); ++ligne) {
+        largeurs.cle = std::max(largeurs.cle, std::min(LARGEUR_CLE_MAXIMUM, largeur_cle(table, ligne)));
+        for (uint32_t run = 0; run < table.nb_runs; ++run) {
+            int64_t valeur;
+            if (mesure(table, ligne, run, &valeur))
+                largeurs.valeurs[run] = std::max(largeurs.valeurs[run], nb_caracteres(valeur));
+            if (run == table.reference)
+                continue;
+            cellule.octets.clear();
+            ajoute_cellule_changement(cellule, changement(table, ligne, run));
+            largeurs.changements[run] = std::max(largeurs.changements[run], cellule.octets.size());
         }
     }
+    return largeurs;
+}
+
+void ecrit_titres(S_TAMPON& tampon, const S_TABLE& table, const S_LARGEURS& largeurs)
+{
+    ajoute_texte(tampon, "  TYPE");
+    ajoute_espaces(tampon, LARGEUR_TYPE - 4 + 2);
+    size_t debut = tampon.octets.size();
+    ajoute_texte(tampon, "KEY");
+    aligne(tampon, debut, largeurs.cle, false);
+    for (uint32_t run = 0; run < table.nb_runs; ++run) {
+        ajoute_espaces(tampon, 2);
+        debut = tampon.octets.size();
+        ajoute_entier(tampon, run + 1);
+        aligne(tampon, debut, largeurs.valeurs[run], true);
+    }
+    for (uint32_t run = 0; run < table.nb_runs; ++run) {
+        if (run == table.reference)
+            continue;
+        ajoute_espaces(tampon, 2);
+        debut = tampon.octets.size();
+        ajoute_texte(tampon, "change ");
+        ajoute_entier(tampon, run + 1);
+        aligne(tampon, debut, largeurs.changements[run], false);
+    }
+    termine_ligne(tampon);
+}
+
+void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S_LARGEURS& largeurs,
+                 bool couleur, std::vector<S_CHANGEMENT>& changements)
+{
+    T_DRAPEAU drapeau_ligne = T_DRAPEAU::aucun;
+    for (uint32_t run = 0; run < table.nb_runs; ++run)
+        if (run != table.reference) {
+            changements[run] = changement(table, ligne, run);
+            drapeau_ligne = pire(drapeau_ligne, changements[run].drapeau);
+        }
+    const char* marque = drapeau_ligne == T_DRAPEAU::regression ? "!" : drapeau_ligne == T_DRAPEAU::aucun ? " " : "*";
+    if (couleur && drapeau_ligne != T_DRAPEAU::aucun) {
+        ajoute_texte(tampon, couleur_drapeau(drapeau_ligne));
+        ajoute_texte(tampon, marque);
+        ajoute_texte(tampon, FIN_COULEUR);
+    } else {
+        ajoute_texte(tampon, marque);
+    }
+    ajoute_octet(tampon, ' ');
+    size_t debut = tampon.octets.size();
+    ajoute_texte(tampon, nom_type(table.lignes[ligne].type));
+    aligne(tampon, debut, LARGEUR_TYPE + 2, false);
+    debut = tampon.octets.size();
+    ajoute_cle(tampon, table, ligne);
+    aligne(tampon, debut, largeurs.cle, false);
+    for (uint32_t run = 0; run < table.nb_runs; ++run) {
+        ajoute_espaces(tampon, 2);
+        int64_t valeur;
+        if (mesure(table, ligne, run, &valeur)) {
+            ajoute_espaces(tampon, largeurs.valeurs[run] - nb_caracteres(valeur));
+            ajoute_entier(tampon, valeur);
+        } else {
+            ajoute_espaces(tampon, largeurs.valeurs[run]);
+        }
+    }
+    for (uint32_t run = 0; run < table.nb_runs; ++run) {
+        if (run == table.reference)
+            continue;
+        ajoute_espaces(tampon, 2);
+        const char* couleur_cellule = couleur ? couleur_drapeau(changements[run].drapeau) : "";
+        ajoute_texte(tampon, couleur_cellule);
+        debut = tampon.octets.size();
+        ajoute_cellule_changement(tampon, changements[run]);
+        const size_t longueur = tampon.octets.size() - debut;
+        if (*couleur_cellule)
+            ajoute_texte(tampon, FIN_COULEUR);
+        ajoute_espaces(tampon, largeurs.changements[run] - longueur);
+    }
+    termine_ligne(tampon);
 }
 
 }  // namespace
@@ -112,12 +194,19 @@ void ajoute_changement(S_TAMPON& tampon, const S_CHANGEMENT& changement)
     ajoute_entier(tampon, changement.difference);
     ajoute_texte(tampon, " (");
     if (changement.pourcentage_defini) {
-        ajoute_pourcentage(tampon, changement.pourcentage, 1, true);
+        ajoute_pourcentage(tampon, changement, 1, true);
         ajoute_octet(tampon, '%');
     } else {
         ajoute_texte(tampon, "n/a");
     }
     ajoute_octet(tampon, ')');
+}
+
+void ajoute_pourcentage(S_TAMPON& tampon, const S_CHANGEMENT& changement, int decimales, bool signe)
+{
+    // 0 to 0 is the one change from 0 with a percent: 0.
+    const int64_t taille_reference = changement.reference < 0 ? -changement.reference : changement.reference;
+    ajoute_quotient(tampon, changement.difference * 100, std::max<int64_t>(taille_reference, 1), decimales, signe);
 }
 
 void ecrit_texte(S_TAMPON& tampon, const S_TABLE& table, char* const* runs, bool couleur)
@@ -133,77 +222,11 @@ void ecrit_texte(S_TAMPON& tampon, const S_TABLE& table, char* const* runs, bool
     ajoute_nombre(tampon, table.seuil);
     ajoute_texte(tampon, "%; SEND and MESSAGE show times within their scenario\n\n");
 
-    S_CELLULES_LIGNE cellules;
-    cellules.valeurs.assign(table.nb_runs, S_TAMPON{std::string(), false});
-    cellules.changements.assign(table.nb_runs, S_TAMPON{std::string(), false});
-    cellules.drapeaux.assign(table.nb_runs, T_DRAPEAU::aucun);
-
-    // Column widths: the headings, then every row.
-    S_LARGEURS largeurs;
-    largeurs.runs.assign(2 * size_t(table.nb_runs), 0);
-    for (uint32_t run = 0; run < table.nb_runs; ++run) {
-        largeurs.runs[run] = std::to_string(run + 1).size();
-        largeurs.runs[table.nb_runs + run] = run == table.reference ? 0 : 7 + std::to_string(run + 1).size();
-    }
-    for (uint32_t ligne = 0; ligne < table.lignes.size(); ++ligne) {
-        prepare_cellules(table, ligne, cellules);
-        largeurs.cle = std::max(largeurs.cle, std::min(LARGEUR_CLE_MAXIMUM, largeur(cellules.cle.octets)));
-        for (uint32_t run = 0; run < table.nb_runs; ++run) {
-            size_t& valeur = largeurs.runs[run];
-            valeur = std::max(valeur, cellules.valeurs[run].octets.size());
-            size_t& change = largeurs.runs[table.nb_runs + run];
-            change = std::max(change, cellules.changements[run].octets.size());
-        }
-    }
-
-    // Headings: the runs by number.
-    ajoute_texte(tampon, "  ");
-    ajoute_cellule(tampon, "TYPE", LARGEUR_TYPE, false);
-    ajoute_espaces(tampon, 2);
-    ajoute_cellule(tampon, "KEY", largeurs.cle, false);
-    S_TAMPON titre{std::string(), false};
-    for (uint32_t run = 0; run < table.nb_runs; ++run) {
-        titre.octets.clear();
-        ajoute_entier(titre, run + 1);
-        ajoute_espaces(tampon, 2);
-        ajoute_cellule(tampon, titre.octets, largeurs.runs[run], true);
-    }
-    for (uint32_t run = 0; run < table.nb_runs; ++run) {
-        if (run == table.reference)
-            continue;
-        titre.octets = "change ";
-        ajoute_entier(titre, run + 1);
-        ajoute_espaces(tampon, 2);
-        ajoute_cellule(tampon, titre.octets, largeurs.runs[table.nb_runs + run], false);
-    }
-    termine_ligne(tampon);
-
-    for (uint32_t ligne = 0; ligne < table.lignes.size(); ++ligne) {
-        prepare_cellules(table, ligne, cellules);
-        T_DRAPEAU pire = T_DRAPEAU::aucun;
-        for (const T_DRAPEAU drapeau : cellules.drapeaux)
-            if (drapeau != T_DRAPEAU::aucun && pire != T_DRAPEAU::regression)
-                pire = drapeau;
-        const char* couleur_marque = couleur ? couleur_drapeau(pire) : "";
-        ajoute_cellule(tampon, pire == T_DRAPEAU::regression ? "!" : pire == T_DRAPEAU::aucun ? " " : "*", 1,
-                       false, couleur_marque);
-        ajoute_octet(tampon, ' ');
-        ajoute_cellule(tampon, nom_type(table.lignes[ligne].type), LARGEUR_TYPE, false);
-        ajoute_espaces(tampon, 2);
-        ajoute_cellule(tampon, cellules.cle.octets, largeurs.cle, false);
-        for (uint32_t run = 0; run < table.nb_runs; ++run) {
-            ajoute_espaces(tampon, 2);
-            ajoute_cellule(tampon, cellules.valeurs[run].octets, largeurs.runs[run], true);
-        }
-        for (uint32_t run = 0; run < table.nb_runs; ++run) {
-            if (run == table.reference)
-                continue;
-            ajoute_espaces(tampon, 2);
-            ajoute_cellule(tampon, cellules.changements[run].octets, largeurs.runs[table.nb_runs + run], false,
-                           couleur ? couleur_drapeau(cellules.drapeaux[run]) : "");
-        }
-        termine_ligne(tampon);
-    }
+    const S_LARGEURS largeurs = mesure_colonnes(table);
+    ecrit_titres(tampon, table, largeurs);
+    std::vector<S_CHANGEMENT> changements(table.nb_runs);
+    for (uint32_t ligne = 0; ligne < table.lignes.size(); ++ligne)
+        ecrit_ligne(tampon, table, ligne, largeurs, couleur, changements);
 
     const S_RESUME total = resume(table);
     ajoute_texte(tampon, "\nrows: ");

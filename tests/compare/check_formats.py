@@ -32,12 +32,20 @@ def read_csv(octets):
     return header, [dict(zip(header, row)) for row in rows[1:]], rows
 
 
+def exact_percent(difference, base):
+    """difference * 100 / |base| at 2 decimals, rounded half away from zero."""
+    hundredths, rest = divmod(abs(difference) * 10000, max(abs(base), 1))
+    hundredths += 2 * rest >= max(abs(base), 1)
+    sign = "-" if difference < 0 and hundredths else ""
+    return f"{sign}{hundredths // 100}.{hundredths % 100:02d}"
+
+
 def expected_change(row, run, baseline):
     base, value = measure(row, baseline), measure(row, run)
     if base is None or value is None:
         return "", "", "new" if value is not None else "missing" if base is not None else ""
     difference = value - base
-    percent = "" if base == 0 and difference != 0 else "%.2f" % (difference * 100 / abs(base) if base else 0)
+    percent = "" if base == 0 and difference != 0 else exact_percent(difference, base)
     flag = ""
     if difference != 0 and abs(difference) * 100 > THRESHOLD * abs(base):
         if row["type"] == "PRINT":

@@ -97,6 +97,24 @@ TEST(Cles, CheminsOccurrencesEtEchappements)
          {"s", "s/a\\/b\\#c\\\\d", "s/t\\tx", "s/c\\x01", "s/x\\#2", "s/x", "s/x#2"}},
         {"octets au-dela de l'ASCII gardes", scenario("caf\xc3\xa9", sn("\xe9", 1)), {"caf\xc3\xa9", "caf\xc3\xa9/\xe9"}},
         {"label vide", scenario("", sn("", 1)), {"", "/"}},
+        {"plus de 16 labels sous un parent, puis leurs repetitions",
+         scenario("s", [] {
+             std::string instructions;
+             for (int i = 0; i < 20; ++i)
+                 instructions += sn("l" + std::to_string(i), i);
+             return instructions + sn("l3", 1) + sn("l19", 1) + sn("l3", 1) + sn("l20", 1);
+         }()),
+         [] {
+             std::vector<std::string> attendues{"s"};
+             for (int i = 0; i < 20; ++i)
+                 attendues.push_back("s/l" + std::to_string(i));
+             for (const char* repetee : {"s/l3#2", "s/l19#2", "s/l3#3", "s/l20"})
+                 attendues.push_back(repetee);
+             return attendues;
+         }()},
+        {"les listes d'un scenario partagent son rang",
+         "XI\n" + sn("a", 1) + "YI\n" + scenario("s", sn("a", 2)) + "DT\n" + "PT \"a\" \"\" \"3\"\n" + "YT\n",
+         {"s", "s/a", "s/a#2", "s/a#3"}},
     };
     for (const CasCles& cas : table)
         avec_table({cas.rapport}, [&](const S_TABLE& t) { EXPECT_EQ(cles(t), cas.cles) << cas.nom; });
@@ -257,23 +275,28 @@ TEST(Echappements, JsonEtHtml)
     }
 }
 
-TEST(Echappements, Pourcentages)
+TEST(Echappements, Quotients)
 {
     struct Cas {
-        double pourcentage;
+        int64_t numerateur, denominateur;
         int decimales;
         bool signe;
         const char* texte;
     };
-    for (const Cas& cas : std::vector<Cas>{{12.345, 1, true, "+12.3"},
-                                           {-3, 2, true, "-3.00"},
-                                           {0.001, 1, true, "0.0"},
-                                           {0, 1, true, "0.0"},
-                                           {2.7027, 2, false, "2.70"},
-                                           {-96.05, 2, false, "-96.05"}}) {
+    for (const Cas& cas : std::vector<Cas>{{2500, 925, 2, false, "2.70"},
+                                           {2500, 925, 1, true, "+2.7"},
+                                           {-17000, 177, 2, true, "-96.05"},
+                                           {1, 8, 2, false, "0.13"},
+                                           {-1, 8, 2, false, "-0.13"},
+                                           {1, 1000, 2, true, "0.00"},
+                                           {-1, 1000, 2, true, "0.00"},
+                                           {0, 1, 1, true, "0.0"},
+                                           {300, 1, 0, true, "+300"},
+                                           {644245094300, 2147483648, 2, false, "300.00"},
+                                           {-858993459200, 1, 2, false, "-858993459200.00"}}) {
         S_TAMPON tampon{std::string(), false};
-        ajoute_pourcentage(tampon, cas.pourcentage, cas.decimales, cas.signe);
-        EXPECT_EQ(tampon.octets, cas.texte) << cas.pourcentage;
+        ajoute_quotient(tampon, cas.numerateur, cas.denominateur, cas.decimales, cas.signe);
+        EXPECT_EQ(tampon.octets, cas.texte) << cas.numerateur << "/" << cas.denominateur;
     }
 }
 
