@@ -61,12 +61,12 @@ void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table)
     }
     ajoute_texte(tampon, FIN_DE_LIGNE);
 
-    S_TAMPON cle_ligne{std::string(), false};
+    S_TAMPON cle_ligne = tampon_en_memoire();
     for (uint32_t ligne = 0; ligne < table.lignes.size(); ++ligne) {
         const S_LIGNE& l = table.lignes[ligne];
-        cle_ligne.octets.clear();
+        efface(cle_ligne);
         ajoute_cle(cle_ligne, table, ligne);
-        ajoute_champ(tampon, cle_ligne.octets);
+        ajoute_champ(tampon, contenu(cle_ligne));
         ajoute_octet(tampon, ',');
         ajoute_texte(tampon, nom_type(l.type));
         ajoute_octet(tampon, ',');

@@ -42,27 +42,11 @@ void ajoute_balise_nombre(S_TAMPON& tampon, const char* avant, int64_t nombre, c
     ajoute_texte(tampon, apres);
 }
 
-// The worst flag of a row over the runs: a regression before anything else.
-T_DRAPEAU drapeau_ligne(const S_TABLE& table, uint32_t ligne)
-{
-    T_DRAPEAU pire = T_DRAPEAU::aucun;
-    for (uint32_t run = 0; run < table.nb_runs; ++run) {
-        if (run == table.reference)
-            continue;
-        const T_DRAPEAU drapeau = changement(table, ligne, run).drapeau;
-        if (drapeau == T_DRAPEAU::regression)
-            return drapeau;
-        if (drapeau != T_DRAPEAU::aucun)
-            pire = drapeau;
-    }
-    return pire;
-}
-
 void ajoute_cle_html(S_TAMPON& tampon, S_TAMPON& brouillon, const S_TABLE& table, uint32_t ligne)
 {
-    brouillon.octets.clear();
+    efface(brouillon);
     ajoute_cle(brouillon, table, ligne);
-    ajoute_html(tampon, brouillon.octets);
+    ajoute_html(tampon, contenu(brouillon));
 }
 
 void ajoute_reste(S_TAMPON& tampon, uint64_t montres, uint64_t total, const char* quoi)
@@ -348,7 +332,7 @@ void ecrit_scenarios(S_TAMPON& tampon, S_TAMPON& brouillon, const S_TABLE& table
 
 void ecrit_html(S_TAMPON& tampon, const S_TABLE& table, char* const* runs)
 {
-    S_TAMPON brouillon{std::string(), false};
+    S_TAMPON brouillon = tampon_en_memoire();
     ajoute_texte(tampon, ENTETE);
     ecrit_runs(tampon, table, runs);
     ecrit_plus_grands_changements(tampon, brouillon, table);

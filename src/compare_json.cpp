@@ -38,13 +38,13 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, char* const* runs)
     ajoute_entier(tampon, int64_t(total.nouveaux));
     ajoute_texte(tampon, "},\n\"rows\":[");
 
-    S_TAMPON cle_ligne{std::string(), false};
+    S_TAMPON cle_ligne = tampon_en_memoire();
     for (uint32_t ligne = 0; ligne < table.lignes.size(); ++ligne) {
         const S_LIGNE& l = table.lignes[ligne];
         ajoute_texte(tampon, ligne ? ",\n{\"key\":" : "\n{\"key\":");
-        cle_ligne.octets.clear();
+        efface(cle_ligne);
         ajoute_cle(cle_ligne, table, ligne);
-        ajoute_chaine(tampon, cle_ligne.octets);
+        ajoute_chaine(tampon, contenu(cle_ligne));
         ajoute_texte(tampon, ",\"type\":\"");
         ajoute_texte(tampon, nom_type(l.type));
         ajoute_texte(tampon, "\",\"label\":");

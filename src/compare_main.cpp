@@ -194,7 +194,6 @@ int compare(const S_COMMANDE& commande, const S_ROD_COMPARE* arbre)
 {
     const S_TABLE table = construit_table(arbre, commande.nb_runs, commande.reference, commande.seuil);
     S_TAMPON tampon;
-    tampon.octets.reserve(TAILLE_BLOC_SORTIE + TAILLE_BLOC_SORTIE / 4);
     switch (commande.format) {
     case T_FORMAT::texte: {
         const bool couleur = isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR");

@@ -2,14 +2,20 @@
 
 #include "checked_calls.h"
 
+#include <algorithm>
 #include <charconv>
+
+void agrandit(S_TAMPON& tampon, size_t n)
+{
+    tampon.zone.resize(std::max(2 * tampon.zone.size(), std::max(tampon.taille + n, TAILLE_BLOC_SORTIE / 4)));
+}
 
 void vide_tampon(S_TAMPON& tampon)
 {
     if (!tampon.vers_sortie)
         return;
-    ecrit_verifie(tampon.octets.data(), tampon.octets.size(), "%s");
-    tampon.octets.clear();
+    ecrit_verifie(tampon.zone.data(), tampon.taille, "%s");
+    tampon.taille = 0;
 }
 
 void ajoute_entier(S_TAMPON& tampon, int64_t valeur)

@@ -5,36 +5,76 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 // Bytes gathered for standard output, written in large blocks through the
-// checked write. With vers_sortie false everything stays in octets (tests).
+// checked write. The first taille bytes of zone are written; with
+// vers_sortie false everything stays there (drafts, tests).
 struct S_TAMPON {
-    std::string octets;
+    std::vector<char> zone;
+    size_t taille = 0;
     bool vers_sortie = true;
 };
 
 constexpr size_t TAILLE_BLOC_SORTIE = size_t(1) << 20;
 
-// Writes the bytes gathered so far (a failed write ends the program, status 7).
-void vide_tampon(S_TAMPON& tampon);
+inline S_TAMPON tampon_en_memoire()
+{
+    S_TAMPON tampon;
+    tampon.vers_sortie = false;
+    return tampon;
+}
+
+inline std::string_view contenu(const S_TAMPON& tampon)
+{
+    return std::string_view(tampon.zone.data(), tampon.taille);
+}
+
+inline void efface(S_TAMPON& tampon)
+{
+    tampon.taille = 0;
+}
+
+// Room for at least n more bytes.
+void agrandit(S_TAMPON& tampon, size_t n);
+
+// n bytes at the end, for the caller to fill.
+inline char* ajoute_place(S_TAMPON& tampon, size_t n)
+{
+    if (tampon.zone.size() - tampon.taille < n)
+        agrandit(tampon, n);
+    char* place = tampon.zone.data() + tampon.taille;
+    tampon.taille += n;
+    return place;
+}
 
 inline void ajoute_texte(S_TAMPON& tampon, std::string_view texte)
 {
-    tampon.octets.append(texte.data(), texte.size());
-}
-
-// Called by the writers between rows, so that a block never ends in a row.
-inline void vide_si_plein(S_TAMPON& tampon)
-{
-    if (tampon.vers_sortie && tampon.octets.size() >= TAILLE_BLOC_SORTIE)
-        vide_tampon(tampon);
+    if (!texte.empty())
+        std::memcpy(ajoute_place(tampon, texte.size()), texte.data(), texte.size());
 }
 
 inline void ajoute_octet(S_TAMPON& tampon, char octet)
 {
-    tampon.octets.push_back(octet);
+    *ajoute_place(tampon, 1) = octet;
+}
+
+inline void ajoute_espaces(S_TAMPON& tampon, size_t nombre)
+{
+    if (nombre)
+        std::memset(ajoute_place(tampon, nombre), ' ', nombre);
+}
+
+// Writes the bytes gathered so far (a failed write ends the program, status 7).
+void vide_tampon(S_TAMPON& tampon);
+
+// Called by the writers between rows, so that a block never ends in a row.
+inline void vide_si_plein(S_TAMPON& tampon)
+{
+    if (tampon.vers_sortie && tampon.taille >= TAILLE_BLOC_SORTIE)
+        vide_tampon(tampon);
 }
 
 void ajoute_entier(S_TAMPON& tampon, int64_t valeur);

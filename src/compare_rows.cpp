@@ -277,6 +277,20 @@ S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, uint32_t run)
     return evalue_changement(table.lignes[ligne].type, a_reference, reference, a_valeur, valeur, table.seuil);
 }
 
+T_DRAPEAU pire_drapeau(T_DRAPEAU jusquici, T_DRAPEAU drapeau)
+{
+    return jusquici == T_DRAPEAU::regression || drapeau == T_DRAPEAU::aucun ? jusquici : drapeau;
+}
+
+T_DRAPEAU drapeau_ligne(const S_TABLE& table, uint32_t ligne)
+{
+    T_DRAPEAU pire = T_DRAPEAU::aucun;
+    for (uint32_t run = 0; run < table.nb_runs; ++run)
+        if (run != table.reference)
+            pire = pire_drapeau(pire, changement(table, ligne, run).drapeau);
+    return pire;
+}
+
 S_RESUME resume(const S_TABLE& table)
 {
     S_RESUME total;
@@ -303,14 +317,12 @@ void ajoute_cle(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne)
     size_t longueur = 0;
     for (uint32_t e = premiere; e != AUCUN; e = table.etapes[e].parent)
         longueur += table.etapes[e].longueur_texte + (e == premiere ? 0 : 1);
-    const size_t debut = tampon.octets.size();
-    tampon.octets.resize(debut + longueur);
-    size_t fin = debut + longueur;
+    char* fin = ajoute_place(tampon, longueur) + longueur;
     for (uint32_t e = premiere; e != AUCUN; e = table.etapes[e].parent) {
         if (e != premiere)
-            tampon.octets[--fin] = '/';
+            *--fin = '/';
         fin -= table.etapes[e].longueur_texte;
-        ecrit_etape(table.etapes[e], &tampon.octets[fin]);
+        ecrit_etape(table.etapes[e], fin);
     }
 }
 
@@ -325,15 +337,12 @@ size_t largeur_cle(const S_TABLE& table, uint32_t ligne)
 
 std::string cle(const S_TABLE& table, uint32_t ligne)
 {
-    S_TAMPON tampon;
-    tampon.vers_sortie = false;
+    S_TAMPON tampon = tampon_en_memoire();
     ajoute_cle(tampon, table, ligne);
-    return tampon.octets;
+    return std::string(contenu(tampon));
 }
 
 void ajoute_echappe(S_TAMPON& tampon, std::string_view texte)
 {
-    const size_t debut = tampon.octets.size();
-    tampon.octets.resize(debut + echappe_label(texte, false, nullptr));
-    echappe_label(texte, false, &tampon.octets[debut]);
+    echappe_label(texte, false, ajoute_place(tampon, echappe_label(texte, false, nullptr)));
 }

@@ -87,6 +87,11 @@ S_CHANGEMENT evalue_changement(T_TYPE_ROD type, bool a_reference, int64_t refere
                                int64_t valeur, double seuil);
 S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, uint32_t run);
 
+// The flag that stands for a row over its runs: a regression before any
+// other, else the flag of the last run that has one.
+T_DRAPEAU pire_drapeau(T_DRAPEAU jusquici, T_DRAPEAU drapeau);
+T_DRAPEAU drapeau_ligne(const S_TABLE& table, uint32_t ligne);
+
 // Flags counted over every row and every run but the baseline.
 struct S_RESUME {
     uint64_t lignes = 0, regressions = 0, manquants = 0, nouveaux = 0;

@@ -3,6 +3,7 @@
 #include "compare_writers.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -31,29 +32,27 @@ size_t largeur(std::string_view texte)
                                 [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-void ajoute_espaces(S_TAMPON& tampon, size_t nombre)
-{
-    tampon.octets.append(nombre, ' ');
-}
-
 // Pads what was written since debut to largeur_colonne characters, on the
 // right of it (texts) or on its left (numbers).
 void aligne(S_TAMPON& tampon, size_t debut, size_t largeur_colonne, bool a_droite)
 {
-    const size_t ecrite = largeur(std::string_view(tampon.octets).substr(debut));
+    const size_t ecrite = largeur(contenu(tampon).substr(debut));
     if (ecrite >= largeur_colonne)
         return;
-    if (a_droite)
-        tampon.octets.insert(debut, largeur_colonne - ecrite, ' ');
-    else
-        ajoute_espaces(tampon, largeur_colonne - ecrite);
+    const size_t marge = largeur_colonne - ecrite;
+    ajoute_espaces(tampon, marge);
+    if (a_droite) {
+        char* cellule = tampon.zone.data() + debut;
+        std::memmove(cellule + marge, cellule, tampon.taille - marge - debut);
+        std::memset(cellule, ' ', marge);
+    }
 }
 
 // Ends a line of the table without the blanks that padded its last cells.
 void termine_ligne(S_TAMPON& tampon)
 {
-    while (!tampon.octets.empty() && tampon.octets.back() == ' ')
-        tampon.octets.pop_back();
+    while (tampon.taille && tampon.zone[tampon.taille - 1] == ' ')
+        --tampon.taille;
     ajoute_octet(tampon, '\n');
     vide_si_plein(tampon);
 }
@@ -67,12 +66,6 @@ void ajoute_cellule_changement(S_TAMPON& tampon, const S_CHANGEMENT& c)
         ajoute_octet(tampon, ' ');
         ajoute_texte(tampon, nom_drapeau(c.drapeau));
     }
-}
-
-// The worst flag of a row: a regression before anything else.
-T_DRAPEAU pire(T_DRAPEAU jusquici, T_DRAPEAU drapeau)
-{
-    return jusquici == T_DRAPEAU::regression || drapeau == T_DRAPEAU::aucun ? jusquici : drapeau;
 }
 
 struct S_LARGEURS {
@@ -89,7 +82,7 @@ S_LARGEURS mesure_colonnes(const S_TABLE& table)
         largeurs.valeurs[run] = nb_caracteres(run + 1);
         largeurs.changements[run] = run == table.reference ? 0 : 7 + nb_caracteres(run + 1);
     }
-    S_TAMPON cellule{std::string(), false};
+    S_TAMPON cellule = tampon_en_memoire();
     for (uint32_t ligne = 0; ligne < table.lignes.size(); ++ligne) {
         largeurs.cle = std::max(largeurs.cle, std::min(LARGEUR_CLE_MAXIMUM, largeur_cle(table, ligne)));
         for (uint32_t run = 0; run < table.nb_runs; ++run) {
@@ -98,9 +91,9 @@ S_LARGEURS mesure_colonnes(const S_TABLE& table)
                 largeurs.valeurs[run] = std::max(largeurs.valeurs[run], nb_caracteres(valeur));
             if (run == table.reference)
                 continue;
-            cellule.octets.clear();
+            efface(cellule);
             ajoute_cellule_changement(cellule, changement(table, ligne, run));
-            largeurs.changements[run] = std::max(largeurs.changements[run], cellule.octets.size());
+            largeurs.changements[run] = std::max(largeurs.changements[run], cellule.taille);
         }
     }
     return largeurs;
@@ -110,12 +103,12 @@ void ecrit_titres(S_TAMPON& tampon, const S_TABLE& table, const S_LARGEURS& larg
 {
     ajoute_texte(tampon, "  TYPE");
     ajoute_espaces(tampon, LARGEUR_TYPE - 4 + 2);
-    size_t debut = tampon.octets.size();
+    size_t debut = tampon.taille;
     ajoute_texte(tampon, "KEY");
     aligne(tampon, debut, largeurs.cle, false);
     for (uint32_t run = 0; run < table.nb_runs; ++run) {
         ajoute_espaces(tampon, 2);
-        debut = tampon.octets.size();
+        debut = tampon.taille;
         ajoute_entier(tampon, run + 1);
         aligne(tampon, debut, largeurs.valeurs[run], true);
     }
@@ -123,7 +116,7 @@ void ecrit_titres(S_TAMPON& tampon, const S_TABLE& table, const S_LARGEURS& larg
         if (run == table.reference)
             continue;
         ajoute_espaces(tampon, 2);
-        debut = tampon.octets.size();
+        debut = tampon.taille;
         ajoute_texte(tampon, "change ");
         ajoute_entier(tampon, run + 1);
         aligne(tampon, debut, largeurs.changements[run], false);
@@ -134,25 +127,25 @@ void ecrit_titres(S_TAMPON& tampon, const S_TABLE& table, const S_LARGEURS& larg
 void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S_LARGEURS& largeurs,
                  bool couleur, std::vector<S_CHANGEMENT>& changements)
 {
-    T_DRAPEAU drapeau_ligne = T_DRAPEAU::aucun;
+    T_DRAPEAU drapeau = T_DRAPEAU::aucun;
     for (uint32_t run = 0; run < table.nb_runs; ++run)
         if (run != table.reference) {
             changements[run] = changement(table, ligne, run);
-            drapeau_ligne = pire(drapeau_ligne, changements[run].drapeau);
+            drapeau = pire_drapeau(drapeau, changements[run].drapeau);
         }
-    const char* marque = drapeau_ligne == T_DRAPEAU::regression ? "!" : drapeau_ligne == T_DRAPEAU::aucun ? " " : "*";
-    if (couleur && drapeau_ligne != T_DRAPEAU::aucun) {
-        ajoute_texte(tampon, couleur_drapeau(drapeau_ligne));
+    const char* marque = drapeau == T_DRAPEAU::regression ? "!" : drapeau == T_DRAPEAU::aucun ? " " : "*";
+    if (couleur && drapeau != T_DRAPEAU::aucun) {
+        ajoute_texte(tampon, couleur_drapeau(drapeau));
         ajoute_texte(tampon, marque);
         ajoute_texte(tampon, FIN_COULEUR);
     } else {
         ajoute_texte(tampon, marque);
     }
     ajoute_octet(tampon, ' ');
-    size_t debut = tampon.octets.size();
+    size_t debut = tampon.taille;
     ajoute_texte(tampon, nom_type(table.lignes[ligne].type));
     aligne(tampon, debut, LARGEUR_TYPE + 2, false);
-    debut = tampon.octets.size();
+    debut = tampon.taille;
     ajoute_cle(tampon, table, ligne);
     aligne(tampon, debut, largeurs.cle, false);
     for (uint32_t run = 0; run < table.nb_runs; ++run) {
@@ -171,9 +164,9 @@ void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S
         ajoute_espaces(tampon, 2);
         const char* couleur_cellule = couleur ? couleur_drapeau(changements[run].drapeau) : "";
         ajoute_texte(tampon, couleur_cellule);
-        debut = tampon.octets.size();
+        debut = tampon.taille;
         ajoute_cellule_changement(tampon, changements[run]);
-        const size_t longueur = tampon.octets.size() - debut;
+        const size_t longueur = tampon.taille - debut;
         if (*couleur_cellule)
             ajoute_texte(tampon, FIN_COULEUR);
         ajoute_espaces(tampon, largeurs.changements[run] - longueur);

@@ -235,16 +235,16 @@ TEST(Changements, ResumeEtReference)
 
 std::string en_json(const std::string& texte)
 {
-    S_TAMPON tampon{std::string(), false};
+    S_TAMPON tampon = tampon_en_memoire();
     ajoute_json(tampon, texte);
-    return tampon.octets;
+    return std::string(contenu(tampon));
 }
 
 std::string en_html(const std::string& texte)
 {
-    S_TAMPON tampon{std::string(), false};
+    S_TAMPON tampon = tampon_en_memoire();
     ajoute_html(tampon, texte);
-    return tampon.octets;
+    return std::string(contenu(tampon));
 }
 
 TEST(Echappements, JsonEtHtml)
@@ -294,9 +294,9 @@ TEST(Echappements, Quotients)
                                            {300, 1, 0, true, "+300"},
                                            {644245094300, 2147483648, 2, false, "300.00"},
                                            {-858993459200, 1, 2, false, "-858993459200.00"}}) {
-        S_TAMPON tampon{std::string(), false};
+        S_TAMPON tampon = tampon_en_memoire();
         ajoute_quotient(tampon, cas.numerateur, cas.denominateur, cas.decimales, cas.signe);
-        EXPECT_EQ(tampon.octets, cas.texte) << cas.numerateur << "/" << cas.denominateur;
+        EXPECT_EQ(contenu(tampon), cas.texte) << cas.numerateur << "/" << cas.denominateur;
     }
 }
 
