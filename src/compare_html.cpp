@@ -76,7 +76,7 @@ void ecrit_runs(S_TAMPON& tampon, const S_TABLE& table, char* const* runs)
                  "%. SEND and MESSAGE rows are compared by their time within their scenario (value minus "
                  "the scenario's first SEND or MESSAGE value in the same run), SCENARIO and PRINT rows by their "
                  "values. A change from a baseline of 0 has no percent (n/a) and is always beyond the "
-                 "threshold.</p>\n");
+                 "threshold; from 0 to 0 there is no change.</p>\n");
     const S_RESUME total = resume(table);
     ajoute_balise_nombre(tampon, "<p class=\"summary\">rows: <b>", int64_t(total.lignes), "</b>, regressions: <b>");
     ajoute_balise_nombre(tampon, "", int64_t(total.regressions), "</b>, missing: <b>");

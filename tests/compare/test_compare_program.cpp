@@ -36,6 +36,12 @@ TEST(Comparaison, TexteDeLaCampagneExemple)
     const ResultatProgramme depuis_la_racine =
         lance_programme("/bin/sh", {"-c", "cd " EXAMPLES "/.. && exec " COMPARE_PROGRAM " examples/run1.rod examples/run2.rod examples/run3.rod"}, {});
     EXPECT_EQ(depuis_la_racine.sortie, lit(FIXTURES "/example.txt"));
+    // The README shows it as an indented block.
+    std::string bloc;
+    std::istringstream lignes(depuis_la_racine.sortie);
+    for (std::string ligne; std::getline(lignes, ligne);)
+        bloc += (ligne.empty() ? "" : "    " + ligne) + "\n";
+    EXPECT_NE(lit(EXAMPLES "/../README.md").find(bloc), std::string::npos);
     EXPECT_EQ(depuis_la_racine.erreurs, "");
     EXPECT_EQ(depuis_la_racine.statut, 0);
 }
