@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -48,7 +47,8 @@ bool a_echapper_dans_cle(unsigned char octet)
     return octet < 0x20 || octet == 0x7F || octet == '\\' || octet == '/' || octet == '#';
 }
 
-// Writes a label escaped as in keys, or counts its bytes when tampon is null.
+// Writes a label escaped as in keys (pour_cle) or as on a terminal; answers
+// its length, and only measures when destination is null.
 size_t echappe_label(std::string_view label, bool pour_cle, char* destination)
 {
     static const char chiffres[] = "0123456789ABCDEF";
@@ -81,16 +81,6 @@ size_t echappe_label(std::string_view label, bool pour_cle, char* destination)
     return longueur;
 }
 
-size_t nb_chiffres(uint32_t n)
-{
-    size_t chiffres = 1;
-    while (n >= 10) {
-        n /= 10;
-        ++chiffres;
-    }
-    return chiffres;
-}
-
 // The step's text in a key; its length when destination is null.
 size_t ecrit_etape(const S_ETAPE_CLE& etape, char* destination)
 {
@@ -100,7 +90,7 @@ size_t ecrit_etape(const S_ETAPE_CLE& etape, char* destination)
     }
     size_t longueur = echappe_label(etape.label, true, destination);
     if (etape.occurrence >= 2) {
-        const size_t chiffres = nb_chiffres(etape.occurrence);
+        const size_t chiffres = nb_caracteres(etape.occurrence);
         if (destination) {
             destination[longueur] = '#';
             uint32_t n = etape.occurrence;

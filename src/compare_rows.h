@@ -49,7 +49,7 @@ struct S_TABLE {
     // Per row and run (index ligne * nb_runs + run): the table's number, and
     // for SEND and MESSAGE rows the time within the scenario.
     std::vector<uint8_t> presents;
-    std::vector<int64_t> valeurs;
+    std::vector<int32_t> valeurs;
     std::vector<int64_t> temps;
 
     size_t cellule(uint32_t ligne, uint32_t run) const { return size_t(ligne) * nb_runs + run; }
