@@ -193,6 +193,9 @@ void redirige_sortie(const char* chemin)
 int compare(const S_COMMANDE& commande, const S_ROD_COMPARE* arbre)
 {
     const S_TABLE table = construit_table(arbre, commande.nb_runs, commande.reference, commande.seuil);
+    // Only now: the output file may be one of the report files.
+    if (commande.sortie)
+        redirige_sortie(commande.sortie);
     S_TAMPON tampon;
     switch (commande.format) {
     case T_FORMAT::texte: {
@@ -224,8 +227,6 @@ int main(int argc, char** argv)
     try {
         installe_catalogues_disponibles(&application);
         const S_COMMANDE commande = analyse_commande(argc, argv);
-        if (commande.sortie)
-            redirige_sortie(commande.sortie);
         return avec_arbre_comparaison(commande.runs, commande.nb_runs,
                                       [&](const S_ROD_COMPARE* arbre) { return compare(commande, arbre); });
     } catch (const std::bad_alloc&) {

@@ -139,6 +139,38 @@ std::string lignes_du_csv(const std::string& csv, int nb_runs)
     return resultat;
 }
 
+TEST(Comparaison, FichierDeSortieEgalAUnRapport)
+{
+    // The report file is read before the output file is written over it.
+    const std::string chemin = fichier_temporaire(lit(RUN1));
+    const ResultatProgramme r = compare({"--format=csv", "--output=" + chemin, chemin, RUN2});
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(lit(chemin), compare({"--format=csv", RUN1, RUN2}).sortie);
+}
+
+TEST(Comparaison, HtmlBorneSurUneGrandeCampagne)
+{
+    // One scenario of 150 SENDs, each slower by half in run 2: 151 rows, 150
+    // regressions, the 40 first rows charted and 100 largest changes listed.
+    std::string rapport = "VEX_\nDS \"s\"\n", lent = rapport;
+    for (int i = 0; i < 150; ++i) {
+        const std::string label = "SN \"a" + std::to_string(i) + "\" \"\" \"";
+        rapport += label + std::to_string(100 * i) + "\" \"0\"\nCH\n";
+        lent += label + std::to_string(150 * i) + "\" \"0\"\nCH\n";
+    }
+    rapport += "FS \"s\" \"1\"\n";
+    lent += "FS \"s\" \"1\"\n";
+    const ResultatProgramme r = compare({"--format=html", fichier_temporaire(rapport), fichier_temporaire(lent)});
+    ASSERT_EQ(r.statut, 0);
+    EXPECT_NE(r.sortie.find("regressions: <b>149</b>"), std::string::npos);
+    EXPECT_NE(r.sortie.find("100 of 149 changes beyond the threshold shown."), std::string::npos);
+    EXPECT_NE(r.sortie.find("40 of 151 rows shown."), std::string::npos);
+    size_t lignes = 0;
+    for (size_t i = r.sortie.find("<tr data-row="); i != std::string::npos; i = r.sortie.find("<tr data-row=", i + 1))
+        ++lignes;
+    EXPECT_EQ(lignes, 40u);
+}
+
 TEST(Comparaison, ChargementCommeZirozev)
 {
     const char* const ab = "VEX_\nDS\nSN \"A\" \"x\" \"0\" \"1\"\nCH\nSN \"B\" \"x\" \"0\" \"2\"\nCH\nFS \"S\" \"9\"\n";
