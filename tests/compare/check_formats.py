@@ -126,7 +126,7 @@ def on_terminal(compare, files, **env):
     process = subprocess.Popen([compare, *files], stdout=follower, stderr=subprocess.DEVNULL,
                                env=dict(os.environ, **env))
     os.close(follower)
-    output = b""
+    chunks = []
     while True:
         try:
             chunk = os.read(leader, 65536)
@@ -134,10 +134,10 @@ def on_terminal(compare, files, **env):
             break
         if not chunk:
             break
-        output += chunk
+        chunks.append(chunk)
     process.wait()
     os.close(leader)
-    return output
+    return b"".join(chunks)
 
 
 def main():
