@@ -25,7 +25,7 @@ const char ENTETE[] =
     "h3{font-size:1.05em;margin-bottom:.3em}\n"
     "table{border-collapse:collapse;margin:.4em 0}\n"
     "td,th{border:1px solid #ddd;padding:2px 6px;text-align:left;white-space:pre-wrap;vertical-align:top}\n"
-    "td.n{text-align:right;font-variant-numeric:tabular-nums}\n"
+    "td.n{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}\n"
     ".key{font-family:monospace;word-break:break-all;max-width:40em}\n"
     "tr.regression td{background:#fdd}tr.improvement td{background:#dfd}tr.changed td{background:#ffd}\n"
     "tr.new td{background:#def}tr.missing td{background:#fde}\n"
@@ -196,7 +196,7 @@ std::string_view label_court(std::string_view label)
 // its own largest size; the numbers stand beside the bars.
 void ecrit_graphique(S_TAMPON& tampon, const S_TABLE& table, const std::vector<uint32_t>& lignes)
 {
-    constexpr int LARGEUR_LABELS = 250, LARGEUR_BARRES = 520, HAUTEUR_BARRE = 9, MARGE = 8;
+    constexpr int LARGEUR_LABELS = 250, LARGEUR_BARRES = 520, HAUTEUR_BARRE = 12, MARGE = 8;
     const int hauteur_groupe = int(table.nb_runs) * HAUTEUR_BARRE + MARGE;
     const int hauteur = int(lignes.size()) * hauteur_groupe + MARGE;
     ajoute_balise_nombre(tampon, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" width=\"", LARGEUR_LABELS + LARGEUR_BARRES + 90, "\" height=\"");
