@@ -104,6 +104,19 @@ size_t ecrit_etape(const S_ETAPE_CLE& etape, char* destination)
 
 }  // namespace
 
+S_ETAPE_CLE cree_etape(uint32_t parent, uint32_t occurrence, std::string_view label)
+{
+    S_ETAPE_CLE etape{parent, occurrence, label};
+    etape.longueur_texte = uint32_t(ecrit_etape(etape, nullptr));
+    etape.texte_tel_quel = etape.longueur_texte == label.size();
+    // Escapes replace ASCII bytes only: the bytes that continue UTF-8
+    // sequences are all kept.
+    etape.largeur_texte = etape.longueur_texte - uint32_t(std::count_if(label.begin(), label.end(), [](char c) {
+                              return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+                          }));
+    return etape;
+}
+
 bool mesure_un_temps(T_TYPE_ROD type)
 {
     return type == ELT_SCENARIO || type == ELT_SEND || type == ELT_MESSAGE;
@@ -176,15 +189,7 @@ S_TABLE construit_table(const S_ROD_COMPARE* arbre, uint32_t nb_runs, uint32_t r
             continue;
         const std::string_view label = label_elt(reste.elt);
         const uint32_t etape = uint32_t(table.etapes.size());
-        S_ETAPE_CLE nouvelle{reste.etape_parent, compte_occurrence(fratries[reste.fratrie], label), label};
-        nouvelle.longueur_texte = uint32_t(ecrit_etape(nouvelle, nullptr));
-        nouvelle.texte_tel_quel = nouvelle.longueur_texte == label.size();
-        // Escapes replace ASCII bytes only: the bytes that continue UTF-8
-        // sequences are all kept.
-        nouvelle.largeur_texte = nouvelle.longueur_texte - uint32_t(std::count_if(label.begin(), label.end(), [](char c) {
-                                     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-                                 }));
-        table.etapes.push_back(nouvelle);
+        table.etapes.push_back(cree_etape(reste.etape_parent, compte_occurrence(fratries[reste.fratrie], label), label));
 
         if (type == ELT_PROCEDURE) {
             a_parcourir.push_back({fils_procedure(reste.elt), etape, reste.groupe, ouvre_fratrie(), true});

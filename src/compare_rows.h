@@ -26,6 +26,9 @@ struct S_ETAPE_CLE {
     bool texte_tel_quel = false;  // that text is the label itself
 };
 
+// A step with the length and width of its text in keys; borrows the label.
+S_ETAPE_CLE cree_etape(uint32_t parent, uint32_t occurrence, std::string_view label);
+
 struct S_LIGNE {
     T_TYPE_ROD type;  // ELT_MESSAGE, ELT_SEND, ELT_PRINT or ELT_SCENARIO
     uint32_t etape;   // its step in S_TABLE::etapes

@@ -2,6 +2,7 @@
 // flags, and the escapes of the formats.
 #include "compare_load.h"
 #include "compare_rows.h"
+#include "compare_writers.h"
 #include "../test_support.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,34 @@ TEST(Echappements, JsonEtHtml)
         EXPECT_EQ(en_json(cas.texte), cas.json) << cas.nom;
         EXPECT_EQ(en_html(cas.texte), cas.html) << cas.nom;
     }
+}
+
+TEST(Formats, ChampsCsv)
+{
+    // One run, PRINT rows at the top level, labels that need quoting (a line
+    // feed cannot come from a report file, but a field must survive it).
+    const std::vector<std::string> labels = {"plain", "a\nb", "x,y", "q\"q", " lead", "trail ", "t\tt", "cr\r"};
+    S_TABLE table;
+    table.nb_runs = 1;
+    for (const std::string& label : labels) {
+        const uint32_t etape = uint32_t(table.etapes.size());
+        table.etapes.push_back(cree_etape(AUCUN, 1, label));
+        table.lignes.push_back({ELT_PRINT, etape, 0});
+        table.presents.push_back(1);
+        table.valeurs.push_back(int32_t(etape));
+        table.temps.push_back(0);
+    }
+    S_TAMPON tampon = tampon_en_memoire();
+    ecrit_csv(tampon, table);
+    EXPECT_EQ(contenu(tampon), "key,type,label,value 1,time 1\r\n"
+                               "plain,PRINT,plain,0,\r\n"
+                               "a\\x0Ab,PRINT,\"a\nb\",1,\r\n"
+                               "\"x,y\",PRINT,\"x,y\",2,\r\n"
+                               "\"q\"\"q\",PRINT,\"q\"\"q\",3,\r\n"
+                               "\" lead\",PRINT,\" lead\",4,\r\n"
+                               "\"trail \",PRINT,\"trail \",5,\r\n"
+                               "t\\tt,PRINT,\"t\tt\",6,\r\n"
+                               "cr\\x0D,PRINT,\"cr\r\",7,\r\n");
 }
 
 TEST(Echappements, Quotients)
