@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -109,10 +110,13 @@ void ecrit_chaine(const QString& texte, FILE* flux)
     std::fwrite(octets.constData(), 1, size_t(octets.size()), flux);
 }
 
-void prepare_application_console()
+QCoreApplication* cree_application_console(int argc, char** argv)
 {
     // Owned by Qt from here on.
     QCoreApplication::setEventDispatcher(new RepartiteurSansBoucle);
+    auto* argc_application = new int(argc);
+    auto* argv_application = new std::vector<char*>(argv, argv + argc + 1);
+    return new QCoreApplication(*argc_application, argv_application->data());
 }
 
 // Qt names files in UTF-8; a locale directory whose name is in another

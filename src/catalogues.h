@@ -8,12 +8,14 @@
 #include <QStringList>
 #include <cstdio>
 
-// To be called before the application object is created. The program runs
-// no event loop: the application object gets an event dispatcher that does
-// nothing, so that it starts no glib (which aborts when memory is short) and
-// holds no file descriptor (which a low descriptor limit needs for the report
-// files).
-void prepare_application_console();
+// The application object of a console program. It runs no event loop: it
+// gets an event dispatcher that does nothing, so that it starts no glib
+// (which aborts when memory is short) and holds no file descriptor (which a
+// low descriptor limit needs for the report files). It and its copies of the
+// count and the vector (Qt may rewrite them; the arguments must stay as
+// typed) live until the program ends: nothing destroys them, so that no
+// destructor runs while an exhausted allocation is being reported.
+QCoreApplication* cree_application_console(int argc, char** argv);
 
 // Installs one catalogue per prefix from $VORPEXDIR/lib/locale for the
 // locale named by LANG; ends the program with -1 when that directory is

@@ -125,14 +125,10 @@ void* malloc_verifie(int32_t taille)
     return bloc;
 }
 
-char* strdup_verifie(const char* texte)
+void ecrit_verifie(const char* octets, size_t longueur, const char* format)
 {
-    if (!texte)
-        return nullptr;
-    char* copie = strdup(texte);
-    if (!copie)
-        erreur_fatale("FATAL ERROR on strdup,\n Please contact your administrative.\n");
-    return copie;
+    if (std::fwrite(octets, 1, longueur, stdout) != longueur)
+        erreur_printf(format);
 }
 
 void erreur_printf(const char* format)

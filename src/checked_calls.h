@@ -20,7 +20,9 @@ void* malloc_verifie(int32_t taille);
 // no memory: when the message cannot be translated for want of it, its
 // source text is written.
 [[noreturn]] void erreur_malloc();
-char* strdup_verifie(const char* texte);
+// Writes bytes to standard output unformatted; a failed write is fatal like
+// a failed printf of that format.
+void ecrit_verifie(const char* octets, size_t longueur, const char* format);
 // The fatal end of a failed print to standard output of that format, for
 // rows written without printf.
 [[noreturn]] void erreur_printf(const char* format);

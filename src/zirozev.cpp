@@ -165,14 +165,7 @@ T_BOOLEAN analyse_argument(T_ENTIER_POSITIF nb_arguments, char** arguments, char
 
 int main(int argc, char** argv)
 try {
-    // The application object and its copies of the count and the vector
-    // (it may rewrite them; the report-file names must stay as typed) last
-    // until the program ends: nothing destroys them, so that no destructor
-    // runs while an exhausted allocation is being reported.
-    prepare_application_console();
-    static int argc_application = argc;
-    static std::vector<char*> argv_application(argv, argv + argc + 1);
-    auto* application = new QCoreApplication(argc_application, argv_application.data());
+    QCoreApplication* application = cree_application_console(argc, argv);
 
     QStringList prefixes_catalogues;
     prefixes_catalogues << "zirozev_" << "vexgen_" << "xelpident_";

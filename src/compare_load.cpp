@@ -1,0 +1,12 @@
+#include "compare_load.h"
+
+#include "loader.h"
+
+int avec_arbre_comparaison(char** runs, T_ENTIER_POSITIF nb_runs,
+                           const std::function<int(const S_ROD_COMPARE*)>& compare)
+{
+    S_ARBRE_ROD arbre = lit_fichiers_rod(runs, nb_runs, nombre_de_fils_demande());
+    const int statut = compare(arbre.racine.u_elt);
+    detruit_rapport(&arbre);
+    return statut;
+}

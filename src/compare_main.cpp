@@ -1,0 +1,228 @@
+// zirozev-compare: the report files of a campaign loaded as zirozev loads
+// them, each row keyed and compared against a baseline run, written as text,
+// CSV, JSON or HTML, with a verdict for continuous integration.
+#include "catalogues.h"
+#include "checked_calls.h"
+#include "compare_load.h"
+#include "compare_writers.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <getopt.h>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int STATUT_USAGE = 1;
+constexpr int STATUT_REGRESSION = 3;
+
+const char USAGE[] = "Usage: zirozev-compare [OPTION]... REPORT_FILE...\n";
+
+const char AIDE[] =
+    "Compares the report files of system-testing runs, row by row, against a\n"
+    "baseline run. The files are read as zirozev reads them.\n"
+    "\n"
+    "  --baseline=N          compare against run N, 1 for the first report file (default 1)\n"
+    "  --threshold=PCT       flag a change larger than PCT percent (default 10)\n"
+    "  --format=FORMAT       text, csv, json or html (default text)\n"
+    "  --output=FILE         write to FILE instead of standard output\n"
+    "  --fail-on-regression  exit with status 3 when a time-like row got worse\n"
+    "                        than the baseline beyond the threshold\n"
+    "  --help                show this help and exit\n"
+    "  --version             show the version and exit\n"
+    "\n"
+    "Each row has a key: the labels of its scenarios, procedures and WAITTIL\n"
+    "commands, then its own, divided by '/'; \"#N\" marks occurrence N >= 2 of a\n"
+    "label at the same place; '\\', '/', '#' and control bytes in labels are\n"
+    "escaped as \\\\, \\/, \\#, \\t and \\xHH.\n"
+    "SEND and MESSAGE rows are compared by their time within their scenario (value\n"
+    "minus the first SEND or MESSAGE value of the same scenario in the same run),\n"
+    "SCENARIO and PRINT rows by their values. A change is beyond the threshold when\n"
+    "its size is more than PCT percent of the baseline's; a change from a baseline\n"
+    "of 0 has no percent (n/a, empty or null) and is always beyond the threshold.\n"
+    "Flags: new, missing, and beyond the threshold: regression or improvement for\n"
+    "SCENARIO, SEND and MESSAGE rows, changed for PRINT rows, which are counters.\n"
+    "\n"
+    "Exit status: 0 done; 1 bad command line; 2 a report file could not be read;\n"
+    "3 a regression under --fail-on-regression; 7 a write or an allocation failed.\n"
+    "When VORPEXDIR is set and holds lib/locale, its catalogues are used.\n";
+
+enum class T_FORMAT { texte, csv, json, html };
+
+struct S_COMMANDE {
+    uint32_t reference = 0;  // from 0
+    double seuil = 10;
+    T_FORMAT format = T_FORMAT::texte;
+    const char* sortie = nullptr;
+    bool echec_si_regression = false;
+    char** runs = nullptr;
+    uint32_t nb_runs = 0;
+};
+
+[[noreturn]] void refuse(const char* message = nullptr)
+{
+    if (message)
+        std::fprintf(stderr, "zirozev-compare: %s\n", message);
+    std::fputs(USAGE, stderr);
+    std::fputs("Try 'zirozev-compare --help' for more information.\n", stderr);
+    std::exit(STATUT_USAGE);
+}
+
+void affiche_et_termine(const char* texte)
+{
+    ecrit_verifie(texte, std::strlen(texte), "%s");
+    fflush_verifie();
+    std::exit(0);
+}
+
+bool lit_nombre(const char* texte, double* nombre)
+{
+    const char* fin = texte + std::strlen(texte);
+    const auto lu = std::from_chars(texte, fin, *nombre);
+    return *texte && lu.ec == std::errc() && lu.ptr == fin && std::isfinite(*nombre);
+}
+
+S_COMMANDE analyse_commande(int argc, char** argv)
+{
+    enum { BASELINE = 256, THRESHOLD, FORMAT, OUTPUT, FAIL, HELP, VERSION };
+    static const option options[] = {
+        {"baseline", required_argument, nullptr, BASELINE},
+        {"threshold", required_argument, nullptr, THRESHOLD},
+        {"format", required_argument, nullptr, FORMAT},
+        {"output", required_argument, nullptr, OUTPUT},
+        {"fail-on-regression", no_argument, nullptr, FAIL},
+        {"help", no_argument, nullptr, HELP},
+        {"version", no_argument, nullptr, VERSION},
+        {nullptr, 0, nullptr, 0},
+    };
+    S_COMMANDE commande;
+    double baseline = 1;
+    // getopt's own messages would name the program by its path.
+    opterr = 0;
+    for (int option; (option = getopt_long(argc, argv, ":", options, nullptr)) != -1;) {
+        switch (option) {
+        case BASELINE:
+            if (!lit_nombre(optarg, &baseline) || baseline < 1 || baseline != std::floor(baseline))
+                refuse("--baseline wants a run number, 1 or more");
+            break;
+        case THRESHOLD:
+            if (!lit_nombre(optarg, &commande.seuil) || commande.seuil < 0)
+                refuse("--threshold wants a percent, 0 or more");
+            break;
+        case FORMAT:
+            if (!std::strcmp(optarg, "text"))
+                commande.format = T_FORMAT::texte;
+            else if (!std::strcmp(optarg, "csv"))
+                commande.format = T_FORMAT::csv;
+            else if (!std::strcmp(optarg, "json"))
+                commande.format = T_FORMAT::json;
+            else if (!std::strcmp(optarg, "html"))
+                commande.format = T_FORMAT::html;
+            else
+                refuse("--format wants text, csv, json or html");
+            break;
+        case OUTPUT:
+            commande.sortie = optarg;
+            break;
+        case FAIL:
+            commande.echec_si_regression = true;
+            break;
+        case HELP:
+            affiche_et_termine((std::string(USAGE) + AIDE).c_str());
+            break;
+        case VERSION:
+            affiche_et_termine("zirozev-compare " ZIROZEV_VERSION "\n");
+            break;
+        case ':':
+            refuse(("option '" + std::string(argv[optind - 1]) + "' requires an argument").c_str());
+        default:
+            refuse(("unrecognized option '" +
+                    (optopt ? std::string("-") + char(optopt) : std::string(argv[optind - 1])) + "'")
+                       .c_str());
+        }
+    }
+    if (optind >= argc)
+        refuse("no report file");
+    commande.runs = argv + optind;
+    commande.nb_runs = uint32_t(argc - optind);
+    if (baseline > commande.nb_runs)
+        refuse("--baseline names a run beyond the report files");
+    commande.reference = uint32_t(baseline) - 1;
+    return commande;
+}
+
+// The catalogues of VORPEXDIR when it names an installation; without one the
+// texts stay in English rather than end the run.
+void installe_catalogues_disponibles(QCoreApplication* application)
+{
+    const char* installation = std::getenv("VORPEXDIR");
+    struct stat etat;
+    if (!installation || !*installation ||
+        stat((std::string(installation) + "/lib/locale").c_str(), &etat) != 0 || !S_ISDIR(etat.st_mode))
+        return;
+    QStringList prefixes_catalogues;
+    prefixes_catalogues << "zirozev_" << "vexgen_" << "xelpident_";
+    installe_traducteurs(application, prefixes_catalogues);
+}
+
+// Standard output goes to the file from here on; a file that cannot be
+// opened for writing is a failed write.
+void redirige_sortie(const char* chemin)
+{
+    const int fichier = open(chemin, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fichier < 0 || dup2(fichier, STDOUT_FILENO) < 0) {
+        std::fprintf(stderr, "zirozev-compare: %s: %s\n", chemin, std::strerror(errno));
+        std::exit(STATUT_ERREUR_FATALE);
+    }
+    close(fichier);
+}
+
+int compare(const S_COMMANDE& commande, const S_ROD_COMPARE* arbre)
+{
+    const S_TABLE table = construit_table(arbre, commande.nb_runs, commande.reference, commande.seuil);
+    // Only now: the output file may be one of the report files.
+    if (commande.sortie)
+        redirige_sortie(commande.sortie);
+    S_TAMPON tampon;
+    switch (commande.format) {
+    case T_FORMAT::texte: {
+        const bool couleur = isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR");
+        ecrit_texte(tampon, table, commande.runs, couleur);
+        break;
+    }
+    case T_FORMAT::csv: ecrit_csv(tampon, table); break;
+    case T_FORMAT::json: ecrit_json(tampon, table, commande.runs); break;
+    case T_FORMAT::html: ecrit_html(tampon, table, commande.runs); break;
+    }
+    vide_tampon(tampon);
+    fflush_verifie();
+    return commande.echec_si_regression && resume(table).regressions ? STATUT_REGRESSION : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+try {
+    QCoreApplication* application = cree_application_console(argc, argv);
+    // The writers gather large blocks themselves; a failed write is seen at
+    // the block that failed.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    installe_catalogues_disponibles(application);
+    const S_COMMANDE commande = analyse_commande(argc, argv);
+    return avec_arbre_comparaison(commande.runs, commande.nb_runs,
+                                  [&](const S_ROD_COMPARE* arbre) { return compare(commande, arbre); });
+} catch (const std::bad_alloc&) {
+    erreur_malloc();
+}

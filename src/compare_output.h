@@ -1,0 +1,105 @@
+// The output buffer of zirozev-compare's writers, and the text escapes that
+// several formats share.
+#ifndef ZIROZEV_COMPARE_OUTPUT_H
+#define ZIROZEV_COMPARE_OUTPUT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+// Bytes gathered for standard output, written in large blocks through the
+// checked write. The first taille bytes of zone are written; with
+// vers_sortie false everything stays there (drafts, tests).
+struct S_TAMPON {
+    std::vector<char> zone;
+    size_t taille = 0;
+    bool vers_sortie = true;
+};
+
+constexpr size_t TAILLE_BLOC_SORTIE = size_t(1) << 20;
+
+inline S_TAMPON tampon_en_memoire()
+{
+    S_TAMPON tampon;
+    tampon.vers_sortie = false;
+    return tampon;
+}
+
+inline std::string_view contenu(const S_TAMPON& tampon)
+{
+    return std::string_view(tampon.zone.data(), tampon.taille);
+}
+
+inline void efface(S_TAMPON& tampon)
+{
+    tampon.taille = 0;
+}
+
+// Room for at least n more bytes.
+void agrandit(S_TAMPON& tampon, size_t n);
+
+// n bytes at the end, for the caller to fill.
+inline char* ajoute_place(S_TAMPON& tampon, size_t n)
+{
+    if (tampon.zone.size() - tampon.taille < n)
+        agrandit(tampon, n);
+    char* place = tampon.zone.data() + tampon.taille;
+    tampon.taille += n;
+    return place;
+}
+
+inline void ajoute_texte(S_TAMPON& tampon, std::string_view texte)
+{
+    if (!texte.empty())
+        std::memcpy(ajoute_place(tampon, texte.size()), texte.data(), texte.size());
+}
+
+inline void ajoute_octet(S_TAMPON& tampon, char octet)
+{
+    *ajoute_place(tampon, 1) = octet;
+}
+
+inline void ajoute_espaces(S_TAMPON& tampon, size_t nombre)
+{
+    if (nombre)
+        std::memset(ajoute_place(tampon, nombre), ' ', nombre);
+}
+
+// Writes the bytes gathered so far (a failed write ends the program, status 7).
+void vide_tampon(S_TAMPON& tampon);
+
+// Called by the writers between rows, so that a block never ends in a row.
+inline void vide_si_plein(S_TAMPON& tampon)
+{
+    if (tampon.vers_sortie && tampon.taille >= TAILLE_BLOC_SORTIE)
+        vide_tampon(tampon);
+}
+
+void ajoute_entier(S_TAMPON& tampon, int64_t valeur);
+// numerateur / denominateur (denominateur > 0) at a fixed number of
+// decimals, rounded half away from zero, in integers: "12.50", "-3.00"; with
+// signe, a positive result that does not round to 0 gets a "+".
+void ajoute_quotient(S_TAMPON& tampon, int64_t numerateur, int64_t denominateur, int decimales, bool signe);
+// The number of characters of a decimal integer.
+size_t nb_caracteres(int64_t valeur);
+// Up to 2 decimals, no sign for positive numbers (the threshold as given).
+void ajoute_nombre(S_TAMPON& tampon, double nombre);
+
+// Length of the valid UTF-8 sequence at texte[0], 0 when the byte there does
+// not start one (overlong forms, surrogates and code points above U+10FFFF
+// are invalid).
+size_t longueur_utf8(std::string_view texte);
+
+// A report text in JSON string content: valid UTF-8 is kept, '"', '\\' and
+// control bytes are escaped, and every other byte is \u00XX, its Latin-1
+// character.
+void ajoute_json(S_TAMPON& tampon, std::string_view texte);
+// A report text as HTML character data or attribute value: valid UTF-8 is
+// kept, & < > " ' are entities, control bytes but tab and newline show as
+// their Control Pictures (U+2400 + byte, U+2421 for DEL), and every other
+// byte is its Latin-1 character.
+void ajoute_html(S_TAMPON& tampon, std::string_view texte);
+
+#endif

@@ -1,0 +1,166 @@
+#!/usr/bin/python3
+"""zirozev-compare's HTML report in a real browser: Debian's chromium,
+headless, driven by chromium-driver through python3-selenium. The page must
+load with no console error and no network request, run no script (the
+hostile labels included), show every label as text and show the numbers of
+the CSV.
+
+check_html_browser.py COMPARE REPORT... [--- REPORT...]...
+Exits with 77 (skipped) when chromium, chromium-driver or selenium is
+missing."""
+import csv
+import io
+import json
+import os
+import shutil
+import sys
+import tempfile
+
+from report_bytes import as_text, campaigns, measure, run
+
+SKIPPED = 77
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+
+
+def skip(reason):
+    print(f"SKIPPED: {reason}; install it with scripts/setup (see scripts/packages)")
+    sys.exit(SKIPPED)
+
+
+try:
+    from selenium import webdriver
+    from selenium.common.exceptions import NoAlertPresentException
+    from selenium.webdriver.chrome.service import Service
+except ImportError:
+    skip("python3-selenium is not installed")
+for program, package in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver")):
+    if not os.access(program, os.X_OK):
+        skip(f"{program} is missing (Debian package {package})")
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def shown(octets):
+    """Report bytes as the page shows them: control bytes as Control Pictures."""
+    text = as_text(octets)
+    return "".join(chr(0x2400 + ord(c)) if ord(c) < 0x20 and c not in "\t\n" else
+                   "\u2421" if c == "\x7f" else c for c in text)
+
+
+def browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for argument in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--disable-dev-shm-usage", "--user-data-dir=" + profile):
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+
+
+ROWS_SCRIPT = """
+return Array.from(document.querySelectorAll('tr[data-row]')).map(
+    tr => [tr.dataset.row, tr.className].concat(Array.from(tr.cells).map(td => td.textContent)));
+"""
+CHANGES_SCRIPT = """
+const table = document.getElementById('changes');
+return table ? Array.from(table.rows).slice(1).map(tr => Array.from(tr.cells).map(td => td.textContent)) : [];
+"""
+
+
+def check_page(driver, page, rows, runs):
+    url = "file://" + page
+    # What the browser did before, for its own start page, is not the page's.
+    driver.get_log("performance")
+    driver.get_log("browser")
+    driver.get(url)
+    try:
+        alert = driver.switch_to.alert
+        failures.append(f"an alert ran: {alert.text!r}")
+        alert.dismiss()
+    except NoAlertPresentException:
+        pass
+    for entry in driver.get_log("browser"):
+        check(entry["level"] not in ("SEVERE", "WARNING"), f"console: {entry['message']}")
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] == "Network.requestWillBeSent":
+            params = message["params"]
+            requested = params["request"]["url"]
+            # The browser's own pages (its new tab page) load for themselves.
+            own = (params.get("documentURL", ""), requested)
+            if not any(u.startswith(("chrome://", "chrome-search://", "chrome-untrusted://")) for u in own):
+                check(requested == url, f"network request to {requested} from {params.get('documentURL')}")
+    active = driver.execute_script(
+        "return document.querySelectorAll('script, img, iframe, object, embed, link, [onerror], [onload]').length")
+    check(active == 0, f"{active} active elements in the page")
+
+    # Every row of the CSV, with its key, label and numbers as text.
+    shown_rows = driver.execute_script(ROWS_SCRIPT)
+    check(sorted(int(r[0]) for r in shown_rows) == list(range(len(rows))), f"{page}: every row is shown once")
+    for number, flag, key, kind, label, *cells in shown_rows:
+        row = rows[int(number)]
+        check(key == shown(row["key"].encode("latin-1")), f"key {key!r} != {row['key']!r}")
+        check(label == shown(row["label"].encode("latin-1")), f"label {label!r} != {row['label']!r}")
+        check(kind == row["type"], f"type of {key!r}")
+        values, changes = cells[:runs], cells[runs:]
+        for r in range(1, runs + 1):
+            value = measure(row, r)
+            check(values[r - 1] == ("" if value is None else str(value)), f"{key!r} run {r}: {values[r - 1]!r}")
+        for r, text in zip(range(2, runs + 1), changes):
+            difference, flag_r = row["change %d" % r], row["flag %d" % r]
+            if difference:
+                check(text.split(" ")[0].lstrip("+") == difference, f"{key!r} change {r}: {text!r}")
+            else:
+                check(text == flag_r, f"{key!r} change {r}: {text!r} != {flag_r!r}")
+        flags = [row["flag %d" % r] for r in range(2, runs + 1) if row["flag %d" % r]]
+        check(flag == ("regression" if "regression" in flags else flags[-1] if flags else ""),
+              f"{key!r} highlighted as {flag!r}, flags {flags}")
+
+    # The largest changes: the numbers of the CSV.
+    by_key = {shown(row["key"].encode("latin-1")): row for row in rows}
+    listed = driver.execute_script(CHANGES_SCRIPT)
+    flagged = sum(1 for row in rows for r in range(2, runs + 1)
+                  if row["flag %d" % r] in ("regression", "improvement", "changed"))
+    check(len(listed) == flagged, f"{page}: {len(listed)} largest changes, {flagged} flagged")
+    for key, kind, r, base, value, change, flag in listed:
+        row = by_key[key]
+        check((base, value) == (str(measure(row, 1)), str(measure(row, int(r)))), f"largest change {key!r}")
+        check(change.split(" ")[0].lstrip("+") == row["change " + r] and flag == row["flag " + r],
+              f"largest change {key!r}: {change!r} {flag!r}")
+    return driver.execute_script("return document.body.innerText")
+
+
+def main():
+    compare = sys.argv[1]
+    work = tempfile.mkdtemp(prefix="zirozev-compare-browser-")
+    driver = browser(os.path.join(work, "profile"))
+    try:
+        for number, files in enumerate(campaigns(sys.argv[2:])):
+            page = os.path.join(work, f"report{number}.html")
+            run(compare, "--format=html", "--output=" + page, *files)
+            text = run(compare, "--format=csv", *files).decode("latin-1")
+            rows = list(csv.DictReader(io.StringIO(text, newline="")))
+            body = check_page(driver, page, rows, len(files))
+            for hostile in ("<img src=x onerror=alert(1)>", "</table><script>alert(2)</script>"):
+                if any(row["label"] == hostile for row in rows):
+                    check(hostile in body, f"{hostile!r} shown as text")
+    finally:
+        driver.quit()
+        shutil.rmtree(work, ignore_errors=True)
+    for failure in failures[:40]:
+        print("FAIL:", failure)
+    print(f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
