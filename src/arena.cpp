@@ -18,7 +18,7 @@ namespace {
 constexpr size_t TAILLE_BLOC = 256 * 1024;
 // A request larger than this gets a block of its own.
 constexpr size_t GRANDE_DEMANDE = TAILLE_BLOC / 4;
-constexpr size_t ALIGNEMENT = alignof(std::max_align_t);
+constexpr size_t ALIGNEMENT = alignof(void*);
 
 S_BLOC_ARENE* nouveau_bloc(size_t place)
 {

@@ -114,9 +114,9 @@ QCoreApplication* cree_application_console(int argc, char** argv)
 {
     // Owned by Qt from here on.
     QCoreApplication::setEventDispatcher(new RepartiteurSansBoucle);
-    auto* argc_application = new int(argc);
-    auto* argv_application = new std::vector<char*>(argv, argv + argc + 1);
-    return new QCoreApplication(*argc_application, argv_application->data());
+    static int argc_application = argc;
+    static std::vector<char*> argv_application(argv, argv + argc + 1);
+    return new QCoreApplication(argc_application, argv_application.data());
 }
 
 // Qt names files in UTF-8; a locale directory whose name is in another
