@@ -308,10 +308,10 @@ static size_t listes_filles(S_ELT_ROD* elt, PU_ELTS_ROD* listes[3])
     }
 }
 
-// A copy of one element in the arena, with empty child lists.
+// A copy of one element in the arena, with empty child lists; the label is
+// the loading's, shared.
 static PU_ELTS_ROD copie_elt(S_ARENE_ROD* arene, const S_ELT_ROD* elt)
 {
-    const char* label = copie_texte_arene(arene, elt->label, strlen(elt->label));
     size_t taille;
     switch (elt->type) {
     case ELT_SCENARIO: taille = sizeof(S_SCENARIO_ROD); break;
@@ -322,7 +322,6 @@ static PU_ELTS_ROD copie_elt(S_ARENE_ROD* arene, const S_ELT_ROD* elt)
     PU_ELTS_ROD copie;
     copie.u_elt = static_cast<S_ELT_ROD*>(alloue_arene(arene, taille));
     memcpy(copie.u_elt, elt, taille);
-    copie.u_elt->label = label;
     copie.u_elt->suivant.u_elt = nullptr;
     PU_ELTS_ROD* listes[3];
     for (size_t i = listes_filles(copie.u_elt, listes); i-- > 0;)
@@ -393,9 +392,10 @@ static size_t fusionne_liste(S_FUSION_ROD* fusion, PU_ELTS_ROD* curseur, PU_ELTS
     size_t trouves = 0;
     for (PU_ELTS_ROD elt = rapport; elt.u_elt; elt = elt.u_elt->suivant) {
         // Elements before the cursor are closed to matching in this merge.
+        // Labels of one loading are stored once: the same text is the same
+        // pointer.
         PU_ELTS_ROD* lien = curseur;
-        while (lien->u_elt && (lien->u_elt->type != elt.u_elt->type ||
-                               strcmp(lien->u_elt->label, elt.u_elt->label)))
+        while (lien->u_elt && (lien->u_elt->type != elt.u_elt->type || lien->u_elt->label != elt.u_elt->label))
             lien = &lien->u_elt->suivant;
         if (!lien->u_elt) {
             // No match: from here on nothing of this list can match, since
@@ -406,15 +406,12 @@ static size_t fusionne_liste(S_FUSION_ROD* fusion, PU_ELTS_ROD* curseur, PU_ELTS
             break;
         }
         ++trouves;
-        // The next elements of both lists, their labels and cells, are
-        // wanted soon, and trees are too large for the caches: fetch them
-        // while this one is merged.
-        if (elt.u_elt->suivant.u_elt) {
+        // The next elements of both lists and their cells are wanted soon,
+        // and trees are too large for the caches: fetch them while this one
+        // is merged.
+        if (elt.u_elt->suivant.u_elt)
             __builtin_prefetch(elt.u_elt->suivant.u_elt);
-            __builtin_prefetch(elt.u_elt->suivant.u_elt->label);
-        }
         if (const S_ELT_ROD* prochain = lien->u_elt->suivant.u_elt) {
-            __builtin_prefetch(prochain->label);
             if (prochain->colonnes) {
                 __builtin_prefetch(prochain->colonnes + fusion->numero, 1);
                 __builtin_prefetch(presences(prochain) + fusion->numero / 8, 1);

@@ -98,8 +98,9 @@ T_VOID extrait_nieme_parametre(T_ENTIER_POSITIF n, char* destination, const char
 int32_t extrait_entier_borne(const char* texte, size_t longueur);
 int32_t extrait_entier(const char* texte);
 
-// Creation in an arena (borrowed); the label must live in the same arena or
-// longer. An element of kinds 1, 2, 3 and 5 holds valeur in column num_rod
+// Creation in an arena (borrowed); the label must live as long as the
+// tree. Trees that are merged together take their labels from one store
+// (labels.h): the merge tells labels apart by their pointers. An element of kinds 1, 2, 3 and 5 holds valeur in column num_rod
 // of nb_rods columns.
 T_VOID affecte_nouveau_elt_rod(PU_ELTS_ROD noeud, T_TYPE_ROD type, const char* label, int32_t valeur,
                                T_ENTIER_POSITIF num_rod, T_ENTIER_POSITIF nb_rods);

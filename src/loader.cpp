@@ -28,7 +28,7 @@ constexpr int TAILLE_ENTETE = 2048;
 // Parsed trees waiting for the merge, at most: the merge of one file takes
 // a fraction of its parse, so a few files ahead keep it busy, and each tree
 // waiting holds memory.
-constexpr T_ENTIER_POSITIF FENETRE_MAX = 4;
+constexpr T_ENTIER_POSITIF FENETRE_MAX = 8;
 
 enum T_ETAT_FICHIER : int { FICHIER_LIBRE, FICHIER_PRIS, FICHIER_LU };
 
@@ -61,6 +61,7 @@ struct S_CHARGEMENT_ROD {
     T_ENTIER_POSITIF fenetre;
     std::atomic<bool> arret{false};
     std::vector<std::thread> ouvriers;
+    S_ETIQUETTES_ROD* etiquettes;  // the labels of every file, borrowed
 };
 
 // Parses file i into its slot with the reader given (borrows both). A
@@ -83,7 +84,6 @@ void lit_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteur, T_ENTIER_
     try {
         if (!deja_relance)
             relance_lecture(lecteur, fichier);
-        lecteur->arene = &analyse.rapport_courant.arene;
         analyse_rod(&analyse);
         temps_de_fin(lecteur, &lu.dernier_temps, &lu.base_temps);
     } catch (const S_ERREUR_LECTURE& erreur) {
@@ -91,7 +91,6 @@ void lit_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteur, T_ENTIER_
     } catch (const std::bad_alloc&) {
         lu.memoire_epuisee = true;
     }
-    lecteur->arene = nullptr;
     close(fichier);
 }
 
@@ -108,6 +107,7 @@ void travaille(S_CHARGEMENT_ROD* chargement)
 {
     S_LECTEUR_ROD lecteur = lecteur_vide();
     lecteur.arret = &chargement->arret;
+    lecteur.etiquettes = chargement->etiquettes;
     for (;;) {
         T_ENTIER_POSITIF i;
         {
@@ -253,7 +253,12 @@ S_ARBRE_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, T_ENTIE
     S_ARBRE_ROD global{{nullptr}, {nullptr, nullptr, nullptr}};
     if (!noms_rods || nb_rods == 0)
         return global;
+    // The labels outlive the per-file trees: the comparison tree takes them
+    // at the end.
+    std::unique_ptr<S_ETIQUETTES_ROD, void (*)(S_ETIQUETTES_ROD*)> etiquettes(
+        cree_etiquettes(), [](S_ETIQUETTES_ROD* e) { detruit_etiquettes(e, nullptr); });
     S_LECTEUR_ROD lecteur = lecteur_vide();
+    lecteur.etiquettes = etiquettes.get();
     std::unique_ptr<S_LECTEUR_ROD, void (*)(S_LECTEUR_ROD*)> garde_lecteur(&lecteur, libere_lecteur);
     T_ENTIER_POSITIF premier = 0;
     bool etiquette = false;
@@ -274,6 +279,7 @@ S_ARBRE_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, T_ENTIE
     S_CHARGEMENT_ROD chargement;
     chargement.noms_rods = noms_rods;
     chargement.nb_rods = nb_rods;
+    chargement.etiquettes = etiquettes.get();
     chargement.avertissement = en_codage_local(QCoreApplication::translate(
         "ZIROZEV", "Unable to find message name. Please contact your administrative.\n")).toStdString();
     chargement.fichiers.reset(new S_FICHIER_LU[nb_rods]);
@@ -281,7 +287,7 @@ S_ARBRE_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, T_ENTIE
     for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i)
         chargement.etats[i].store(i == premier ? FICHIER_PRIS : FICHIER_LIBRE);
     const T_ENTIER_POSITIF suivants = nb_rods - premier - 1;
-    const T_ENTIER_POSITIF nb_ouvriers = std::min(nb_fils > 0 ? nb_fils - 1 : 0, suivants);
+    const T_ENTIER_POSITIF nb_ouvriers = std::min({nb_fils > 0 ? nb_fils - 1 : 0, suivants, FENETRE_MAX});
     chargement.prochain = premier + 1;
     chargement.fenetre = std::min(nb_ouvriers + 1, FENETRE_MAX);
     chargement.limite = premier + 1 + chargement.fenetre;
@@ -301,5 +307,7 @@ S_ARBRE_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, T_ENTIE
         }
         chargement.changement.notify_all();
     }
+    arrete_ouvriers(&chargement);
+    detruit_etiquettes(etiquettes.release(), &global.arene);
     return global;
 }

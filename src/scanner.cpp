@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -100,14 +101,14 @@ int32_t nombre_de(const char* debut)
     return extrait_entier_borne(debut, TAILLE_PARAMETRE - 1);
 }
 
-// The parameter just walked, as a label in the arena.
-const char* label_de(S_ARENE_ROD* arene, const char* debut, const S_CURSEUR_PARAMETRES& parametres)
+// The parameter just walked, as a label of the store.
+const char* label_de(S_LECTEUR_ROD* lecteur, const char* debut, const S_CURSEUR_PARAMETRES& parametres)
 {
     const size_t longueur = size_t(parametres.fin - debut);
     if (!parametres.doubles && longueur < TAILLE_PARAMETRE)
-        return copie_texte_arene(arene, debut, longueur);
+        return etiquette_unique(lecteur->etiquettes, lecteur->cache, debut, longueur);
     char parametre[TAILLE_PARAMETRE];
-    return copie_texte_arene(arene, parametre, copie_parametre(debut, parametre));
+    return etiquette_unique(lecteur->etiquettes, lecteur->cache, parametre, copie_parametre(debut, parametre));
 }
 
 // The token of a coded line; the line text is NUL-terminated in place. The
@@ -123,11 +124,11 @@ int token_de_ligne(S_LECTEUR_ROD* lecteur, int code, const char* ligne, S_LIGNE_
     const char* debut = parametre_suivant(&parametres);
     switch (code) {
     case TOKEN_DP:
-        valeur->label = label_de(lecteur->arene, debut, parametres);
+        valeur->label = label_de(lecteur, debut, parametres);
         break;
     case TOKEN_DW:
     case TOKEN_SN:
-        valeur->label = label_de(lecteur->arene, debut, parametres);
+        valeur->label = label_de(lecteur, debut, parametres);
         parametre_suivant(&parametres);
         lecteur->dernier_temps = S_TEMPS_ROD{nombre_de(parametre_suivant(&parametres)), TEMPS_DU_FICHIER};
         if (code == TOKEN_SN)
@@ -139,18 +140,18 @@ int token_de_ligne(S_LECTEUR_ROD* lecteur, int code, const char* ligne, S_LIGNE_
         const char* const nom = parametre_suivant(&parametres);
         // An unnamed message takes the name of its source.
         if (parametres.fin - nom == 1 && *nom == '?')
-            valeur->label = label_de(lecteur->arene, source, apres_source);
+            valeur->label = label_de(lecteur, source, apres_source);
         else
-            valeur->label = label_de(lecteur->arene, nom, parametres);
+            valeur->label = label_de(lecteur, nom, parametres);
         valeur->nombre = nombre_de(parametre_suivant(&parametres));
         break;
     }
     case TOKEN_FS:
-        valeur->label = label_de(lecteur->arene, debut, parametres);
+        valeur->label = label_de(lecteur, debut, parametres);
         valeur->nombre = nombre_de(parametre_suivant(&parametres));
         break;
     case TOKEN_PT:
-        valeur->label = label_de(lecteur->arene, debut, parametres);
+        valeur->label = label_de(lecteur, debut, parametres);
         parametre_suivant(&parametres);
         valeur->nombre = nombre_de(parametre_suivant(&parametres));
         break;
@@ -223,6 +224,11 @@ void relance_lecture(S_LECTEUR_ROD* lecteur, int fichier)
         if (!lecteur->texte)
             erreur_lecture("out of dynamic memory in yy_create_buffer()");
         lecteur->capacite = TAILLE_INITIALE;
+    }
+    if (!lecteur->cache) {
+        lecteur->cache = static_cast<S_CACHE_ETIQUETTES*>(std::calloc(1, sizeof(S_CACHE_ETIQUETTES)));
+        if (!lecteur->cache)
+            throw std::bad_alloc();
     }
     vide_tampon(lecteur);
     lecteur->token_en_attente = -1;
@@ -298,5 +304,6 @@ void temps_de_fin(const S_LECTEUR_ROD* lecteur, S_TEMPS_ROD* dernier_temps, S_TE
 void libere_lecteur(S_LECTEUR_ROD* lecteur)
 {
     std::free(lecteur->texte);
+    std::free(lecteur->cache);
     *lecteur = lecteur_vide();
 }

@@ -2,7 +2,7 @@
 #ifndef ZIROZEV_SCANNER_H
 #define ZIROZEV_SCANNER_H
 
-#include "arena.h"
+#include "labels.h"
 
 #include <atomic>
 #include <exception>
@@ -29,7 +29,7 @@ struct S_TEMPS_ROD {
 int32_t temps_resolu(S_TEMPS_ROD temps, int32_t dernier_herite, int32_t base_heritee);
 
 // What a valued line hands to the grammar, taken from its quoted
-// parameters: the label (in the reader's arena) and the number the line
+// parameters: the label (in the reader's label store) and the number the line
 // carries (a delay, a value or a count, by line code).
 struct S_LIGNE_ROD {
     const char* label;
@@ -54,7 +54,8 @@ struct S_LECTEUR_ROD {
     size_t sans_fin_de_ligne;  // bytes from position on known to hold no newline
     S_TEMPS_ROD dernier_temps;  // time of the latest DW or SN line
     S_TEMPS_ROD base_temps;     // dernier_temps as it was at the latest CH line
-    S_ARENE_ROD* arene;         // where labels go, borrowed
+    S_ETIQUETTES_ROD* etiquettes;  // where labels go, borrowed
+    S_CACHE_ETIQUETTES* cache;     // the reader's own, made by relance_lecture
     // Set by the loader when no more tokens are wanted; borrowed, may be null.
     const std::atomic<bool>* arret;
     // A run of CH lines is one token: the line after it is read with it and
@@ -71,7 +72,7 @@ struct S_LECTEUR_ROD {
 S_LECTEUR_ROD lecteur_vide();
 // Makes the descriptor the input, with an empty buffer at beginning of line
 // and the times of the file not yet set. Throws S_ERREUR_LECTURE when the
-// buffer cannot be made.
+// buffer cannot be made, std::bad_alloc when the label cache cannot.
 void relance_lecture(S_LECTEUR_ROD* lecteur, int fichier);
 // Reads the first line as fgets would with that limit: at most limite - 1
 // bytes, up to and with its newline, NUL-terminated in destination. A read
@@ -85,7 +86,7 @@ int lit_token(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token);
 // The times as the parser has seen the file: a line read ahead and not yet
 // taken does not count.
 void temps_de_fin(const S_LECTEUR_ROD* lecteur, S_TEMPS_ROD* dernier_temps, S_TEMPS_ROD* base_temps);
-// Releases the buffer.
+// Releases the buffer and the label cache.
 void libere_lecteur(S_LECTEUR_ROD* lecteur);
 
 #endif

@@ -44,7 +44,6 @@ std::string temps_vus(const S_LECTEUR_ROD* lecteur)
 // One reader for every file of a test, as a thread that parses uses it.
 class Scanner : public ::testing::Test {
 protected:
-    S_ARENE_ROD arene{nullptr, nullptr, nullptr};
     S_LECTEUR_ROD lecteur = lecteur_vide();
     int fichier = -1;
 
@@ -52,7 +51,6 @@ protected:
     {
         ferme();
         libere_lecteur(&lecteur);
-        libere_arene(&arene);
     }
 
     void ferme()
@@ -69,7 +67,7 @@ protected:
         fichier = open(fichier_temporaire(contenu).c_str(), O_RDONLY);
         ASSERT_GE(fichier, 0);
         relance_lecture(&lecteur, fichier);
-        lecteur.arene = &arene;
+        lecteur.etiquettes = etiquettes_des_essais();
     }
 
     // Every token to the end, one per line: its name, the label and number
@@ -234,7 +232,7 @@ TEST_F(Scanner, ErreursDeLecture)
     fichier = open(repertoire_temporaire().c_str(), O_RDONLY);
     ASSERT_GE(fichier, 0);
     relance_lecture(&lecteur, fichier);
-    lecteur.arene = &arene;
+    lecteur.etiquettes = etiquettes_des_essais();
     char entete[16] = "X";
     lit_entete(&lecteur, entete, sizeof entete);
     EXPECT_STREQ(entete, "");

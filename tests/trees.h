@@ -3,6 +3,7 @@
 #define ZIROZEV_TEST_TREES_H
 
 #include "arblod.h"
+#include "labels.h"
 #include "scanner.h"
 
 #include <cstring>
@@ -12,6 +13,21 @@
 #include <vector>
 
 constexpr PU_ELTS_ROD vide = {nullptr};
+
+// The labels of every tree of the tests, as one loading stores them: once
+// each, so that the merge tells them apart by their pointers. Kept to the
+// end of the process.
+inline S_ETIQUETTES_ROD* etiquettes_des_essais()
+{
+    static S_ETIQUETTES_ROD* const etiquettes = cree_etiquettes();
+    return etiquettes;
+}
+
+inline const char* etiquette_des_essais(const std::string& texte)
+{
+    static S_CACHE_ETIQUETTES cache{};
+    return etiquette_unique(etiquettes_des_essais(), &cache, texte.data(), texte.size());
+}
 
 inline PU_ELTS_ROD handle(S_ELT_ROD* elt)
 {
@@ -33,8 +49,8 @@ inline PU_ELTS_ROD liste(std::initializer_list<PU_ELTS_ROD> elements)
 }
 
 // A tree freed with the object, and the making of its elements in its arena:
-// labels are copied there, values go to column numero of nb_rods, as the
-// parse of one file makes them.
+// labels come from the tests' store, values go to column numero of nb_rods,
+// as the parse of one file makes them.
 class Arbre {
 public:
     explicit Arbre(T_ENTIER_POSITIF numero_ = 0, T_ENTIER_POSITIF nb_rods_ = 1) : numero(numero_), nb_rods(nb_rods_) {}
@@ -46,10 +62,7 @@ public:
     const T_ENTIER_POSITIF numero;
     const T_ENTIER_POSITIF nb_rods;
 
-    const char* texte(const std::string& contenu)
-    {
-        return copie_texte_arene(&rod.arene, contenu.data(), contenu.size());
-    }
+    const char* texte(const std::string& contenu) { return etiquette_des_essais(contenu); }
     PU_ELTS_ROD elt(T_TYPE_ROD type, const char* label, int32_t valeur)
     {
         return handle(cree_elt_rod(&rod.arene, type, texte(label), valeur, numero, nb_rods));

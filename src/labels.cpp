@@ -1,0 +1,107 @@
+#include "labels.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace {
+
+// Parts of the store, each with its own lock, chosen by the label's hash:
+// threads that parse at the same time seldom wait for each other.
+constexpr size_t NB_PARTS = 64;
+constexpr size_t CAPACITE_INITIALE = 1024;
+
+struct alignas(64) S_PART {
+    std::mutex verrou;
+    S_CACHE_ETIQUETTES::S_ENTREE* table = nullptr;  // open addressing, power-of-two size
+    size_t capacite = 0;
+    size_t nombre = 0;
+    S_ARENE_ROD arene{nullptr, nullptr, nullptr};
+};
+
+uint32_t empreinte_de(const char* texte, size_t longueur)
+{
+    // FNV-1a: labels are short.
+    uint32_t empreinte = 2166136261u;
+    for (size_t i = 0; i < longueur; ++i)
+        empreinte = (empreinte ^ static_cast<unsigned char>(texte[i])) * 16777619u;
+    return empreinte;
+}
+
+bool meme_texte(const S_CACHE_ETIQUETTES::S_ENTREE& entree, uint32_t empreinte, const char* texte,
+                size_t longueur)
+{
+    return entree.texte && entree.empreinte == empreinte && entree.longueur == longueur &&
+           !std::memcmp(entree.texte, texte, longueur);
+}
+
+// Doubles the table of the part; its entries keep their texts.
+void agrandit(S_PART* part)
+{
+    const size_t capacite = part->capacite ? 2 * part->capacite : CAPACITE_INITIALE;
+    auto* table = static_cast<S_CACHE_ETIQUETTES::S_ENTREE*>(std::calloc(capacite, sizeof(S_CACHE_ETIQUETTES::S_ENTREE)));
+    if (!table)
+        throw std::bad_alloc();
+    for (size_t i = 0; i < part->capacite; ++i) {
+        const S_CACHE_ETIQUETTES::S_ENTREE& entree = part->table[i];
+        if (!entree.texte)
+            continue;
+        size_t place = entree.empreinte / NB_PARTS & (capacite - 1);
+        while (table[place].texte)
+            place = (place + 1) & (capacite - 1);
+        table[place] = entree;
+    }
+    std::free(part->table);
+    part->table = table;
+    part->capacite = capacite;
+}
+
+}  // namespace
+
+struct S_ETIQUETTES_ROD {
+    S_PART parts[NB_PARTS];
+};
+
+S_ETIQUETTES_ROD* cree_etiquettes()
+{
+    return new S_ETIQUETTES_ROD;
+}
+
+const char* etiquette_unique(S_ETIQUETTES_ROD* etiquettes, S_CACHE_ETIQUETTES* cache, const char* texte,
+                             size_t longueur)
+{
+    const uint32_t empreinte = empreinte_de(texte, longueur);
+    S_CACHE_ETIQUETTES::S_ENTREE& deja_vue =
+        cache->entrees[empreinte % (sizeof cache->entrees / sizeof cache->entrees[0])];
+    if (meme_texte(deja_vue, empreinte, texte, longueur))
+        return deja_vue.texte;
+    S_PART* part = &etiquettes->parts[empreinte % NB_PARTS];
+    std::lock_guard<std::mutex> garde(part->verrou);
+    if (2 * (part->nombre + 1) > part->capacite)
+        agrandit(part);
+    size_t place = empreinte / NB_PARTS & (part->capacite - 1);
+    while (part->table[place].texte && !meme_texte(part->table[place], empreinte, texte, longueur))
+        place = (place + 1) & (part->capacite - 1);
+    S_CACHE_ETIQUETTES::S_ENTREE& entree = part->table[place];
+    if (!entree.texte) {
+        entree = {copie_texte_arene(&part->arene, texte, longueur), empreinte, uint32_t(longueur)};
+        ++part->nombre;
+    }
+    deja_vue = entree;
+    return entree.texte;
+}
+
+void detruit_etiquettes(S_ETIQUETTES_ROD* etiquettes, S_ARENE_ROD* preneur)
+{
+    if (!etiquettes)
+        return;
+    for (S_PART& part : etiquettes->parts) {
+        if (preneur)
+            adopte_arene(preneur, &part.arene);
+        else
+            libere_arene(&part.arene);
+        std::free(part.table);
+    }
+    delete etiquettes;
+}

@@ -1,0 +1,35 @@
+// The labels of one loading, each text stored once: two labels of the
+// trees of one loading are the same text exactly when they are the same
+// pointer, so the merge compares pointers.
+#ifndef ZIROZEV_LABELS_H
+#define ZIROZEV_LABELS_H
+
+#include "arena.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct S_ETIQUETTES_ROD;
+
+// The labels that a thread met last, in front of the shared store; one per
+// thread that parses, never shared.
+struct S_CACHE_ETIQUETTES {
+    struct S_ENTREE {
+        const char* texte;
+        uint32_t empreinte;
+        uint32_t longueur;
+    } entrees[1024];
+};
+
+// A new, empty store; throws std::bad_alloc.
+S_ETIQUETTES_ROD* cree_etiquettes();
+// The one copy of the longueur bytes of texte in the store (which may be
+// used by several threads at once; the cache is the calling thread's own).
+// Throws std::bad_alloc when the heap is exhausted.
+const char* etiquette_unique(S_ETIQUETTES_ROD* etiquettes, S_CACHE_ETIQUETTES* cache, const char* texte,
+                             size_t longueur);
+// Frees the store; its texts go into the arena preneur, which then holds
+// them as long as it lives (null: they are freed too).
+void detruit_etiquettes(S_ETIQUETTES_ROD* etiquettes, S_ARENE_ROD* preneur);
+
+#endif
