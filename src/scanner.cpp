@@ -165,32 +165,41 @@ int token_de_ligne(S_LECTEUR_ROD* lecteur, int code, const char* ligne, S_LIGNE_
 int lit_ligne_codee(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token)
 {
     for (;;) {
-        char* const debut = lecteur->texte + lecteur->position;
-        char* const fin_de_ligne = static_cast<char*>(
-            std::memchr(debut + lecteur->sans_fin_de_ligne, '\n',
-                        lecteur->fin - lecteur->position - lecteur->sans_fin_de_ligne));
-        if (fin_de_ligne) {
-            lecteur->position = size_t(fin_de_ligne - lecteur->texte) + 1;
-            lecteur->sans_fin_de_ligne = 0;
-            if (lecteur->saute_ligne) {
+        // The lines held are walked with local pointers: most are uncoded,
+        // and the reader is written back only when the walk stops.
+        char* ligne = lecteur->texte + lecteur->position;
+        char* const fin = lecteur->texte + lecteur->fin;
+        char* recherche = ligne + lecteur->sans_fin_de_ligne;
+        if (lecteur->saute_ligne) {
+            char* const fin_de_ligne = static_cast<char*>(std::memchr(recherche, '\n', size_t(fin - recherche)));
+            if (fin_de_ligne) {
                 lecteur->saute_ligne = false;
-                continue;
+                ligne = recherche = fin_de_ligne + 1;
+            } else {
+                ligne = recherche = fin;
             }
-            const int code = fin_de_ligne - debut >= 2 ? code_de_ligne(debut[0], debut[1]) : 0;
-            if (code) {
-                *fin_de_ligne = '\0';
-                return token_de_ligne(lecteur, code, debut, valeur_token);
+        }
+        if (!lecteur->saute_ligne) {
+            while (char* const fin_de_ligne =
+                       static_cast<char*>(std::memchr(recherche, '\n', size_t(fin - recherche)))) {
+                const int code = fin_de_ligne - ligne >= 2 ? code_de_ligne(ligne[0], ligne[1]) : 0;
+                if (code) {
+                    lecteur->position = size_t(fin_de_ligne - lecteur->texte) + 1;
+                    lecteur->sans_fin_de_ligne = 0;
+                    *fin_de_ligne = '\0';
+                    return token_de_ligne(lecteur, code, ligne, valeur_token);
+                }
+                ligne = recherche = fin_de_ligne + 1;
             }
-            continue;
+            // No whole line held: the part of an uncoded line is dropped at
+            // once, so that only coded lines ever make the buffer grow.
+            if (fin - ligne >= 2 && !code_de_ligne(ligne[0], ligne[1])) {
+                lecteur->saute_ligne = true;
+                ligne = fin;
+            }
         }
-        // No whole line held: the part of an uncoded line is dropped at once,
-        // so that only coded lines ever make the buffer grow.
-        if (lecteur->saute_ligne ||
-            (lecteur->fin - lecteur->position >= 2 && !code_de_ligne(debut[0], debut[1]))) {
-            lecteur->saute_ligne = true;
-            lecteur->position = lecteur->fin;
-        }
-        lecteur->sans_fin_de_ligne = lecteur->fin - lecteur->position;
+        lecteur->position = size_t(ligne - lecteur->texte);
+        lecteur->sans_fin_de_ligne = size_t(fin - ligne);
         if (remplit_tampon(lecteur) == 0) {
             // End of the stream: an unfinished last line gives nothing.
             vide_tampon(lecteur);
