@@ -135,6 +135,16 @@ bool ecriture_echoue(FILE* flux)
     return false;
 }
 
+// fwrite and fwrite_unlocked, with the rule of the stream written to.
+size_t ecrit_bloc(size_t (*reelle)(const void*, size_t, size_t, FILE*), const void* octets, size_t taille,
+                  size_t nombre, FILE* flux)
+{
+    if (ecriture_echoue(flux))
+        return 0;
+    Imbrique dedans;
+    return reelle(octets, taille, nombre, flux);
+}
+
 bool lecture_interrompue(int descripteur)
 {
     if (descripteur < 0 || descripteur != descripteur_eintr || eintr_fait.exchange(true))
@@ -375,19 +385,13 @@ ssize_t write(int descripteur, const void* octets, size_t taille)
 size_t fwrite(const void* octets, size_t taille, size_t nombre, FILE* flux)
 {
     SUIVANTE(fwrite, size_t(const void*, size_t, size_t, FILE*));
-    if (ecriture_echoue(flux))
-        return 0;
-    Imbrique dedans;
-    return reelle(octets, taille, nombre, flux);
+    return ecrit_bloc(reelle, octets, taille, nombre, flux);
 }
 
 size_t fwrite_unlocked(const void* octets, size_t taille, size_t nombre, FILE* flux)
 {
     SUIVANTE(fwrite_unlocked, size_t(const void*, size_t, size_t, FILE*));
-    if (ecriture_echoue(flux))
-        return 0;
-    Imbrique dedans;
-    return reelle(octets, taille, nombre, flux);
+    return ecrit_bloc(reelle, octets, taille, nombre, flux);
 }
 
 int fputs(const char* texte, FILE* flux)
