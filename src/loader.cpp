@@ -1,11 +1,10 @@
 #include "loader.h"
 
+#include "catalogues.h"
 #include "checked_calls.h"
 #include "grammar.hpp"
 
 #include <QCoreApplication>
-
-#include "catalogues.h"
 
 #include <algorithm>
 #include <atomic>
@@ -238,8 +237,8 @@ T_ENTIER_POSITIF nombre_de_fils_demande()
     if (valeur && *valeur) {
         char* fin;
         const unsigned long nombre = std::strtoul(valeur, &fin, 10);
-        if (!*fin && nombre >= 1 && nombre <= 4096 && *valeur != '-')
-            return T_ENTIER_POSITIF(nombre);
+        if (!*fin && nombre >= 1 && *valeur != '-')
+            return T_ENTIER_POSITIF(std::min<unsigned long>(nombre, UINT32_MAX));
     }
     cpu_set_t cpus;
     if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)

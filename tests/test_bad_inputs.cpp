@@ -86,7 +86,7 @@ TEST(MauvaisesEntrees, Table)
         std::vector<std::string> arguments{"-SEPARATOR=\t"};
         for (const std::string& contenu : cas.fichiers)
             arguments.push_back(fichier_temporaire(contenu));
-        const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION});
+        const ResultatProgramme r = lance_dans_les_deux_modes(ZIROZEV_PROGRAM, arguments, {INSTALLATION});
         EXPECT_EQ(r.sortie.size() < 1000 ? r.sortie : r.sortie.substr(0, 1000), BANDEAU + cas.lignes) << cas.nom;
         EXPECT_EQ(r.erreurs, cas.erreurs) << cas.nom;
         EXPECT_EQ(r.statut, cas.statut) << cas.nom;
@@ -98,12 +98,12 @@ TEST(MauvaisesEntrees, RepertoireCommeFichier)
     const std::string repertoire = repertoire_temporaire();
     const std::string valide = fichier_temporaire(VALIDE);
     // First: the header line cannot be read, nothing is loaded.
-    const ResultatProgramme premier = lance_programme(ZIROZEV_PROGRAM, {repertoire, valide}, {INSTALLATION});
+    const ResultatProgramme premier = lance_dans_les_deux_modes(ZIROZEV_PROGRAM, {repertoire, valide}, {INSTALLATION});
     EXPECT_EQ(premier.sortie, BANDEAU);
     EXPECT_EQ(premier.erreurs, "");
     EXPECT_EQ(premier.statut, 0);
     // Later: reading it is a fatal error of the scanner.
-    const ResultatProgramme ensuite = lance_programme(ZIROZEV_PROGRAM, {valide, repertoire}, {INSTALLATION});
+    const ResultatProgramme ensuite = lance_dans_les_deux_modes(ZIROZEV_PROGRAM, {valide, repertoire}, {INSTALLATION});
     EXPECT_EQ(ensuite.sortie, BANDEAU);
     EXPECT_EQ(ensuite.erreurs, "input in flex scanner failed\n");
     EXPECT_EQ(ensuite.statut, 2);
@@ -118,7 +118,7 @@ TEST(MauvaisesEntrees, FichierSansDroitDeLecture)
     Conditions sans_privileges;
     sans_privileges.sans_privileges = true;
     const ResultatProgramme r =
-        lance_programme(copie_accessible(ZIROZEV_PROGRAM), {interdit, valide},
+        lance_dans_les_deux_modes(copie_accessible(ZIROZEV_PROGRAM), {interdit, valide},
                         {"VORPEXDIR=" + copie_accessible(TEST_VORPEXDIR)}, sans_privileges);
     if (r.statut == 126)
         GTEST_SKIP() << "cannot drop root privileges to user nobody here";
@@ -138,11 +138,11 @@ TEST(MauvaisesEntrees, ImbricationLaPlusProfondeAcceptee)
     const std::string fichier_scenarios =
         fichier_temporaire("VEX_\n" + repete("DS\n", scenarios) + repete("FS \"s\" \"1\"\n", scenarios));
     const ResultatProgramme r =
-        lance_programme(ZIROZEV_PROGRAM, {fichier_procedures, fichier_procedures}, {INSTALLATION});
+        lance_dans_les_deux_modes(ZIROZEV_PROGRAM, {fichier_procedures, fichier_procedures}, {INSTALLATION});
     EXPECT_EQ(r.sortie, BANDEAU + "SCENARIO\tS\t1\t1\nPRINT\tdeep\t1\t1\n");
     EXPECT_EQ(r.erreurs, "");
     EXPECT_EQ(r.statut, 0);
-    const ResultatProgramme s = lance_programme(ZIROZEV_PROGRAM, {fichier_scenarios, fichier_scenarios}, {INSTALLATION});
+    const ResultatProgramme s = lance_dans_les_deux_modes(ZIROZEV_PROGRAM, {fichier_scenarios, fichier_scenarios}, {INSTALLATION});
     EXPECT_EQ(s.sortie, BANDEAU + repete("SCENARIO\ts\t1\t1\n", scenarios));
     EXPECT_EQ(s.erreurs, "");
     EXPECT_EQ(s.statut, 0);

@@ -19,7 +19,7 @@ ResultatProgramme zirozev(const std::vector<std::string>& arguments,
 {
     Conditions conditions;
     conditions.sortie_vers = sortie_vers;
-    return lance_programme(ZIROZEV_PROGRAM, arguments, environnement, conditions);
+    return lance_dans_les_deux_modes(ZIROZEV_PROGRAM, arguments, environnement, conditions);
 }
 
 struct CasProgramme {

@@ -25,7 +25,7 @@ ResultatProgramme zirozev(const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environnement = {INSTALLATION},
                           const Conditions& conditions = Conditions())
 {
-    return lance_programme(ZIROZEV_PROGRAM, arguments, environnement, conditions);
+    return lance_dans_les_deux_modes(ZIROZEV_PROGRAM, arguments, environnement, conditions);
 }
 
 // The environment with the failure library and its rules.

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -174,4 +176,20 @@ ResultatProgramme lance_programme(const std::string& programme, const std::vecto
     resultat.erreurs = conditions.erreurs_vers.empty() ? lit_et_efface(chemin_erreurs) : "";
     resultat.statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
     return resultat;
+}
+
+ResultatProgramme lance_dans_les_deux_modes(const std::string& programme, const std::vector<std::string>& arguments,
+                                            const std::vector<std::string>& environnement,
+                                            const Conditions& conditions)
+{
+    std::vector<std::string> un_fil = environnement;
+    un_fil.push_back("ZIROZEV_THREADS=1");
+    std::vector<std::string> plusieurs_fils = environnement;
+    plusieurs_fils.push_back("ZIROZEV_THREADS=4");
+    const ResultatProgramme seul = lance_programme(programme, arguments, un_fil, conditions);
+    const ResultatProgramme parallele = lance_programme(programme, arguments, plusieurs_fils, conditions);
+    EXPECT_EQ(seul.sortie, parallele.sortie) << "standard output of the two thread modes";
+    EXPECT_EQ(seul.erreurs, parallele.erreurs) << "standard error of the two thread modes";
+    EXPECT_EQ(seul.statut, parallele.statut) << "status of the two thread modes";
+    return parallele;
 }

@@ -50,4 +50,12 @@ ResultatProgramme lance_programme(const std::string& programme, const std::vecto
                                   const std::vector<std::string>& environnement,
                                   const Conditions& conditions = Conditions());
 
+// Runs zirozev (or zirozev-compare) as lance_programme does, twice: with
+// every report file parsed in the calling thread (ZIROZEV_THREADS=1), then
+// with worker threads. The two runs must write the same bytes and end with
+// the same status (a test failure otherwise); the second run is answered.
+ResultatProgramme lance_dans_les_deux_modes(const std::string& programme, const std::vector<std::string>& arguments,
+                                            const std::vector<std::string>& environnement,
+                                            const Conditions& conditions = Conditions());
+
 #endif
