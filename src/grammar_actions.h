@@ -18,7 +18,7 @@ struct S_TEMPS_A_RESOUDRE {
 
 // The parse of one report file: the context of the grammar and its actions.
 struct S_ANALYSE_ROD {
-    S_LECTEUR_ROD* lecteur;  // borrowed; its arena is rapport_courant's
+    S_LECTEUR_ROD* lecteur;  // borrowed
     // The file's tree: its top-level scenario list once the parse has closed
     // it, and the arena of everything the parse built.
     S_ARBRE_ROD rapport_courant;
