@@ -14,8 +14,9 @@
 
 namespace {
 
-constexpr size_t TAILLE_INITIALE = 256 * 1024;
-constexpr size_t TAILLE_LECTURE = 128 * 1024;
+constexpr size_t TAILLE_INITIALE = 1024 * 1024;
+constexpr size_t TAILLE_LECTURE = 512 * 1024;
+constexpr size_t TAILLE_PAGE = 4096;
 
 [[noreturn]] void erreur_lecture(const char* message)
 {
@@ -71,9 +72,14 @@ size_t remplit_tampon(S_LECTEUR_ROD* lecteur)
     if (lecteur->arret && lecteur->arret->load(std::memory_order_relaxed))
         erreur_lecture(nullptr);
     const size_t en_attente = lecteur->fin - lecteur->position;
-    std::memmove(lecteur->texte, lecteur->texte + lecteur->position, en_attente);
-    lecteur->position = 0;
-    lecteur->fin = en_attente;
+    // The bytes kept go where the read that follows them starts on a page:
+    // the kernel copies whole pages fastest.
+    const size_t decalage =
+        (TAILLE_PAGE - (reinterpret_cast<uintptr_t>(lecteur->texte) + en_attente) % TAILLE_PAGE) % TAILLE_PAGE;
+    const size_t debut = en_attente + decalage + TAILLE_PAGE < lecteur->capacite ? decalage : 0;
+    std::memmove(lecteur->texte + debut, lecteur->texte + lecteur->position, en_attente);
+    lecteur->position = debut;
+    lecteur->fin = debut + en_attente;
     if (lecteur->fin + 1 >= lecteur->capacite) {
         char* agrandi = static_cast<char*>(std::realloc(lecteur->texte, lecteur->capacite * 2));
         if (!agrandi)

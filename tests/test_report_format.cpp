@@ -144,11 +144,12 @@ TEST(FormatDesRapports, ProfondeurDAnalyse)
 
 TEST(FormatDesRapports, TamponDuScannerDeborde)
 {
-    // Blocks of a megabyte or more refused, as under a tight limit on the
-    // address space: the buffer cannot double for a line of 3 MB.
+    // Blocks of two megabytes or more refused, as under a tight limit on the
+    // address space: the buffer (one megabyte) cannot double for a line of
+    // 3 MB.
     const std::string longue = "VEX_\nDS\nPT \"" + std::string(3000000, 'x') + "\" \"\" \"1\"\nFS \"S\" \"1\"\n";
     verifie_fichiers({{"ligne codee de 3 Mo", {longue.c_str()}, "", "fatal error - scanner input buffer overflow\n", 2}},
-                     avec_defaillances({INSTALLATION, "DEFAILLANCE_GRANDES=1000000"}));
+                     avec_defaillances({INSTALLATION, "DEFAILLANCE_GRANDES=2000000"}));
 }
 
 // An installation directory of its own, with lib/locale as given.
@@ -227,14 +228,15 @@ TEST(FormatDesRapports, ErreursStandardInutilisables)
 
 TEST(FormatDesRapports, PileDAnalyseSansGrandsBlocsEstUnEchecDAllocation)
 {
-    // Growing the parse stack of 10000 nested scenarios needs a block of
-    // about 460 KB, which is refused while the blocks of the trees and the
-    // scanner (256 KB) are served: the malloc message and status 7, not the
-    // overflow message and status 0.
-    const std::string profond = "VEX_\n" + repete("DS\n", 10000) + repete("FS \"s\" \"1\"\n", 10000);
-    verifie_fichiers({{"10000 scenarios imbriques", {profond.c_str()}, "",
+    // Growing the parse stack of 40000 nested scenarios to its last size
+    // needs a block of about 1.8 MB, which is refused while the blocks of the
+    // trees (256 KB), of the scanner (1 MB) and the stack's earlier sizes are
+    // served: the malloc message and status 7, not the overflow message and
+    // status 0.
+    const std::string profond = "VEX_\n" + repete("DS\n", 40000) + repete("FS \"s\" \"1\"\n", 40000);
+    verifie_fichiers({{"40000 scenarios imbriques", {profond.c_str()}, "",
                        "FATAL ERROR on malloc,\n Please contact your administrative.\n", 7}},
-                     avec_defaillances({INSTALLATION, "DEFAILLANCE_GRANDES=300000"}));
+                     avec_defaillances({INSTALLATION, "DEFAILLANCE_GRANDES=1500000"}));
 }
 
 TEST(FormatDesRapports, LectureDEnteteInterrompueEstReprise)
