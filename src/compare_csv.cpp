@@ -15,10 +15,9 @@ const char FIN_DE_LIGNE[] = "\r\n";
 void ajoute_champ(S_TAMPON& tampon, std::string_view texte)
 {
     bool entre_guillemets = !texte.empty() && (texte.front() == ' ' || texte.back() == ' ');
-    for (size_t i = 0; i < texte.size() && !entre_guillemets; ++i) {
-        const char c = texte[i];
-        entre_guillemets = c == ',' || c == '"' || c == '\r' || c == '\n' || c == '\t';
-    }
+    // Every byte tested without a branch: most fields hold none of these.
+    for (const char c : texte)
+        entre_guillemets |= (c == ',') | (c == '"') | (c == '\r') | (c == '\n') | (c == '\t');
     if (!entre_guillemets) {
         ajoute_texte(tampon, texte);
         return;
@@ -61,40 +60,39 @@ void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table)
     }
     ajoute_texte(tampon, FIN_DE_LIGNE);
 
-    S_TAMPON cle_ligne = tampon_en_memoire();
-    for (uint32_t ligne = 0; ligne < table.lignes.size(); ++ligne) {
-        const S_LIGNE& l = table.lignes[ligne];
-        efface(cle_ligne);
-        ajoute_cle(cle_ligne, table, ligne);
-        ajoute_champ(tampon, contenu(cle_ligne));
-        ajoute_octet(tampon, ',');
-        ajoute_texte(tampon, nom_type(l.type));
-        ajoute_octet(tampon, ',');
-        ajoute_champ(tampon, table.etapes[l.etape].label);
+    ecrit_en_parallele(tampon, table, [&](S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi) {
+        S_MESURES& mesures = suivi.mesures;
+        mesure_ligne(table, ligne, mesures);
+        const T_TYPE_ROD type = mesures.type;
+        ajoute_champ(sortie, cle_suivie(suivi.cles, table, ligne));
+        ajoute_octet(sortie, ',');
+        ajoute_texte(sortie, nom_type(type));
+        ajoute_octet(sortie, ',');
+        ajoute_champ(sortie, label_ligne(table, ligne));
         for (uint32_t run = 0; run < table.nb_runs; ++run) {
-            ajoute_octet(tampon, ',');
-            if (table.presents[table.cellule(ligne, run)])
-                ajoute_entier(tampon, table.valeurs[table.cellule(ligne, run)]);
+            ajoute_octet(sortie, ',');
+            if (mesures.presents[run])
+                ajoute_entier(sortie, mesures.valeurs[run]);
         }
         for (uint32_t run = 0; run < table.nb_runs; ++run) {
-            ajoute_octet(tampon, ',');
-            if (a_un_temps_dans_scenario(l.type) && table.presents[table.cellule(ligne, run)])
-                ajoute_entier(tampon, table.temps[table.cellule(ligne, run)]);
+            ajoute_octet(sortie, ',');
+            if (a_un_temps_dans_scenario(type) && mesures.presents[run])
+                ajoute_entier(sortie, mesures.nombres[run]);
         }
         for (uint32_t run = 0; run < table.nb_runs; ++run) {
             if (run == table.reference)
                 continue;
-            const S_CHANGEMENT c = changement(table, ligne, run);
-            ajoute_octet(tampon, ',');
+            const S_CHANGEMENT c = changement(table, mesures, run);
+            ajoute_octet(sortie, ',');
             if (c.comparable)
-                ajoute_entier(tampon, c.difference);
-            ajoute_octet(tampon, ',');
+                ajoute_entier(sortie, c.difference);
+            ajoute_octet(sortie, ',');
             if (c.comparable && c.pourcentage_defini)
-                ajoute_pourcentage(tampon, c, 2, false);
-            ajoute_octet(tampon, ',');
-            ajoute_texte(tampon, nom_drapeau(c.drapeau));
+                ajoute_pourcentage(sortie, c, 2, false);
+            ajoute_octet(sortie, ',');
+            ajoute_texte(sortie, nom_drapeau(c.drapeau));
         }
-        ajoute_texte(tampon, FIN_DE_LIGNE);
-        vide_si_plein(tampon);
-    }
+        ajoute_texte(sortie, FIN_DE_LIGNE);
+        vide_si_plein(sortie);
+    });
 }

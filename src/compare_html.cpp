@@ -98,14 +98,17 @@ double rang(const S_TABLE& table, const S_CELLULE_CHANGEE& cellule)
 void ecrit_plus_grands_changements(S_TAMPON& tampon, S_TAMPON& brouillon, const S_TABLE& table)
 {
     std::vector<S_CELLULE_CHANGEE> cellules;
-    for (uint32_t ligne = 0; ligne < table.lignes.size(); ++ligne)
+    S_MESURES mesures;
+    for (uint32_t ligne = 0; ligne < table.lignes.size(); ++ligne) {
+        mesure_ligne(table, ligne, mesures);
         for (uint32_t run = 0; run < table.nb_runs; ++run) {
             if (run == table.reference)
                 continue;
-            const S_CHANGEMENT c = changement(table, ligne, run);
+            const S_CHANGEMENT c = changement(table, mesures, run);
             if (c.comparable && c.drapeau != T_DRAPEAU::aucun)
                 cellules.push_back({ligne, run});
         }
+    }
     const size_t total = cellules.size();
     const size_t montrees = std::min<size_t>(total, ENTREES_PAR_LISTE);
     const auto avant = [&](const S_CELLULE_CHANGEE& a, const S_CELLULE_CHANGEE& b) {
@@ -138,7 +141,7 @@ void ecrit_plus_grands_changements(S_TAMPON& tampon, S_TAMPON& brouillon, const 
         ajoute_texte(tampon, "\"><td class=\"key\">");
         ajoute_cle_html(tampon, brouillon, table, cellule.ligne);
         ajoute_texte(tampon, "</td><td>");
-        ajoute_texte(tampon, nom_type(table.lignes[cellule.ligne].type));
+        ajoute_texte(tampon, nom_type(type_ligne(table, cellule.ligne)));
         ajoute_balise_nombre(tampon, "</td><td class=\"n\">", cellule.run + 1, "</td>");
         ajoute_balise_nombre(tampon, "<td class=\"n\">", reference, "</td>");
         ajoute_balise_nombre(tampon, "<td class=\"n\">", valeur, "</td><td class=\"n\">");
@@ -161,9 +164,11 @@ void ecrit_manquants_et_nouveaux(S_TAMPON& tampon, S_TAMPON& brouillon, const S_
         ajoute_texte(tampon, "<ul class=\"");
         ajoute_texte(tampon, nom_drapeau(cherche));
         ajoute_texte(tampon, "\">\n");
-        for (uint32_t ligne = 0; ligne < table.lignes.size(); ++ligne)
+        S_MESURES mesures;
+        for (uint32_t ligne = 0; ligne < table.lignes.size(); ++ligne) {
+            mesure_ligne(table, ligne, mesures);
             for (uint32_t run = 0; run < table.nb_runs; ++run) {
-                if (run == table.reference || changement(table, ligne, run).drapeau != cherche)
+                if (run == table.reference || changement(table, mesures, run).drapeau != cherche)
                     continue;
                 if (++total > ENTREES_PAR_LISTE)
                     continue;
@@ -171,9 +176,10 @@ void ecrit_manquants_et_nouveaux(S_TAMPON& tampon, S_TAMPON& brouillon, const S_
                 ajoute_texte(tampon, "<li><span class=\"key\">");
                 ajoute_cle_html(tampon, brouillon, table, ligne);
                 ajoute_texte(tampon, "</span> (");
-                ajoute_texte(tampon, nom_type(table.lignes[ligne].type));
+                ajoute_texte(tampon, nom_type(mesures.type));
                 ajoute_balise_nombre(tampon, ", run ", run + 1, ")</li>\n");
             }
+        }
         ajoute_texte(tampon, total ? "</ul>\n" : "<li>none</li></ul>\n");
         ajoute_reste(tampon, montres, total, "entries");
     }
@@ -210,10 +216,10 @@ void ecrit_graphique(S_TAMPON& tampon, const S_TABLE& table, const std::vector<u
             if (mesure(table, ligne, run, &v))
                 plus_grand = std::max<int64_t>(plus_grand, v < 0 ? -v : v);
         }
-        const std::string_view label = table.etapes[table.lignes[ligne].etape].label;
+        const std::string_view label = label_ligne(table, ligne);
         ajoute_balise_nombre(tampon, "<text x=\"0\" y=\"", haut + hauteur_groupe / 2 + 3, "\"");
         ajoute_texte(tampon, drapeau_ligne(table, ligne) != T_DRAPEAU::aucun ? " class=\"flagged\">" : ">");
-        ajoute_texte(tampon, nom_type(table.lignes[ligne].type));
+        ajoute_texte(tampon, nom_type(type_ligne(table, ligne)));
         ajoute_octet(tampon, ' ');
         ajoute_html(tampon, label_court(label));
         ajoute_texte(tampon, label_court(label).size() < label.size() ? "\xE2\x80\xA6</text>\n" : "</text>\n");
@@ -254,9 +260,9 @@ void ecrit_tableau_scenario(S_TAMPON& tampon, S_TAMPON& brouillon, const S_TABLE
         ajoute_texte(tampon, "\"><td class=\"key\">");
         ajoute_cle_html(tampon, brouillon, table, ligne);
         ajoute_texte(tampon, "</td><td>");
-        ajoute_texte(tampon, nom_type(table.lignes[ligne].type));
+        ajoute_texte(tampon, nom_type(type_ligne(table, ligne)));
         ajoute_texte(tampon, "</td><td class=\"label\">");
-        ajoute_html(tampon, table.etapes[table.lignes[ligne].etape].label);
+        ajoute_html(tampon, label_ligne(table, ligne));
         ajoute_texte(tampon, "</td>");
         for (uint32_t run = 0; run < table.nb_runs; ++run) {
             ajoute_texte(tampon, "<td class=\"n\">");

@@ -38,72 +38,71 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, char* const* runs)
     ajoute_entier(tampon, int64_t(total.nouveaux));
     ajoute_texte(tampon, "},\n\"rows\":[");
 
-    S_TAMPON cle_ligne = tampon_en_memoire();
-    for (uint32_t ligne = 0; ligne < table.lignes.size(); ++ligne) {
-        const S_LIGNE& l = table.lignes[ligne];
-        ajoute_texte(tampon, ligne ? ",\n{\"key\":" : "\n{\"key\":");
-        efface(cle_ligne);
-        ajoute_cle(cle_ligne, table, ligne);
-        ajoute_chaine(tampon, contenu(cle_ligne));
-        ajoute_texte(tampon, ",\"type\":\"");
-        ajoute_texte(tampon, nom_type(l.type));
-        ajoute_texte(tampon, "\",\"label\":");
-        ajoute_chaine(tampon, table.etapes[l.etape].label);
-        ajoute_texte(tampon, ",\"values\":[");
+    ecrit_en_parallele(tampon, table, [&](S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi) {
+        S_MESURES& mesures = suivi.mesures;
+        mesure_ligne(table, ligne, mesures);
+        const T_TYPE_ROD type = mesures.type;
+        ajoute_texte(sortie, ligne ? ",\n{\"key\":" : "\n{\"key\":");
+        ajoute_chaine(sortie, cle_suivie(suivi.cles, table, ligne));
+        ajoute_texte(sortie, ",\"type\":\"");
+        ajoute_texte(sortie, nom_type(type));
+        ajoute_texte(sortie, "\",\"label\":");
+        ajoute_chaine(sortie, label_ligne(table, ligne));
+        ajoute_texte(sortie, ",\"values\":[");
         for (uint32_t run = 0; run < table.nb_runs; ++run) {
             if (run)
-                ajoute_octet(tampon, ',');
-            if (table.presents[table.cellule(ligne, run)])
-                ajoute_entier(tampon, table.valeurs[table.cellule(ligne, run)]);
+                ajoute_octet(sortie, ',');
+            if (mesures.presents[run])
+                ajoute_entier(sortie, mesures.valeurs[run]);
             else
-                ajoute_texte(tampon, "null");
+                ajoute_texte(sortie, "null");
         }
-        ajoute_texte(tampon, "],\"times\":");
-        if (a_un_temps_dans_scenario(l.type)) {
-            ajoute_octet(tampon, '[');
+        ajoute_texte(sortie, "],\"times\":");
+        if (a_un_temps_dans_scenario(type)) {
+            ajoute_octet(sortie, '[');
             for (uint32_t run = 0; run < table.nb_runs; ++run) {
                 if (run)
-                    ajoute_octet(tampon, ',');
-                if (table.presents[table.cellule(ligne, run)])
-                    ajoute_entier(tampon, table.temps[table.cellule(ligne, run)]);
+                    ajoute_octet(sortie, ',');
+                if (mesures.presents[run])
+                    ajoute_entier(sortie, mesures.nombres[run]);
                 else
-                    ajoute_texte(tampon, "null");
+                    ajoute_texte(sortie, "null");
             }
-            ajoute_octet(tampon, ']');
+            ajoute_octet(sortie, ']');
         } else {
-            ajoute_texte(tampon, "null");
+            ajoute_texte(sortie, "null");
         }
-        ajoute_texte(tampon, ",\"changes\":[");
+        ajoute_texte(sortie, ",\"changes\":[");
         bool premier = true;
         for (uint32_t run = 0; run < table.nb_runs; ++run) {
             if (run == table.reference)
                 continue;
-            const S_CHANGEMENT c = changement(table, ligne, run);
-            ajoute_texte(tampon, premier ? "{\"run\":" : ",{\"run\":");
+            const S_CHANGEMENT c = changement(table, mesures, run);
+            ajoute_texte(sortie, premier ? "{\"run\":" : ",{\"run\":");
             premier = false;
-            ajoute_entier(tampon, run + 1);
-            ajoute_texte(tampon, ",\"difference\":");
+            ajoute_entier(sortie, run + 1);
+            ajoute_texte(sortie, ",\"difference\":");
             if (c.comparable)
-                ajoute_entier(tampon, c.difference);
+                ajoute_entier(sortie, c.difference);
             else
-                ajoute_texte(tampon, "null");
-            ajoute_texte(tampon, ",\"percent\":");
+                ajoute_texte(sortie, "null");
+            ajoute_texte(sortie, ",\"percent\":");
             if (c.comparable && c.pourcentage_defini)
-                ajoute_pourcentage(tampon, c, 2, false);
+                ajoute_pourcentage(sortie, c, 2, false);
             else
-                ajoute_texte(tampon, "null");
-            ajoute_texte(tampon, ",\"flag\":");
+                ajoute_texte(sortie, "null");
+            ajoute_texte(sortie, ",\"flag\":");
             if (c.drapeau == T_DRAPEAU::aucun) {
-                ajoute_texte(tampon, "null");
+                ajoute_texte(sortie, "null");
             } else {
-                ajoute_octet(tampon, '"');
-                ajoute_texte(tampon, nom_drapeau(c.drapeau));
-                ajoute_octet(tampon, '"');
+                ajoute_octet(sortie, '"');
+                ajoute_texte(sortie, nom_drapeau(c.drapeau));
+                ajoute_octet(sortie, '"');
             }
-            ajoute_octet(tampon, '}');
+            ajoute_octet(sortie, '}');
         }
-        ajoute_texte(tampon, "]}");
-        vide_si_plein(tampon);
-    }
+        ajoute_texte(sortie, "]}");
+        vide_si_plein(sortie);
+    });
     ajoute_texte(tampon, "\n]}\n");
 }

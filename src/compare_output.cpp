@@ -18,6 +18,17 @@ void vide_tampon(S_TAMPON& tampon)
     tampon.taille = 0;
 }
 
+void ajoute_suite(S_TAMPON& tampon, S_TAMPON& suite)
+{
+    if (tampon.vers_sortie) {
+        vide_tampon(tampon);
+        ecrit_verifie(suite.zone.data(), suite.taille, "%s");
+    } else {
+        ajoute_texte(tampon, contenu(suite));
+    }
+    efface(suite);
+}
+
 void ajoute_entier(S_TAMPON& tampon, int64_t valeur)
 {
     char nombre[24];
@@ -64,6 +75,23 @@ void ajoute_nombre(S_TAMPON& tampon, double nombre)
     char texte[64];
     const char* fin = std::to_chars(texte, texte + sizeof texte, nombre, std::chars_format::general, 15).ptr;
     ajoute_texte(tampon, std::string_view(texte, size_t(fin - texte)));
+}
+
+size_t nb_suites_utf8(std::string_view texte)
+{
+    // Eight bytes at a time: a 1 in each byte whose bit 7 is set and bit 6
+    // clear, then the eight bytes summed by a multiplication.
+    constexpr uint64_t UNS = 0x0101010101010101u;
+    size_t suites = 0;
+    size_t i = 0;
+    for (; i + 8 <= texte.size(); i += 8) {
+        uint64_t mot;
+        std::memcpy(&mot, texte.data() + i, 8);
+        suites += size_t((((mot & ~(mot << 1)) >> 7 & UNS) * UNS) >> 56);
+    }
+    for (; i < texte.size(); ++i)
+        suites += (static_cast<unsigned char>(texte[i]) & 0xC0) == 0x80;
+    return suites;
 }
 
 size_t longueur_utf8(std::string_view texte)

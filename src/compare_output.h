@@ -70,6 +70,10 @@ inline void ajoute_espaces(S_TAMPON& tampon, size_t nombre)
 // Writes the bytes gathered so far (a failed write ends the program, status 7).
 void vide_tampon(S_TAMPON& tampon);
 
+// Appends the bytes that suite gathered in memory to tampon, and empties
+// suite; towards standard output they are written as they are.
+void ajoute_suite(S_TAMPON& tampon, S_TAMPON& suite);
+
 // Called by the writers between rows, so that a block never ends in a row.
 inline void vide_si_plein(S_TAMPON& tampon)
 {
@@ -86,6 +90,10 @@ void ajoute_quotient(S_TAMPON& tampon, int64_t numerateur, int64_t denominateur,
 size_t nb_caracteres(int64_t valeur);
 // Up to 2 decimals, no sign for positive numbers (the threshold as given).
 void ajoute_nombre(S_TAMPON& tampon, double nombre);
+
+// The bytes of a text that continue UTF-8 sequences (10xxxxxx): the others
+// are its characters on a terminal.
+size_t nb_suites_utf8(std::string_view texte);
 
 // Length of the valid UTF-8 sequence at texte[0], 0 when the byte there does
 // not start one (overlong forms, surrogates and code points above U+10FFFF

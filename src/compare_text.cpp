@@ -28,8 +28,7 @@ const char* couleur_drapeau(T_DRAPEAU drapeau)
 // Characters on a terminal: the bytes that do not continue a UTF-8 sequence.
 size_t largeur(std::string_view texte)
 {
-    return size_t(std::count_if(texte.begin(), texte.end(),
-                                [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return texte.size() - nb_suites_utf8(texte);
 }
 
 // Pads what was written since debut to largeur_colonne characters, on the
@@ -48,11 +47,14 @@ void aligne(S_TAMPON& tampon, size_t debut, size_t largeur_colonne, bool a_droit
     }
 }
 
-// Ends a line of the table without the blanks that padded its last cells.
-void termine_ligne(S_TAMPON& tampon)
+// Ends a line of the table without the blanks that padded its last cells:
+// only blanks follow fin_contenu, and the blanks before it go too.
+void termine_ligne(S_TAMPON& tampon, size_t fin_contenu)
 {
-    while (tampon.taille && tampon.zone[tampon.taille - 1] == ' ')
-        --tampon.taille;
+    size_t fin = fin_contenu;
+    while (fin && tampon.zone[fin - 1] == ' ')
+        --fin;
+    tampon.taille = fin;
     ajoute_octet(tampon, '\n');
     vide_si_plein(tampon);
 }
@@ -68,32 +70,50 @@ void ajoute_cellule_changement(S_TAMPON& tampon, const S_CHANGEMENT& c)
     }
 }
 
+// The widths of the columns, and the summary counted on the same pass.
 struct S_LARGEURS {
     size_t cle = 3;
     std::vector<size_t> valeurs, changements;
+    S_RESUME total;
 };
 
 S_LARGEURS mesure_colonnes(const S_TABLE& table)
 {
     S_LARGEURS largeurs;
+    largeurs.total.lignes = table.lignes.size();
+    largeurs.cle = std::max(largeurs.cle, std::min(LARGEUR_CLE_MAXIMUM, table.largeur_cle_maximale));
     largeurs.valeurs.resize(table.nb_runs);
     largeurs.changements.resize(table.nb_runs);
     for (uint32_t run = 0; run < table.nb_runs; ++run) {
         largeurs.valeurs[run] = nb_caracteres(run + 1);
         largeurs.changements[run] = run == table.reference ? 0 : 7 + nb_caracteres(run + 1);
     }
-    S_TAMPON cellule = tampon_en_memoire();
-    for (uint32_t ligne = 0; ligne < table.lignes.size(); ++ligne) {
-        largeurs.cle = std::max(largeurs.cle, std::min(LARGEUR_CLE_MAXIMUM, largeur_cle(table, ligne)));
+    // Each part of the rows widens a copy of the titles' widths.
+    std::vector<S_LARGEURS> parties(nb_parts(table), largeurs);
+    mesure_en_parallele(table, [&](uint32_t debut, uint32_t fin, uint32_t part) {
+        S_LARGEURS& partie = parties[part];
+        S_TAMPON cellule = tampon_en_memoire();
+        S_MESURES mesures;
+        for (uint32_t ligne = debut; ligne < fin; ++ligne) {
+            mesure_ligne(table, ligne, mesures);
+            for (uint32_t run = 0; run < table.nb_runs; ++run) {
+                if (mesures.presents[run])
+                    partie.valeurs[run] = std::max(partie.valeurs[run], nb_caracteres(mesures.nombres[run]));
+                if (run == table.reference)
+                    continue;
+                const S_CHANGEMENT c = changement(table, mesures, run);
+                compte_drapeau(partie.total, c.drapeau);
+                efface(cellule);
+                ajoute_cellule_changement(cellule, c);
+                partie.changements[run] = std::max(partie.changements[run], cellule.taille);
+            }
+        }
+    });
+    for (const S_LARGEURS& partie : parties) {
+        ajoute_resume(largeurs.total, partie.total);
         for (uint32_t run = 0; run < table.nb_runs; ++run) {
-            int64_t valeur;
-            if (mesure(table, ligne, run, &valeur))
-                largeurs.valeurs[run] = std::max(largeurs.valeurs[run], nb_caracteres(valeur));
-            if (run == table.reference)
-                continue;
-            efface(cellule);
-            ajoute_cellule_changement(cellule, changement(table, ligne, run));
-            largeurs.changements[run] = std::max(largeurs.changements[run], cellule.taille);
+            largeurs.valeurs[run] = std::max(largeurs.valeurs[run], partie.valeurs[run]);
+            largeurs.changements[run] = std::max(largeurs.changements[run], partie.changements[run]);
         }
     }
     return largeurs;
@@ -121,16 +141,19 @@ void ecrit_titres(S_TAMPON& tampon, const S_TABLE& table, const S_LARGEURS& larg
         ajoute_entier(tampon, run + 1);
         aligne(tampon, debut, largeurs.changements[run], false);
     }
-    termine_ligne(tampon);
+    termine_ligne(tampon, tampon.taille);
 }
 
 void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S_LARGEURS& largeurs,
-                 bool couleur, std::vector<S_CHANGEMENT>& changements)
+                 bool couleur, S_SUIVI_LIGNES& suivi)
 {
+    S_MESURES& mesures = suivi.mesures;
+    std::vector<S_CHANGEMENT>& changements = suivi.changements;
+    mesure_ligne(table, ligne, mesures);
     T_DRAPEAU drapeau = T_DRAPEAU::aucun;
     for (uint32_t run = 0; run < table.nb_runs; ++run)
         if (run != table.reference) {
-            changements[run] = changement(table, ligne, run);
+            changements[run] = changement(table, mesures, run);
             drapeau = pire_drapeau(drapeau, changements[run].drapeau);
         }
     const char* marque = drapeau == T_DRAPEAU::regression ? "!" : drapeau == T_DRAPEAU::aucun ? " " : "*";
@@ -143,17 +166,18 @@ void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S
     }
     ajoute_octet(tampon, ' ');
     size_t debut = tampon.taille;
-    ajoute_texte(tampon, nom_type(table.lignes[ligne].type));
+    ajoute_texte(tampon, nom_type(mesures.type));
     aligne(tampon, debut, LARGEUR_TYPE + 2, false);
     debut = tampon.taille;
-    ajoute_cle(tampon, table, ligne);
-    aligne(tampon, debut, largeurs.cle, false);
+    ajoute_texte(tampon, cle_suivie(suivi.cles, table, ligne));
+    size_t fin_contenu = tampon.taille;
+    ajoute_espaces(tampon, largeurs.cle - std::min(largeurs.cle, largeur_cle_suivie(suivi.cles)));
     for (uint32_t run = 0; run < table.nb_runs; ++run) {
         ajoute_espaces(tampon, 2);
-        int64_t valeur;
-        if (mesure(table, ligne, run, &valeur)) {
-            ajoute_espaces(tampon, largeurs.valeurs[run] - nb_caracteres(valeur));
-            ajoute_entier(tampon, valeur);
+        if (mesures.presents[run]) {
+            ajoute_espaces(tampon, largeurs.valeurs[run] - nb_caracteres(mesures.nombres[run]));
+            ajoute_entier(tampon, mesures.nombres[run]);
+            fin_contenu = tampon.taille;
         } else {
             ajoute_espaces(tampon, largeurs.valeurs[run]);
         }
@@ -169,9 +193,11 @@ void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S
         const size_t longueur = tampon.taille - debut;
         if (*couleur_cellule)
             ajoute_texte(tampon, FIN_COULEUR);
+        if (longueur)
+            fin_contenu = tampon.taille;
         ajoute_espaces(tampon, largeurs.changements[run] - longueur);
     }
-    termine_ligne(tampon);
+    termine_ligne(tampon, fin_contenu);
 }
 
 }  // namespace
@@ -217,11 +243,11 @@ void ecrit_texte(S_TAMPON& tampon, const S_TABLE& table, char* const* runs, bool
 
     const S_LARGEURS largeurs = mesure_colonnes(table);
     ecrit_titres(tampon, table, largeurs);
-    std::vector<S_CHANGEMENT> changements(table.nb_runs);
-    for (uint32_t ligne = 0; ligne < table.lignes.size(); ++ligne)
-        ecrit_ligne(tampon, table, ligne, largeurs, couleur, changements);
+    ecrit_en_parallele(tampon, table, [&](S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi) {
+        ecrit_ligne(sortie, table, ligne, largeurs, couleur, suivi);
+    });
 
-    const S_RESUME total = resume(table);
+    const S_RESUME& total = largeurs.total;
     ajoute_texte(tampon, "\nrows: ");
     ajoute_entier(tampon, int64_t(total.lignes));
     ajoute_texte(tampon, ", regressions: ");

@@ -281,18 +281,17 @@ TEST(Formats, ChampsCsv)
     // One run, PRINT rows at the top level, labels that need quoting (a line
     // feed cannot come from a report file, but a field must survive it).
     const std::vector<std::string> labels = {"plain", "a\nb", "x,y", "q\"q", " lead", "trail ", "t\tt", "cr\r"};
+    S_ARENE_ROD arene{};
     S_TABLE table;
     table.nb_runs = 1;
     for (const std::string& label : labels) {
         const uint32_t etape = uint32_t(table.etapes.size());
         table.etapes.push_back(cree_etape(AUCUN, 1, label));
-        table.lignes.push_back({ELT_PRINT, etape, 0});
-        table.presents.push_back(1);
-        table.valeurs.push_back(int32_t(etape));
-        table.temps.push_back(0);
+        table.lignes.push_back({cree_elt_rod(&arene, ELT_PRINT, label.c_str(), int32_t(etape), 0, 1), etape, 0});
     }
     S_TAMPON tampon = tampon_en_memoire();
     ecrit_csv(tampon, table);
+    libere_arene(&arene);
     EXPECT_EQ(contenu(tampon), "key,type,label,value 1,time 1\r\n"
                                "plain,PRINT,plain,0,\r\n"
                                "a\\x0Ab,PRINT,\"a\nb\",1,\r\n"
