@@ -13,6 +13,22 @@ void ajoute_chaine(S_TAMPON& tampon, std::string_view texte)
     ajoute_octet(tampon, '"');
 }
 
+// One number per run, null where the run has none.
+template <typename T_NOMBRE>
+void ajoute_nombres(S_TAMPON& tampon, const std::vector<uint8_t>& presents, const std::vector<T_NOMBRE>& nombres)
+{
+    ajoute_octet(tampon, '[');
+    for (size_t run = 0; run < nombres.size(); ++run) {
+        if (run)
+            ajoute_octet(tampon, ',');
+        if (presents[run])
+            ajoute_entier(tampon, nombres[run]);
+        else
+            ajoute_texte(tampon, "null");
+    }
+    ajoute_octet(tampon, ']');
+}
+
 }  // namespace
 
 void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, char* const* runs)
@@ -48,30 +64,13 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, char* const* runs)
         ajoute_texte(sortie, nom_type(type));
         ajoute_texte(sortie, "\",\"label\":");
         ajoute_chaine(sortie, label_ligne(table, ligne));
-        ajoute_texte(sortie, ",\"values\":[");
-        for (uint32_t run = 0; run < table.nb_runs; ++run) {
-            if (run)
-                ajoute_octet(sortie, ',');
-            if (mesures.presents[run])
-                ajoute_entier(sortie, mesures.valeurs[run]);
-            else
-                ajoute_texte(sortie, "null");
-        }
-        ajoute_texte(sortie, "],\"times\":");
-        if (a_un_temps_dans_scenario(type)) {
-            ajoute_octet(sortie, '[');
-            for (uint32_t run = 0; run < table.nb_runs; ++run) {
-                if (run)
-                    ajoute_octet(sortie, ',');
-                if (mesures.presents[run])
-                    ajoute_entier(sortie, mesures.nombres[run]);
-                else
-                    ajoute_texte(sortie, "null");
-            }
-            ajoute_octet(sortie, ']');
-        } else {
+        ajoute_texte(sortie, ",\"values\":");
+        ajoute_nombres(sortie, mesures.presents, mesures.valeurs);
+        ajoute_texte(sortie, ",\"times\":");
+        if (a_un_temps_dans_scenario(type))
+            ajoute_nombres(sortie, mesures.presents, mesures.nombres);
+        else
             ajoute_texte(sortie, "null");
-        }
         ajoute_texte(sortie, ",\"changes\":[");
         bool premier = true;
         for (uint32_t run = 0; run < table.nb_runs; ++run) {

@@ -99,9 +99,10 @@ void ecrit_etape(const S_ETAPE_CLE& etape, char* destination)
 {
     const size_t suffixe = longueur_suffixe(etape.occurrence);
     const size_t longueur = etape.longueur_texte - suffixe;
-    if (longueur == etape.longueur_label)
-        std::memcpy(destination, etape.label, longueur);
-    else
+    if (longueur == etape.longueur_label) {
+        if (longueur)  // an empty label writes nothing, not even through memcpy
+            std::memcpy(destination, etape.label, longueur);
+    } else
         echappe_label(std::string_view(etape.label, etape.longueur_label), true, destination);
     if (suffixe) {
         destination[longueur] = '#';
