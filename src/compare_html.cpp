@@ -77,11 +77,9 @@ void ecrit_runs(S_TAMPON& tampon, const S_TABLE& table, char* const* runs)
                  "the scenario's first SEND or MESSAGE value in the same run), SCENARIO and PRINT rows by their "
                  "values. A change from a baseline of 0 has no percent (n/a) and is always beyond the "
                  "threshold; from 0 to 0 there is no change.</p>\n");
-    const S_RESUME total = resume(table);
-    ajoute_balise_nombre(tampon, "<p class=\"summary\">rows: <b>", int64_t(total.lignes), "</b>, regressions: <b>");
-    ajoute_balise_nombre(tampon, "", int64_t(total.regressions), "</b>, missing: <b>");
-    ajoute_balise_nombre(tampon, "", int64_t(total.manquants), "</b>, new: <b>");
-    ajoute_balise_nombre(tampon, "", int64_t(total.nouveaux), "</b></p>\n");
+    ecrit_resume(tampon, resume(table),
+                 {"<p class=\"summary\">rows: <b>", "</b>, regressions: <b>", "</b>, missing: <b>", "</b>, new: <b>",
+                  "</b></p>\n"});
 }
 
 struct S_CELLULE_CHANGEE {

@@ -43,16 +43,8 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, char* const* runs)
     ajoute_entier(tampon, table.reference + 1);
     ajoute_texte(tampon, ",\"threshold\":");
     ajoute_nombre(tampon, table.seuil);
-    const S_RESUME total = resume(table);
-    ajoute_texte(tampon, ",\"summary\":{\"rows\":");
-    ajoute_entier(tampon, int64_t(total.lignes));
-    ajoute_texte(tampon, ",\"regressions\":");
-    ajoute_entier(tampon, int64_t(total.regressions));
-    ajoute_texte(tampon, ",\"missing\":");
-    ajoute_entier(tampon, int64_t(total.manquants));
-    ajoute_texte(tampon, ",\"new\":");
-    ajoute_entier(tampon, int64_t(total.nouveaux));
-    ajoute_texte(tampon, "},\n\"rows\":[");
+    ecrit_resume(tampon, resume(table),
+                 {",\"summary\":{\"rows\":", ",\"regressions\":", ",\"missing\":", ",\"new\":", "},\n\"rows\":["});
 
     ecrit_en_parallele(tampon, table, [&](S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi) {
         S_MESURES& mesures = suivi.mesures;

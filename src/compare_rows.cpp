@@ -450,6 +450,16 @@ void ecrit_en_parallele(
     }
 }
 
+void ecrit_resume(S_TAMPON& tampon, const S_RESUME& total, const char* const (&textes)[5])
+{
+    const uint64_t comptes[] = {total.lignes, total.regressions, total.manquants, total.nouveaux};
+    for (size_t i = 0; i < 4; ++i) {
+        ajoute_texte(tampon, textes[i]);
+        ajoute_entier(tampon, int64_t(comptes[i]));
+    }
+    ajoute_texte(tampon, textes[4]);
+}
+
 S_RESUME resume(const S_TABLE& table)
 {
     std::vector<S_RESUME> parties(nb_parts(table));

@@ -143,6 +143,9 @@ S_RESUME resume(const S_TABLE& table);
 void compte_drapeau(S_RESUME& total, T_DRAPEAU drapeau);
 // Adds the counts of partie (rows apart from total's) to total.
 void ajoute_resume(S_RESUME& total, const S_RESUME& partie);
+// Writes the four counts of total (rows, regressions, missing, new), each
+// after its text, then the last text: one summary for every format.
+void ecrit_resume(S_TAMPON& tampon, const S_RESUME& total, const char* const (&textes)[5]);
 
 // The key of a row: the labels of its steps from the top, divided by '/',
 // each followed by "#n" when it is occurrence n >= 2 of its label under the

@@ -247,14 +247,5 @@ void ecrit_texte(S_TAMPON& tampon, const S_TABLE& table, char* const* runs, bool
         ecrit_ligne(sortie, table, ligne, largeurs, couleur, suivi);
     });
 
-    const S_RESUME& total = largeurs.total;
-    ajoute_texte(tampon, "\nrows: ");
-    ajoute_entier(tampon, int64_t(total.lignes));
-    ajoute_texte(tampon, ", regressions: ");
-    ajoute_entier(tampon, int64_t(total.regressions));
-    ajoute_texte(tampon, ", missing: ");
-    ajoute_entier(tampon, int64_t(total.manquants));
-    ajoute_texte(tampon, ", new: ");
-    ajoute_entier(tampon, int64_t(total.nouveaux));
-    ajoute_texte(tampon, "\n");
+    ecrit_resume(tampon, largeurs.total, {"\nrows: ", ", regressions: ", ", missing: ", ", new: ", "\n"});
 }
