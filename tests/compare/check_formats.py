@@ -13,17 +13,9 @@ import subprocess
 import sys
 import tempfile
 
-from report_bytes import as_text, campaigns, measure, run
+from report_bytes import as_text, campaigns, check, measure, run, verdict
 
 THRESHOLD = 10.0
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-
-
 def read_csv(octets):
     # Latin-1 keeps every byte as one character: the labels come back as bytes.
     check(octets.endswith(b"\r\n"), "CSV records end with CRLF")
@@ -151,10 +143,7 @@ def main():
         if summary["regressions"]:
             check(b"\x1b[1;31m" in on_terminal(compare, files), "colours on a terminal")
             check(b"\x1b[" not in on_terminal(compare, files, NO_COLOR="1"), "no colour with NO_COLOR")
-    for failure in failures[:40]:
-        print("FAIL:", failure)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
+    return verdict()
 
 
 if __name__ == "__main__":

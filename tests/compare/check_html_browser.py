@@ -16,7 +16,7 @@ import shutil
 import sys
 import tempfile
 
-from report_bytes import as_text, campaigns, measure, run
+from report_bytes import as_text, campaigns, check, failures, measure, run, verdict
 
 SKIPPED = 77
 CHROMIUM = "/usr/bin/chromium"
@@ -37,14 +37,6 @@ except ImportError:
 for program, package in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver")):
     if not os.access(program, os.X_OK):
         skip(f"{program} is missing (Debian package {package})")
-
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-
 
 def shown(octets):
     """Report bytes as the page shows them: control bytes as Control Pictures."""
@@ -156,10 +148,7 @@ def main():
     finally:
         driver.quit()
         shutil.rmtree(work, ignore_errors=True)
-    for failure in failures[:40]:
-        print("FAIL:", failure)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
+    return verdict()
 
 
 if __name__ == "__main__":

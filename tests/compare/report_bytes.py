@@ -1,5 +1,6 @@
-"""Shared by the format checks: runs of zirozev-compare and the reading of
-report texts, which are bytes in the local 8-bit encoding."""
+"""Shared by the format checks: runs of zirozev-compare, the reading of
+report texts, which are bytes in the local 8-bit encoding, and the list of
+failed checks."""
 import codecs
 import subprocess
 
@@ -40,3 +41,19 @@ def measure(row, run):
     timed = row["type"] in ("SEND", "MESSAGE")
     text = row[("time " if timed else "value ") + str(run)]
     return int(text) if text else None
+
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def verdict():
+    """Prints the failures (the first 40) and their count; the exit status."""
+    for failure in failures[:40]:
+        print("FAIL:", failure)
+    print(f"{len(failures)} failures")
+    return 1 if failures else 0
