@@ -43,10 +43,17 @@ void ajoute_quotient(S_TAMPON& tampon, int64_t numerateur, int64_t denominateur,
         echelle *= 10;
     const uint64_t taille = numerateur < 0 ? 0 - uint64_t(numerateur) : uint64_t(numerateur);
     const uint64_t diviseur = uint64_t(denominateur);
-    const unsigned __int128 produit = static_cast<unsigned __int128>(taille) * echelle;
-    uint64_t quotient = uint64_t(produit / diviseur);
-    if (2 * static_cast<unsigned __int128>(produit % diviseur) >= diviseur)
-        ++quotient;
+    uint64_t quotient;
+    if (taille <= UINT64_MAX / echelle) {
+        // The common case in 64 bits: a 128-bit division is a call.
+        const uint64_t produit = taille * echelle;
+        quotient = produit / diviseur + (2 * (produit % diviseur) >= diviseur);
+    } else {
+        const unsigned __int128 produit = static_cast<unsigned __int128>(taille) * echelle;
+        quotient = uint64_t(produit / diviseur);
+        if (2 * static_cast<unsigned __int128>(produit % diviseur) >= diviseur)
+            ++quotient;
+    }
     if (quotient && numerateur < 0)
         ajoute_octet(tampon, '-');
     else if (quotient && signe)
