@@ -432,7 +432,7 @@ T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_ARBRE_ROD* rapport, T_ENTIER_
                             T_ENTIER_POSITIF nb_rods)
 {
     assert(global && numero < nb_rods);
-    S_FUSION_ROD fusion{global, numero, nb_rods, {}, {}};
+    S_FUSION_ROD fusion{global, numero, {}, {}};
     if (rapport->racine.u_elt)
         fusion.a_fusionner.push_back({&global->racine, rapport->racine});
     size_t trouves = 0;

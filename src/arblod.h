@@ -138,7 +138,6 @@ struct S_FUSION_ROD {
     };
     S_ARBRE_ROD* global;
     T_ENTIER_POSITIF numero;
-    T_ENTIER_POSITIF nb_rods;
     std::vector<S_LISTE_A_FUSIONNER> a_fusionner;
     std::vector<PU_ELTS_ROD*> deplacees;
 };

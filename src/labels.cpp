@@ -36,21 +36,29 @@ bool meme_texte(const S_CACHE_ETIQUETTES::S_ENTREE& entree, uint32_t empreinte, 
            !std::memcmp(entree.texte, texte, longueur);
 }
 
+// The entry of a table (power-of-two capacity) that holds the text, or the
+// empty one where it goes.
+S_CACHE_ETIQUETTES::S_ENTREE& place_de(S_CACHE_ETIQUETTES::S_ENTREE* table, size_t capacite, uint32_t empreinte,
+                                       const char* texte, size_t longueur)
+{
+    size_t place = empreinte / NB_PARTS & (capacite - 1);
+    while (table[place].texte && !meme_texte(table[place], empreinte, texte, longueur))
+        place = (place + 1) & (capacite - 1);
+    return table[place];
+}
+
 // Doubles the table of the part; its entries keep their texts.
 void agrandit(S_PART* part)
 {
     const size_t capacite = part->capacite ? 2 * part->capacite : CAPACITE_INITIALE;
-    auto* table = static_cast<S_CACHE_ETIQUETTES::S_ENTREE*>(std::calloc(capacite, sizeof(S_CACHE_ETIQUETTES::S_ENTREE)));
+    auto* table = static_cast<S_CACHE_ETIQUETTES::S_ENTREE*>(
+        std::calloc(capacite, sizeof(S_CACHE_ETIQUETTES::S_ENTREE)));
     if (!table)
         throw std::bad_alloc();
     for (size_t i = 0; i < part->capacite; ++i) {
         const S_CACHE_ETIQUETTES::S_ENTREE& entree = part->table[i];
-        if (!entree.texte)
-            continue;
-        size_t place = entree.empreinte / NB_PARTS & (capacite - 1);
-        while (table[place].texte)
-            place = (place + 1) & (capacite - 1);
-        table[place] = entree;
+        if (entree.texte)
+            place_de(table, capacite, entree.empreinte, entree.texte, entree.longueur) = entree;
     }
     std::free(part->table);
     part->table = table;
@@ -80,10 +88,7 @@ const char* etiquette_unique(S_ETIQUETTES_ROD* etiquettes, S_CACHE_ETIQUETTES* c
     std::lock_guard<std::mutex> garde(part->verrou);
     if (2 * (part->nombre + 1) > part->capacite)
         agrandit(part);
-    size_t place = empreinte / NB_PARTS & (part->capacite - 1);
-    while (part->table[place].texte && !meme_texte(part->table[place], empreinte, texte, longueur))
-        place = (place + 1) & (part->capacite - 1);
-    S_CACHE_ETIQUETTES::S_ENTREE& entree = part->table[place];
+    S_CACHE_ETIQUETTES::S_ENTREE& entree = place_de(part->table, part->capacite, empreinte, texte, longueur);
     if (!entree.texte) {
         entree = {copie_texte_arene(&part->arene, texte, longueur), empreinte, uint32_t(longueur)};
         ++part->nombre;

@@ -9,13 +9,19 @@
 
 namespace {
 
+// Hands bytes to standard output, counting what it took.
+void envoie(S_SORTIE_ROD* sortie, const char* octets, size_t longueur)
+{
+    if (fwrite_unlocked(octets, 1, longueur, stdout) != longueur)
+        throw S_ECRITURE_REFUSEE{};
+    sortie->acceptes += longueur;
+}
+
 void vide(S_SORTIE_ROD* sortie)
 {
     if (!sortie->utilises)
         return;
-    if (fwrite_unlocked(sortie->octets, 1, sortie->utilises, stdout) != sortie->utilises)
-        throw S_ECRITURE_REFUSEE{};
-    sortie->acceptes += sortie->utilises;
+    envoie(sortie, sortie->octets, sortie->utilises);
     sortie->utilises = 0;
 }
 
@@ -45,12 +51,8 @@ void ecrit_piece_hors_tampon(S_SORTIE_ROD* sortie, const char* texte, size_t lon
     if (sortie->recompte)
         return compte(sortie, longueur, format);
     vide(sortie);
-    if (longueur > TAILLE_SORTIE) {
-        if (fwrite_unlocked(texte, 1, longueur, stdout) != longueur)
-            throw S_ECRITURE_REFUSEE{};
-        sortie->acceptes += longueur;
-        return;
-    }
+    if (longueur > TAILLE_SORTIE)
+        return envoie(sortie, texte, longueur);
     std::memcpy(sortie->octets, texte, longueur);
     sortie->utilises = longueur;
 }

@@ -188,7 +188,7 @@ TEST(FusionDeathTest, ControlesDeCoherence)
     EXPECT_DEATH(ajoute_nieme_rapport(&global.rod, &rapport.rod, 2, 2),
                  "src/arblod.cpp:[0-9]+: T_VOID ajoute_nieme_rapport\\(S_ARBRE_ROD\\*, S_ARBRE_ROD\\*, "
                  "T_ENTIER_POSITIF, T_ENTIER_POSITIF\\): Assertion `global && numero < nb_rods' failed");
-    S_FUSION_ROD fusion{&global.rod, 0, 1, {}, {}};
+    S_FUSION_ROD fusion{&global.rod, 0, {}, {}};
     PU_ELTS_ROD send = rapport.send("x", 1);
     EXPECT_DEATH(affecte_nieme_sous_elt(&fusion, vide, send),
                  "src/arblod.cpp:[0-9]+: T_VOID affecte_nieme_sous_elt\\(S_FUSION_ROD\\*, PU_ELTS_ROD, "
