@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 void agrandit(S_TAMPON& tampon, size_t n)
 {
@@ -18,15 +19,20 @@ void vide_tampon(S_TAMPON& tampon)
     tampon.taille = 0;
 }
 
-void ajoute_suite(S_TAMPON& tampon, S_TAMPON& suite)
+bool envoie_suite(S_TAMPON& tampon, S_TAMPON& suite)
 {
+    const auto envoie = [](const S_TAMPON& t) {
+        return std::fwrite(t.zone.data(), 1, t.taille, stdout) == t.taille;
+    };
+    bool envoye = true;
     if (tampon.vers_sortie) {
-        vide_tampon(tampon);
-        ecrit_verifie(suite.zone.data(), suite.taille, "%s");
+        envoye = envoie(tampon) && envoie(suite);
+        tampon.taille = 0;
     } else {
         ajoute_texte(tampon, contenu(suite));
     }
     efface(suite);
+    return envoye;
 }
 
 void ajoute_entier(S_TAMPON& tampon, int64_t valeur)

@@ -71,8 +71,9 @@ inline void ajoute_espaces(S_TAMPON& tampon, size_t nombre)
 void vide_tampon(S_TAMPON& tampon);
 
 // Appends the bytes that suite gathered in memory to tampon, and empties
-// suite; towards standard output they are written as they are.
-void ajoute_suite(S_TAMPON& tampon, S_TAMPON& suite);
+// suite; towards standard output, tampon's bytes then suite's are written as
+// they are, and false tells of a failed write (the caller ends the program).
+bool envoie_suite(S_TAMPON& tampon, S_TAMPON& suite);
 
 // Called by the writers between rows, so that a block never ends in a row.
 inline void vide_si_plein(S_TAMPON& tampon)

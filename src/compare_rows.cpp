@@ -1,13 +1,13 @@
 #include "compare_rows.h"
 
+#include "compare_parallel.h"
 #include "loader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cassert>
 #include <cmath>
 #include <cstring>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -195,22 +195,96 @@ const char* nom_drapeau(T_DRAPEAU drapeau)
     }
 }
 
-S_TABLE construit_table(const S_ROD_COMPARE* arbre, uint32_t nb_runs, uint32_t reference, double seuil)
+namespace {
+
+bool donne_une_etape(T_TYPE_ROD type)
 {
-    S_TABLE table;
-    table.nb_runs = nb_runs;
-    table.reference = reference;
-    table.seuil = seuil;
-    table.origines.resize(nb_runs);
+    return type >= ELT_MESSAGE && type <= ELT_WAITTIL;
+}
+
+bool donne_une_ligne(T_TYPE_ROD type)
+{
+    return donne_une_etape(type) && type != ELT_PROCEDURE && type != ELT_WAITTIL;
+}
+
+// The lists under an element whose elements are its step's children, in the
+// table's order: a scenario's beginning, elements and end; the elements of a
+// procedure or WAITTIL. Answers how many.
+uint32_t listes_filles(const S_ROD_COMPARE* elt, T_TYPE_ROD type, const S_ROD_COMPARE* (&listes)[3])
+{
+    switch (type) {
+    case ELT_PROCEDURE: listes[0] = fils_procedure(elt); return 1;
+    case ELT_WAITTIL: listes[0] = fils_waittil(elt); return 1;
+    case ELT_SCENARIO:
+        listes[0] = debut_scenario(elt);
+        listes[1] = elts_scenario(elt);
+        listes[2] = fin_scenario(elt);
+        return 3;
+    default: return 0;
+    }
+}
+
+// A top-level element that gives a step, with its occurrence among the
+// top-level labels.
+struct S_SOMMET {
+    const S_ROD_COMPARE* elt;
+    uint32_t occurrence;
+};
+
+// Consecutive top-level elements [premier, dernier) and what they give. The
+// steps, rows and scenarios of each range are counted first, so that each
+// range then fills places of its own in the table; the origins of its rows
+// outside every scenario count only when no range before it has them.
+struct S_TRANCHE {
+    uint32_t premier = 0, dernier = 0;
+    uint32_t nb_etapes = 0, nb_lignes = 0, nb_scenarios = 0;
+    uint32_t premiere_etape = 0, premiere_ligne = 0, premier_groupe = 0;
+    std::vector<int32_t> origines_hors_scenario;
+    std::vector<uint8_t> a_origine_hors_scenario;
+    size_t largeur_cle_maximale = 0;
+};
+
+void compte_tranche(const std::vector<S_SOMMET>& sommets, S_TRANCHE& tranche)
+{
+    // Counted apart from the ranges beside it, which other threads count.
+    uint32_t etapes = 0, lignes = 0, scenarios = 0;
+    std::vector<const S_ROD_COMPARE*> listes;
+    const auto compte = [&](const S_ROD_COMPARE* elt) {
+        const T_TYPE_ROD type = type_elt(elt);
+        if (!donne_une_etape(type))
+            return;
+        ++etapes;
+        lignes += donne_une_ligne(type);
+        scenarios += type == ELT_SCENARIO;
+        const S_ROD_COMPARE* filles[3];
+        for (uint32_t f = 0, n = listes_filles(elt, type, filles); f < n; ++f)
+            listes.push_back(filles[f]);
+    };
+    for (uint32_t i = tranche.premier; i < tranche.dernier; ++i) {
+        compte(sommets[i].elt);
+        while (!listes.empty()) {
+            const S_ROD_COMPARE* elt = listes.back();
+            listes.pop_back();
+            for (; elt; elt = suivant_elt(elt))
+                compte(elt);
+        }
+    }
+    tranche.nb_etapes = etapes;
+    tranche.nb_lignes = lignes;
+    tranche.nb_scenarios = scenarios;
+}
+
+// What a thread keeps from one range it fills to the next.
+struct S_REMPLISSAGE {
     // The fratries of the open parents, innermost last; the ones behind them
     // keep their memory for the next.
-    std::vector<S_FRATRIE> fratries(1);
-    size_t fratries_ouvertes = 1;
-    // Whether each group has its origin in each run yet.
-    std::vector<uint8_t> a_origine(nb_runs, 0);
+    std::vector<S_FRATRIE> fratries;
+    size_t fratries_ouvertes = 0;
+    std::vector<S_RESTE_LISTE> a_parcourir;
     S_MESURES_LABELS mesures_labels;
 
-    const auto ouvre_fratrie = [&] {
+    uint32_t ouvre_fratrie()
+    {
         if (fratries_ouvertes == fratries.size())
             fratries.emplace_back();
         S_FRATRIE& fratrie = fratries[fratries_ouvertes];
@@ -218,57 +292,152 @@ S_TABLE construit_table(const S_ROD_COMPARE* arbre, uint32_t nb_runs, uint32_t r
         if (!fratrie.index.empty())
             fratrie.index = {};
         return uint32_t(fratries_ouvertes++);
+    }
+};
+
+// Fills the steps and rows of the range's elements at the range's places;
+// borrows the table, whose arrays have their final sizes, and writes only
+// the range's places (a_origine: per group and run, whether the group has
+// its origin in the run yet).
+void remplit_tranche(S_TABLE& table, std::vector<uint8_t>& a_origine, const std::vector<S_SOMMET>& sommets,
+                     S_TRANCHE& tranche, S_REMPLISSAGE& etat)
+{
+    const uint32_t nb_runs = table.nb_runs;
+    tranche.origines_hors_scenario.assign(nb_runs, 0);
+    tranche.a_origine_hors_scenario.assign(nb_runs, 0);
+    uint32_t etape_suivante = tranche.premiere_etape;
+    uint32_t ligne_suivante = tranche.premiere_ligne;
+    uint32_t groupe_suivant = tranche.premier_groupe;
+    size_t largeur_cle_maximale = 0;
+
+    // One element with a step, under its parent: its step, its row, the
+    // lists of its children to walk.
+    const auto ajoute = [&](const S_ROD_COMPARE* elt, T_TYPE_ROD type, uint32_t occurrence,
+                            const S_RESTE_LISTE& reste) {
+        const S_MESURE_LABEL& mesure = etat.mesures_labels.de(label_elt(elt));
+        const uint32_t etape = etape_suivante++;
+        S_ETAPE_CLE& pas = table.etapes[etape];
+        pas = etape_de(reste.etape_parent, occurrence, mesure);
+        const size_t largeur = reste.largeur_parent + (reste.etape_parent == AUCUN ? 0 : 1) +
+                               pas.longueur_texte - mesure.suites;
+        uint32_t groupe = reste.groupe;
+        if (donne_une_ligne(type)) {
+            largeur_cle_maximale = std::max(largeur_cle_maximale, largeur);
+            const uint32_t ligne = ligne_suivante++;
+            if (type == ELT_SCENARIO) {
+                groupe = groupe_suivant++;
+                table.scenarios[groupe] = ligne;
+            }
+            table.lignes[ligne] = {elt, etape, groupe};
+            if (a_un_temps_dans_scenario(type)) {
+                int32_t* origines = groupe ? &table.origines[size_t(groupe) * nb_runs]
+                                           : tranche.origines_hors_scenario.data();
+                uint8_t* a = groupe ? &a_origine[size_t(groupe) * nb_runs] : tranche.a_origine_hors_scenario.data();
+                for (uint32_t run = 0; run < nb_runs; ++run)
+                    if (!a[run] && valeur_elt(elt, run, &origines[run]))
+                        a[run] = 1;
+            }
+        }
+        const S_ROD_COMPARE* filles[3];
+        const uint32_t n = listes_filles(elt, type, filles);
+        if (n) {
+            // Pushed last to first, walked first to last; the lists of one
+            // parent count their labels together.
+            const uint32_t fratrie = etat.ouvre_fratrie();
+            for (uint32_t f = n; f-- > 0;)
+                etat.a_parcourir.push_back({filles[f], etape, groupe, fratrie, f == n - 1, largeur});
+        }
     };
 
-    std::vector<S_RESTE_LISTE> a_parcourir{{arbre, AUCUN, 0, 0, true, 0}};
-    while (!a_parcourir.empty()) {
-        const S_RESTE_LISTE reste = a_parcourir.back();
-        if (!reste.elt) {
-            if (reste.ferme_fratrie)
-                --fratries_ouvertes;
-            a_parcourir.pop_back();
-            continue;
-        }
-        a_parcourir.back().elt = suivant_elt(reste.elt);
-        const T_TYPE_ROD type = type_elt(reste.elt);
-        if (type < ELT_MESSAGE || type > ELT_WAITTIL)
-            continue;
-        const char* label = label_elt(reste.elt);
-        const S_MESURE_LABEL& mesure = mesures_labels.de(label);
-        const uint32_t etape = uint32_t(table.etapes.size());
-        table.etapes.push_back(
-            etape_de(reste.etape_parent, compte_occurrence(fratries[reste.fratrie], label), mesure));
-        const size_t largeur = reste.largeur_parent + (reste.etape_parent == AUCUN ? 0 : 1) +
-                               table.etapes.back().longueur_texte - mesure.suites;
-
-        if (type == ELT_PROCEDURE) {
-            a_parcourir.push_back({fils_procedure(reste.elt), etape, reste.groupe, ouvre_fratrie(), true, largeur});
-            continue;
-        }
-        if (type == ELT_WAITTIL) {
-            a_parcourir.push_back({fils_waittil(reste.elt), etape, reste.groupe, ouvre_fratrie(), true, largeur});
-            continue;
-        }
-        table.largeur_cle_maximale = std::max(table.largeur_cle_maximale, largeur);
-        const uint32_t ligne = uint32_t(table.lignes.size());
-        const uint32_t groupe = type == ELT_SCENARIO ? uint32_t(table.scenarios.size()) : reste.groupe;
-        table.lignes.push_back({reste.elt, etape, groupe});
-        if (a_un_temps_dans_scenario(type))
-            for (uint32_t run = 0; run < nb_runs; ++run) {
-                const size_t i = size_t(groupe) * nb_runs + run;
-                if (!a_origine[i] && valeur_elt(reste.elt, run, &table.origines[i]))
-                    a_origine[i] = 1;
+    for (uint32_t i = tranche.premier; i < tranche.dernier; ++i) {
+        const S_ROD_COMPARE* sommet = sommets[i].elt;
+        ajoute(sommet, type_elt(sommet), sommets[i].occurrence, {nullptr, AUCUN, 0, 0, false, 0});
+        while (!etat.a_parcourir.empty()) {
+            const S_RESTE_LISTE reste = etat.a_parcourir.back();
+            if (!reste.elt) {
+                if (reste.ferme_fratrie)
+                    --etat.fratries_ouvertes;
+                etat.a_parcourir.pop_back();
+                continue;
             }
-        if (type == ELT_SCENARIO) {
-            table.scenarios.push_back(ligne);
-            table.origines.resize(table.origines.size() + nb_runs);
-            a_origine.resize(a_origine.size() + nb_runs, 0);
-            const uint32_t fratrie = ouvre_fratrie();
-            a_parcourir.push_back({fin_scenario(reste.elt), etape, groupe, fratrie, true, largeur});
-            a_parcourir.push_back({elts_scenario(reste.elt), etape, groupe, fratrie, false, largeur});
-            a_parcourir.push_back({debut_scenario(reste.elt), etape, groupe, fratrie, false, largeur});
+            etat.a_parcourir.back().elt = suivant_elt(reste.elt);
+            const T_TYPE_ROD type = type_elt(reste.elt);
+            if (donne_une_etape(type))
+                ajoute(reste.elt, type, compte_occurrence(etat.fratries[reste.fratrie], label_elt(reste.elt)), reste);
         }
     }
+    tranche.largeur_cle_maximale = largeur_cle_maximale;
+}
+
+}  // namespace
+
+S_TABLE construit_table(const S_ROD_COMPARE* arbre, uint32_t nb_runs, uint32_t reference, double seuil)
+{
+    S_TABLE table;
+    table.nb_runs = nb_runs;
+    table.reference = reference;
+    table.seuil = seuil;
+
+    // The top level in this thread: its labels counted in order.
+    std::vector<S_SOMMET> sommets;
+    {
+        S_FRATRIE fratrie;
+        for (const S_ROD_COMPARE* elt = arbre; elt; elt = suivant_elt(elt))
+            if (donne_une_etape(type_elt(elt)))
+                sommets.push_back({elt, compte_occurrence(fratrie, label_elt(elt))});
+    }
+    // Below it, ranges of top-level elements in threads, a few ranges per
+    // thread so that large and small subtrees even out.
+    constexpr uint32_t TRANCHES_PAR_FIL = 4;
+    const uint32_t nb_sommets = uint32_t(sommets.size());
+    const uint32_t fils = std::max<uint32_t>(1, std::min<uint32_t>(nombre_de_fils_demande(), nb_sommets));
+    const uint32_t nb_tranches = std::max<uint32_t>(1, std::min(nb_sommets, fils * TRANCHES_PAR_FIL));
+    std::vector<S_TRANCHE> tranches(nb_tranches);
+    for (uint32_t t = 0; t < nb_tranches; ++t) {
+        tranches[t].premier = debut_part(nb_sommets, nb_tranches, t);
+        tranches[t].dernier = debut_part(nb_sommets, nb_tranches, t + 1);
+    }
+    // Each thread takes the next range left until none is.
+    const auto chaque_tranche = [&](const std::function<void(S_TRANCHE& tranche, S_REMPLISSAGE& etat)>& traite) {
+        std::atomic<uint32_t> suivante{0};
+        en_parallele(fils, [&](uint32_t) {
+            S_REMPLISSAGE etat;
+            for (uint32_t t; (t = suivante.fetch_add(1)) < nb_tranches;)
+                traite(tranches[t], etat);
+        });
+    };
+
+    chaque_tranche([&](S_TRANCHE& tranche, S_REMPLISSAGE&) { compte_tranche(sommets, tranche); });
+    uint64_t etapes = 0, lignes = 0, groupes = 1;
+    for (S_TRANCHE& tranche : tranches) {
+        tranche.premiere_etape = uint32_t(etapes);
+        tranche.premiere_ligne = uint32_t(lignes);
+        tranche.premier_groupe = uint32_t(groupes);
+        etapes += tranche.nb_etapes;
+        lignes += tranche.nb_lignes;
+        groupes += tranche.nb_scenarios;
+    }
+    // Step numbers are 32 bits, AUCUN apart.
+    assert(etapes < AUCUN);
+    table.etapes.resize(etapes);
+    table.lignes.resize(lignes);
+    table.scenarios.resize(groupes);
+    table.origines.assign(groupes * nb_runs, 0);
+    std::vector<uint8_t> a_origine(groupes * nb_runs, 0);
+
+    chaque_tranche([&](S_TRANCHE& tranche, S_REMPLISSAGE& etat) {
+        remplit_tranche(table, a_origine, sommets, tranche, etat);
+    });
+    // The origin of the rows outside every scenario: the first range's
+    // that has one, run by run.
+    for (uint32_t run = 0; run < nb_runs; ++run)
+        for (const S_TRANCHE& tranche : tranches)
+            if (tranche.a_origine_hors_scenario[run]) {
+                table.origines[run] = tranche.origines_hors_scenario[run];
+                break;
+            }
+    for (const S_TRANCHE& tranche : tranches)
+        table.largeur_cle_maximale = std::max(table.largeur_cle_maximale, tranche.largeur_cle_maximale);
     return table;
 }
 
@@ -377,77 +546,35 @@ uint32_t nb_parts(const S_TABLE& table)
     return uint32_t(std::clamp<size_t>(cellules / CELLULES_PAR_PART_MINIMUM, 1, nombre_de_fils_demande()));
 }
 
-namespace {
-
-// Calls traite(debut, fin, part) on parts consecutive ranges of rows
-// [premiere, derniere), part 0 in this thread, and waits for all; what a
-// part throws (an exhausted heap) is thrown again here, once all are done.
-void en_parallele(uint32_t premiere, uint32_t derniere, uint32_t parts,
-                  const std::function<void(uint32_t debut, uint32_t fin, uint32_t part)>& traite)
-{
-    const auto borne = [&](uint32_t part) {
-        return premiere + uint32_t(uint64_t(derniere - premiere) * part / parts);
-    };
-    std::vector<std::exception_ptr> echecs(parts);
-    const auto fait = [&](uint32_t part) {
-        try {
-            traite(borne(part), borne(part + 1), part);
-        } catch (...) {
-            echecs[part] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> fils;
-    for (uint32_t part = 1; part < parts; ++part) {
-        try {
-            fils.emplace_back(fait, part);
-        } catch (const std::system_error&) {
-            // No thread to be had: this part is done here.
-            fait(part);
-        }
-    }
-    fait(0);
-    for (std::thread& f : fils)
-        f.join();
-    for (const std::exception_ptr& echec : echecs)
-        if (echec)
-            std::rethrow_exception(echec);
-}
-
-}  // namespace
-
 void mesure_en_parallele(const S_TABLE& table,
                          const std::function<void(uint32_t debut, uint32_t fin, uint32_t part)>& mesure)
 {
-    en_parallele(0, uint32_t(table.lignes.size()), nb_parts(table), mesure);
+    const uint32_t parts = nb_parts(table);
+    const uint32_t nb_lignes = uint32_t(table.lignes.size());
+    en_parallele(parts, [&](uint32_t part) {
+        mesure(debut_part(nb_lignes, parts, part), debut_part(nb_lignes, parts, part + 1), part);
+    });
 }
 
 void ecrit_en_parallele(
     S_TAMPON& tampon, const S_TABLE& table,
     const std::function<void(S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi)>& ecrit)
 {
-    // Cells per part of a batch: a batch holds a megabyte or two per
-    // thread, whatever the number of runs.
-    constexpr uint64_t CELLULES_PAR_PART = 1 << 13;
-    const uint64_t lignes_par_part = std::max<uint64_t>(1, CELLULES_PAR_PART / table.nb_runs);
-    const uint32_t parts = nb_parts(table);
-    const uint32_t nb_lignes = uint32_t(table.lignes.size());
-    std::vector<S_TAMPON> suites(parts, tampon_en_memoire());
-    std::vector<S_SUIVI_LIGNES> suivis(parts);
-    for (S_SUIVI_LIGNES& suivi : suivis)
-        suivi.changements.resize(table.nb_runs);
-    for (uint32_t premiere = 0; premiere < nb_lignes;) {
-        const uint32_t derniere = uint32_t(std::min<uint64_t>(nb_lignes, premiere + lignes_par_part * parts));
-        // Every part writes into memory, this thread's too: only once the
-        // threads are done does anything go out, so that a failed write ends
-        // the program with no thread running.
-        en_parallele(premiere, derniere, parts, [&](uint32_t debut, uint32_t fin, uint32_t part) {
-            for (uint32_t ligne = debut; ligne < fin; ++ligne)
-                ecrit(suites[part], ligne, suivis[part]);
-        });
-        for (S_TAMPON& suite : suites)
-            ajoute_suite(tampon, suite);
-        premiere = derniere;
-    }
+    // Cells per batch: a batch holds a megabyte or less of text, whatever
+    // the number of runs.
+    constexpr uint64_t CELLULES_PAR_LOT = 1 << 13;
+    const uint32_t lignes_par_lot = uint32_t(std::max<uint64_t>(1, CELLULES_PAR_LOT / table.nb_runs));
+    // The parts are the formatting threads and this one, which writes.
+    const uint32_t formateurs = nb_parts(table) - 1;
+    std::vector<S_SUIVI_LIGNES> suivis(std::max<uint32_t>(1, formateurs));
+    formate_en_ordre(tampon, uint32_t(table.lignes.size()), lignes_par_lot, formateurs,
+                     [&](S_TAMPON& sortie, uint32_t premiere, uint32_t derniere, uint32_t formateur) {
+                         S_SUIVI_LIGNES& suivi = suivis[formateur];
+                         // Sized in the formatting thread, apart from the others'.
+                         suivi.changements.resize(table.nb_runs);
+                         for (uint32_t ligne = premiere; ligne < derniere; ++ligne)
+                             ecrit(sortie, ligne, suivi);
+                     });
 }
 
 void ecrit_resume(S_TAMPON& tampon, const S_RESUME& total, const char* const (&textes)[5])
@@ -465,12 +592,14 @@ S_RESUME resume(const S_TABLE& table)
     std::vector<S_RESUME> parties(nb_parts(table));
     mesure_en_parallele(table, [&](uint32_t debut, uint32_t fin, uint32_t part) {
         S_MESURES mesures;
+        S_RESUME partie;
         for (uint32_t ligne = debut; ligne < fin; ++ligne) {
             mesure_ligne(table, ligne, mesures);
             for (uint32_t run = 0; run < table.nb_runs; ++run)
                 if (run != table.reference)
-                    compte_drapeau(parties[part], changement(table, mesures, run).drapeau);
+                    compte_drapeau(partie, changement(table, mesures, run).drapeau);
         }
+        parties[part] = partie;
     });
     S_RESUME total;
     for (const S_RESUME& partie : parties)

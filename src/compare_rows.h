@@ -30,12 +30,18 @@ struct S_SUITE_PAR_BLOCS {
     size_t size() const { return nombre; }
     T& operator[](size_t i) { return blocs[i >> BITS_BLOC][i & (TAILLE_BLOC - 1)]; }
     const T& operator[](size_t i) const { return blocs[i >> BITS_BLOC][i & (TAILLE_BLOC - 1)]; }
-    T& back() { return (*this)[nombre - 1]; }
     void push_back(const T& valeur)
     {
-        if (nombre == blocs.size() * TAILLE_BLOC)
+        resize(nombre + 1);
+        back() = valeur;
+    }
+    T& back() { return (*this)[nombre - 1]; }
+    // n records, those beyond the old size left for the caller to fill.
+    void resize(size_t n)
+    {
+        while (blocs.size() * TAILLE_BLOC < n)
             blocs.emplace_back(new T[TAILLE_BLOC]);
-        (*this)[nombre++] = valeur;
+        nombre = n;
     }
 };
 
@@ -183,20 +189,21 @@ void ajoute_echappe(S_TAMPON& tampon, std::string_view texte);
 // many as the loading may use, fewer for few cells.
 uint32_t nb_parts(const S_TABLE& table);
 // Calls mesure(debut, fin, part) on the consecutive ranges [debut, fin) of
-// all rows, part from 0 to nb_parts - 1, and returns once all are done.
+// all rows, part from 0 to nb_parts - 1, and returns once all are done. A
+// part counts in variables of its own and stores its result once at its end.
 void mesure_en_parallele(const S_TABLE& table,
                          const std::function<void(uint32_t debut, uint32_t fin, uint32_t part)>& mesure);
 // What a writer keeps from one row to the next: its keys, the row's cells,
-// and room for its changes (one per run).
-struct S_SUIVI_LIGNES {
+// and room for its changes (one per run). Each formatting thread has its
+// own, on cache lines of its own.
+struct alignas(64) S_SUIVI_LIGNES {
     S_CLES_SUIVIES cles;
     S_MESURES mesures;
     std::vector<S_CHANGEMENT> changements;
 };
-// Writes every row in order with ecrit(sortie, ligne, suivi), by batches of
-// rows whose parts are written at once, each with a suivi of its own: part 0
-// straight into tampon, the others into buffers that then follow it in
-// order.
+// Writes every row in order with ecrit(sortie, ligne, suivi): for many
+// cells, threads format batches of rows, each with a suivi of its own, while
+// this thread writes the batches in order (see formate_en_ordre).
 void ecrit_en_parallele(
     S_TAMPON& tampon, const S_TABLE& table,
     const std::function<void(S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi)>& ecrit);

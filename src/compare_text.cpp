@@ -91,7 +91,7 @@ S_LARGEURS mesure_colonnes(const S_TABLE& table)
     // Each part of the rows widens a copy of the titles' widths.
     std::vector<S_LARGEURS> parties(nb_parts(table), largeurs);
     mesure_en_parallele(table, [&](uint32_t debut, uint32_t fin, uint32_t part) {
-        S_LARGEURS& partie = parties[part];
+        S_LARGEURS partie = parties[part];
         S_TAMPON cellule = tampon_en_memoire();
         S_MESURES mesures;
         for (uint32_t ligne = debut; ligne < fin; ++ligne) {
@@ -108,6 +108,7 @@ S_LARGEURS mesure_colonnes(const S_TABLE& table)
                 partie.changements[run] = std::max(partie.changements[run], cellule.taille);
             }
         }
+        parties[part] = std::move(partie);
     });
     for (const S_LARGEURS& partie : parties) {
         ajoute_resume(largeurs.total, partie.total);

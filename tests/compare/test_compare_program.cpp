@@ -58,10 +58,30 @@ struct CasStatut {
     int statut;
 };
 
+// A campaign large enough for its rows to be formatted by several threads:
+// 3 runs of 300 scenarios of 250 SENDs, times differing from run to run.
+std::vector<std::string> grande_campagne()
+{
+    std::vector<std::string> runs;
+    for (int run = 0; run < 3; ++run) {
+        std::string rapport = "VEX_\n";
+        for (int s = 0; s < 300; ++s) {
+            rapport += "DS\n";
+            for (int e = 0; e < 250; ++e)
+                rapport += "SN \"e" + std::to_string(e % 40) + "\" \"\" \"" + std::to_string(1000 * s + e * (3 + run) + (e * s) % 17) +
+                           "\" \"0\"\nCH\n";
+            rapport += "FS \"s" + std::to_string(s % 7) + "\" \"" + std::to_string(s * (run + 1)) + "\"\n";
+        }
+        runs.push_back(fichier_temporaire(rapport));
+    }
+    return runs;
+}
+
 TEST(Comparaison, StatutsDeSortie)
 {
     const std::string repertoire = repertoire_temporaire();
     const std::string fatal_printf = "FATAL ERROR on printf (%s),\n Please contact your administrative.\n";
+    const std::vector<std::string> grande = grande_campagne();
     const std::vector<CasStatut> table = {
         {"aide", {"--help"}, {}, "", "Usage: zirozev-compare [OPTION]... REPORT_FILE...\nCompares", "", 0},
         {"version", {"--version"}, {}, "", "zirozev-compare " ZIROZEV_VERSION "\n", "", 0},
@@ -94,6 +114,8 @@ TEST(Comparaison, StatutsDeSortie)
          "ERREUR FATALE sur printf (%s),\n Contactez votre administrateur.\n", 7},
         {"VORPEXDIR sans lib/locale: sans catalogues", {RUN1, RUN2}, {"VORPEXDIR=" + repertoire, "LANG=fr_FR.UTF-8"},
          "/dev/full", "", fatal_printf, 7},
+        {"sortie pleine, lignes formatees par des threads", grande, {"ZIROZEV_THREADS=4"}, "/dev/full", "",
+         fatal_printf, 7},
         {"options apres les fichiers", {RUN1, RUN2, "--format=csv"}, {}, "", "key,type,label,", "", 0},
         {"-- termine les options", {"--format=csv", "--", RUN1, "--baseline=2"}, {}, "", "key,type,label,", "", 0},
     };
@@ -105,6 +127,25 @@ TEST(Comparaison, StatutsDeSortie)
         }
         EXPECT_EQ(r.erreurs, cas.erreurs) << cas.nom;
         EXPECT_EQ(r.statut, cas.statut) << cas.nom;
+    }
+}
+
+TEST(Comparaison, MemeSortieQuelQueSoitLeNombreDeThreads)
+{
+    // Rows formatted in batches by threads come out in the table's order,
+    // byte for byte as from one thread, in every format.
+    const std::vector<std::string> campagne = grande_campagne();
+    for (const char* format : {"--format=text", "--format=csv", "--format=json", "--format=html"}) {
+        std::vector<std::string> arguments{format};
+        arguments.insert(arguments.end(), campagne.begin(), campagne.end());
+        const ResultatProgramme seul = compare(arguments, {"ZIROZEV_THREADS=1"});
+        ASSERT_EQ(seul.statut, 0) << format;
+        for (const char* fils : {"ZIROZEV_THREADS=2", "ZIROZEV_THREADS=5", "ZIROZEV_THREADS=16"}) {
+            const ResultatProgramme r = compare(arguments, {fils});
+            EXPECT_EQ(r.statut, 0) << format << " " << fils;
+            EXPECT_TRUE(r.sortie == seul.sortie) << format << " " << fils;
+            EXPECT_EQ(r.erreurs, seul.erreurs) << format << " " << fils;
+        }
     }
 }
 

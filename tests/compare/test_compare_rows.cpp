@@ -4,10 +4,12 @@
 #include "compare_rows.h"
 #include "compare_writers.h"
 #include "../test_support.h"
+#include "../trees.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -150,6 +152,68 @@ TEST(TempsDansLeScenario, OrigineParScenarioEtParRun)
     };
     for (const CasTemps& cas : table)
         avec_table(cas.rapports, [&](const S_TABLE& t) { EXPECT_EQ(mesures(t), cas.mesures) << cas.nom; });
+}
+
+// The table is built by ranges of top-level elements, several per thread:
+// occurrences, scenario groups, origins and the widest key carry on from
+// one range to the next, whatever the number of threads.
+TEST(Table, PlagesDuNiveauSuperieur)
+{
+    // 90 scenarios "s" and "r" (every third), run 2 shifted by 7000 ms and
+    // one SEND slower by the scenario's rank; a nested scenario in some.
+    std::string run1, run2;
+    std::vector<std::string> attendues;
+    int occurrences_s = 0, occurrences_r = 0;
+    for (int i = 0; i < 90; ++i) {
+        const bool r = i % 3 == 2;
+        const int occurrence = r ? ++occurrences_r : ++occurrences_s;
+        const std::string cle = std::string(r ? "r" : "s") + (occurrence > 1 ? "#" + std::to_string(occurrence) : "");
+        const std::string imbrique = i % 10 == 0 ? scenario("n", sn("x", 40 * i + 3)) : "";
+        run1 += scenario(r ? "r" : "s", sn("a", 100 * i) + imbrique + sn("b", 100 * i + 10), i);
+        run2 += scenario(r ? "r" : "s", sn("a", 7000 + 100 * i) + imbrique + sn("b", 7000 + 100 * i + 10 + i), i);
+        attendues.push_back(cle + "=" + std::to_string(i) + "," + std::to_string(i));
+        attendues.push_back(cle + "/a=0,0");
+        if (!imbrique.empty()) {
+            attendues.push_back(cle + "/n=1,1");
+            attendues.push_back(cle + "/n/x=0,0");
+        }
+        attendues.push_back(cle + "/b=10," + std::to_string(10 + i));
+    }
+    size_t largeur = 0;
+    for (const std::string& attendue : attendues)
+        largeur = std::max(largeur, attendue.find('='));
+    for (const char* fils : {"1", "3", "16"}) {
+        setenv("ZIROZEV_THREADS", fils, 1);
+        avec_table({run1, run2}, [&](const S_TABLE& t) {
+            EXPECT_EQ(mesures(t), attendues) << fils << " threads";
+            EXPECT_EQ(t.scenarios.size(), 1u + 90 + 9) << fils << " threads";
+            EXPECT_EQ(t.largeur_cle_maximale, largeur) << fils << " threads";
+        });
+    }
+    unsetenv("ZIROZEV_THREADS");
+}
+
+TEST(Table, OrigineHorsDeToutScenario)
+{
+    // Rows at the top level, outside every scenario: their origin in run 2
+    // is its first value, met only in a late range.
+    S_ARENE_ROD arene{};
+    std::vector<S_ELT_ROD*> elements;
+    std::vector<std::string> attendues;
+    for (int i = 0; i < 70; ++i) {
+        const bool run2 = i >= 50;
+        const std::string label = "t" + std::to_string(i);
+        elements.push_back(cree_elt_rod(&arene, ELT_SEND, etiquette_des_essais(label), 1000 + i, run2 ? 1 : 0, 2));
+        attendues.push_back(label + "=" + (run2 ? "," + std::to_string(i - 50) : std::to_string(i) + ","));
+    }
+    for (size_t i = 0; i + 1 < elements.size(); ++i)
+        elements[i]->suivant.u_elt = elements[i + 1];
+    for (const char* fils : {"1", "16"}) {
+        setenv("ZIROZEV_THREADS", fils, 1);
+        EXPECT_EQ(mesures(construit_table(elements[0], 2, 0, 10)), attendues) << fils << " threads";
+    }
+    unsetenv("ZIROZEV_THREADS");
+    libere_arene(&arene);
 }
 
 struct CasChangement {

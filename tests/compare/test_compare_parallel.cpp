@@ -1,0 +1,93 @@
+// Rows formatted by several threads and written in order, and parts run at
+// the same time.
+#include "compare_parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string lignes_attendues(uint32_t nb_lignes)
+{
+    std::string texte;
+    for (uint32_t ligne = 0; ligne < nb_lignes; ++ligne)
+        texte += std::to_string(ligne) + "\n";
+    return texte;
+}
+
+struct CasFormatage {
+    uint32_t nb_lignes, lignes_par_lot, formateurs;
+};
+
+TEST(FormatageEnOrdre, LignesDansLeurOrdre)
+{
+    // Fewer batches than threads, batches of one row, a last batch cut
+    // short, many batches per thread.
+    const CasFormatage cas[] = {{0, 5, 3}, {1, 5, 4}, {7, 1, 6}, {1000, 7, 1}, {1000, 7, 9}, {20000, 3, 5}};
+    for (const CasFormatage& c : cas) {
+        S_TAMPON tampon = tampon_en_memoire();
+        std::vector<std::atomic<uint32_t>> vues(c.nb_lignes);
+        std::atomic<bool> formateur_inconnu{false};
+        formate_en_ordre(tampon, c.nb_lignes, c.lignes_par_lot, c.formateurs,
+                         [&](S_TAMPON& sortie, uint32_t premiere, uint32_t derniere, uint32_t formateur) {
+                             if (formateur >= std::max<uint32_t>(1, c.formateurs))
+                                 formateur_inconnu = true;
+                             for (uint32_t ligne = premiere; ligne < derniere; ++ligne) {
+                                 ++vues[ligne];
+                                 ajoute_texte(sortie, std::to_string(ligne) + "\n");
+                             }
+                         });
+        EXPECT_EQ(contenu(tampon), lignes_attendues(c.nb_lignes)) << c.nb_lignes << " " << c.formateurs;
+        EXPECT_FALSE(formateur_inconnu);
+        for (uint32_t ligne = 0; ligne < c.nb_lignes; ++ligne)
+            ASSERT_EQ(vues[ligne], 1u) << ligne;
+    }
+}
+
+TEST(FormatageEnOrdre, UnFormateurQuiEchoueArreteLesAutres)
+{
+    // An exhausted heap in one formatting thread, early or late: the others
+    // stop, the writing thread stops waiting, and the failure comes back here.
+    for (const uint32_t ligne_fatale : {0u, 3u, 4999u}) {
+        S_TAMPON tampon = tampon_en_memoire();
+        EXPECT_THROW(formate_en_ordre(tampon, 5000, 4, 6,
+                                      [&](S_TAMPON& sortie, uint32_t premiere, uint32_t derniere, uint32_t) {
+                                          for (uint32_t ligne = premiere; ligne < derniere; ++ligne) {
+                                              if (ligne == ligne_fatale)
+                                                  throw std::bad_alloc();
+                                              ajoute_octet(sortie, 'x');
+                                          }
+                                      }),
+                     std::bad_alloc)
+            << ligne_fatale;
+        EXPECT_LE(tampon.taille, ligne_fatale);
+    }
+}
+
+TEST(EnParallele, ChaquePartUneFoisToutesEnMemeTemps)
+{
+    // Every part waits until all have started: this ends only when they run
+    // at the same time.
+    constexpr uint32_t PARTS = 6;
+    std::atomic<uint32_t> parties{0};
+    std::vector<uint32_t> fois(PARTS, 0);
+    ASSERT_TRUE(en_meme_temps(PARTS, [&](uint32_t part) {
+        ++fois[part];
+        ++parties;
+        while (parties < PARTS)
+            std::this_thread::yield();
+    }));
+    EXPECT_EQ(fois, std::vector<uint32_t>(PARTS, 1));
+
+    std::vector<uint32_t> debuts;
+    for (uint32_t part = 0; part <= 3; ++part)
+        debuts.push_back(debut_part(10, 3, part));
+    EXPECT_EQ(debuts, (std::vector<uint32_t>{0, 3, 6, 10}));
+}
+
+}  // namespace
