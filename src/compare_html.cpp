@@ -90,7 +90,7 @@ struct S_CELLULE_CHANGEE {
 double rang(const S_TABLE& table, const S_CELLULE_CHANGEE& cellule)
 {
     const S_CHANGEMENT c = changement(table, cellule.ligne, cellule.run);
-    return c.pourcentage_defini ? std::fabs(c.pourcentage) : HUGE_VAL;
+    return c.pourcentage_defini ? std::fabs(pourcentage(c)) : HUGE_VAL;
 }
 
 void ecrit_plus_grands_changements(S_TAMPON& tampon, S_TAMPON& brouillon, const S_TABLE& table)

@@ -498,8 +498,6 @@ S_CHANGEMENT evalue_changement(T_TYPE_ROD type, bool a_reference, int64_t refere
     resultat.difference = valeur - reference;
     const double taille_reference = std::fabs(double(reference));
     resultat.pourcentage_defini = reference != 0 || resultat.difference == 0;
-    if (resultat.pourcentage_defini)
-        resultat.pourcentage = reference ? double(resultat.difference) * 100.0 / taille_reference : 0;
     const bool au_dela = resultat.difference != 0 &&
                          std::fabs(double(resultat.difference)) * 100.0 > seuil * taille_reference;
     if (au_dela)
@@ -507,6 +505,12 @@ S_CHANGEMENT evalue_changement(T_TYPE_ROD type, bool a_reference, int64_t refere
                            : resultat.difference > 0 ? T_DRAPEAU::regression
                                                      : T_DRAPEAU::amelioration;
     return resultat;
+}
+
+double pourcentage(const S_CHANGEMENT& changement)
+{
+    return changement.reference ? double(changement.difference) * 100.0 / std::fabs(double(changement.reference))
+                                : 0;
 }
 
 S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, uint32_t run)
@@ -564,9 +568,11 @@ void ecrit_en_parallele(
     // the number of runs.
     constexpr uint64_t CELLULES_PAR_LOT = 1 << 13;
     const uint32_t lignes_par_lot = uint32_t(std::max<uint64_t>(1, CELLULES_PAR_LOT / table.nb_runs));
-    // The parts are the formatting threads and this one, which writes.
-    const uint32_t formateurs = nb_parts(table) - 1;
-    std::vector<S_SUIVI_LIGNES> suivis(std::max<uint32_t>(1, formateurs));
+    // As many formatting threads as parts: this one, which writes, spends
+    // most of its time in the system's copy of the bytes.
+    const uint32_t parts = nb_parts(table);
+    const uint32_t formateurs = parts > 1 ? parts : 0;
+    std::vector<S_SUIVI_LIGNES> suivis(parts);
     formate_en_ordre(tampon, uint32_t(table.lignes.size()), lignes_par_lot, formateurs,
                      [&](S_TAMPON& sortie, uint32_t premiere, uint32_t derniere, uint32_t formateur) {
                          S_SUIVI_LIGNES& suivi = suivis[formateur];

@@ -123,9 +123,11 @@ struct S_CHANGEMENT {
     int64_t difference = 0;
     int64_t reference = 0;  // the baseline's number
     bool pourcentage_defini = false;  // false for a change from a baseline of 0
-    double pourcentage = 0;
     T_DRAPEAU drapeau = T_DRAPEAU::aucun;
 };
+// The change in percent of the baseline's size (0 when it is not defined):
+// worked out only where it is needed, the formats write it in integers.
+double pourcentage(const S_CHANGEMENT& changement);
 
 // A value against the baseline value. A change is beyond the threshold when
 // its size is more than seuil percent of the baseline's size; from a baseline

@@ -266,7 +266,7 @@ TEST(Changements, DifferencePourcentageEtDrapeau)
         EXPECT_EQ(c.comparable, cas.comparable) << cas.nom;
         EXPECT_EQ(c.difference, cas.difference) << cas.nom;
         EXPECT_EQ(c.pourcentage_defini, cas.pourcentage_defini) << cas.nom;
-        EXPECT_NEAR(c.pourcentage, cas.pourcentage, 1e-9) << cas.nom;
+        EXPECT_NEAR(pourcentage(c), cas.pourcentage, 1e-9) << cas.nom;
         EXPECT_EQ(c.drapeau, cas.drapeau) << cas.nom;
     }
 }
