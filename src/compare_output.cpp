@@ -37,33 +37,54 @@ bool envoie_suite(S_TAMPON& tampon, S_TAMPON& suite)
 
 void ajoute_entier(S_TAMPON& tampon, int64_t valeur)
 {
-    char nombre[24];
-    const char* fin = std::to_chars(nombre, nombre + sizeof nombre, valeur).ptr;
-    ajoute_texte(tampon, std::string_view(nombre, size_t(fin - nombre)));
+    // Room for the longest, "-9223372036854775808", then what was not used
+    // given back.
+    constexpr size_t CARACTERES_MAX = 20;
+    char* place = ajoute_place(tampon, CARACTERES_MAX);
+    const char* fin = std::to_chars(place, place + CARACTERES_MAX, valeur).ptr;
+    tampon.taille -= CARACTERES_MAX - size_t(fin - place);
 }
 
-void ajoute_quotient(S_TAMPON& tampon, int64_t numerateur, int64_t denominateur, int decimales, bool signe)
+namespace {
+
+uint64_t echelle_de(int decimales)
 {
     uint64_t echelle = 1;
     for (int i = 0; i < decimales; ++i)
         echelle *= 10;
+    return echelle;
+}
+
+// The size of numerateur / denominateur scaled by echelle, rounded half away
+// from zero.
+uint64_t quotient_arrondi(int64_t numerateur, int64_t denominateur, uint64_t echelle)
+{
     const uint64_t taille = numerateur < 0 ? 0 - uint64_t(numerateur) : uint64_t(numerateur);
     const uint64_t diviseur = uint64_t(denominateur);
-    uint64_t quotient;
     if (taille <= UINT64_MAX / echelle) {
         // The common case in 64 bits: a 128-bit division is a call.
         const uint64_t produit = taille * echelle;
-        quotient = produit / diviseur + (2 * (produit % diviseur) >= diviseur);
-    } else {
-        const unsigned __int128 produit = static_cast<unsigned __int128>(taille) * echelle;
-        quotient = uint64_t(produit / diviseur);
-        if (2 * static_cast<unsigned __int128>(produit % diviseur) >= diviseur)
-            ++quotient;
+        return produit / diviseur + (2 * (produit % diviseur) >= diviseur);
     }
-    if (quotient && numerateur < 0)
-        ajoute_octet(tampon, '-');
-    else if (quotient && signe)
-        ajoute_octet(tampon, '+');
+    const unsigned __int128 produit = static_cast<unsigned __int128>(taille) * echelle;
+    const uint64_t quotient = uint64_t(produit / diviseur);
+    return quotient + (2 * static_cast<unsigned __int128>(produit % diviseur) >= diviseur);
+}
+
+// Whether the quotient's text starts with a sign.
+bool quotient_signe(int64_t numerateur, uint64_t quotient, bool signe)
+{
+    return quotient && (numerateur < 0 || signe);
+}
+
+}  // namespace
+
+void ajoute_quotient(S_TAMPON& tampon, int64_t numerateur, int64_t denominateur, int decimales, bool signe)
+{
+    const uint64_t echelle = echelle_de(decimales);
+    const uint64_t quotient = quotient_arrondi(numerateur, denominateur, echelle);
+    if (quotient_signe(numerateur, quotient, signe))
+        ajoute_octet(tampon, numerateur < 0 ? '-' : '+');
     ajoute_entier(tampon, int64_t(quotient / echelle));
     if (decimales > 0) {
         ajoute_octet(tampon, '.');
@@ -73,6 +94,14 @@ void ajoute_quotient(S_TAMPON& tampon, int64_t numerateur, int64_t denominateur,
             chiffres[i] = char('0' + reste % 10);
         ajoute_texte(tampon, std::string_view(chiffres, size_t(decimales)));
     }
+}
+
+size_t longueur_quotient(int64_t numerateur, int64_t denominateur, int decimales, bool signe)
+{
+    const uint64_t echelle = echelle_de(decimales);
+    const uint64_t quotient = quotient_arrondi(numerateur, denominateur, echelle);
+    return quotient_signe(numerateur, quotient, signe) + nb_caracteres(int64_t(quotient / echelle)) +
+           (decimales > 0 ? 1 + size_t(decimales) : 0);
 }
 
 size_t nb_caracteres(int64_t valeur)

@@ -37,8 +37,9 @@ inline void efface(S_TAMPON& tampon)
     tampon.taille = 0;
 }
 
-// Room for at least n more bytes.
-void agrandit(S_TAMPON& tampon, size_t n);
+// Room for at least n more bytes. Kept out of line: the appends below, on
+// every cell, are then a test and a copy.
+[[gnu::noinline]] void agrandit(S_TAMPON& tampon, size_t n);
 
 // n bytes at the end, for the caller to fill.
 inline char* ajoute_place(S_TAMPON& tampon, size_t n)
@@ -87,6 +88,8 @@ void ajoute_entier(S_TAMPON& tampon, int64_t valeur);
 // decimals, rounded half away from zero, in integers: "12.50", "-3.00"; with
 // signe, a positive result that does not round to 0 gets a "+".
 void ajoute_quotient(S_TAMPON& tampon, int64_t numerateur, int64_t denominateur, int decimales, bool signe);
+// The characters ajoute_quotient writes, worked out without writing them.
+size_t longueur_quotient(int64_t numerateur, int64_t denominateur, int decimales, bool signe);
 // The number of characters of a decimal integer.
 size_t nb_caracteres(int64_t valeur);
 // Up to 2 decimals, no sign for positive numbers (the threshold as given).

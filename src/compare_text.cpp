@@ -25,6 +25,20 @@ const char* couleur_drapeau(T_DRAPEAU drapeau)
     }
 }
 
+// A change's percent as a fraction for ajoute_quotient: 100 times the
+// difference over the baseline's size (over 1 from a baseline of 0).
+int64_t numerateur_pourcentage(const S_CHANGEMENT& changement)
+{
+    return changement.difference * 100;
+}
+
+int64_t denominateur_pourcentage(const S_CHANGEMENT& changement)
+{
+    // 0 to 0 is the one change from 0 with a percent: 0.
+    const int64_t taille_reference = changement.reference < 0 ? -changement.reference : changement.reference;
+    return std::max<int64_t>(taille_reference, 1);
+}
+
 // Characters on a terminal: the bytes that do not continue a UTF-8 sequence.
 size_t largeur(std::string_view texte)
 {
@@ -61,13 +75,24 @@ void termine_ligne(S_TAMPON& tampon, size_t fin_contenu)
 
 // The change cell of a run with its flag's name when it is beyond the
 // threshold: "+14 (+11.0%) regression".
+bool a_nom_de_drapeau(const S_CHANGEMENT& c)
+{
+    return c.comparable && c.drapeau != T_DRAPEAU::aucun;
+}
+
 void ajoute_cellule_changement(S_TAMPON& tampon, const S_CHANGEMENT& c)
 {
     ajoute_changement(tampon, c);
-    if (c.comparable && c.drapeau != T_DRAPEAU::aucun) {
+    if (a_nom_de_drapeau(c)) {
         ajoute_octet(tampon, ' ');
         ajoute_texte(tampon, nom_drapeau(c.drapeau));
     }
+}
+
+// The characters of that cell, worked out without writing it.
+size_t longueur_cellule_changement(const S_CHANGEMENT& c)
+{
+    return longueur_changement(c) + (a_nom_de_drapeau(c) ? 1 + std::strlen(nom_drapeau(c.drapeau)) : 0);
 }
 
 // The widths of the columns, and the summary counted on the same pass.
@@ -92,7 +117,6 @@ S_LARGEURS mesure_colonnes(const S_TABLE& table)
     std::vector<S_LARGEURS> parties(nb_parts(table), largeurs);
     mesure_en_parallele(table, [&](uint32_t debut, uint32_t fin, uint32_t part) {
         S_LARGEURS partie = parties[part];
-        S_TAMPON cellule = tampon_en_memoire();
         S_MESURES mesures;
         for (uint32_t ligne = debut; ligne < fin; ++ligne) {
             mesure_ligne(table, ligne, mesures);
@@ -103,9 +127,7 @@ S_LARGEURS mesure_colonnes(const S_TABLE& table)
                     continue;
                 const S_CHANGEMENT c = changement(table, mesures, run);
                 compte_drapeau(partie.total, c.drapeau);
-                efface(cellule);
-                ajoute_cellule_changement(cellule, c);
-                partie.changements[run] = std::max(partie.changements[run], cellule.taille);
+                partie.changements[run] = std::max(partie.changements[run], longueur_cellule_changement(c));
             }
         }
         parties[part] = std::move(partie);
@@ -222,11 +244,21 @@ void ajoute_changement(S_TAMPON& tampon, const S_CHANGEMENT& changement)
     ajoute_octet(tampon, ')');
 }
 
+size_t longueur_changement(const S_CHANGEMENT& changement)
+{
+    if (!changement.comparable)
+        return std::strlen(nom_drapeau(changement.drapeau));
+    const size_t pourcentage =
+        changement.pourcentage_defini
+            ? longueur_quotient(numerateur_pourcentage(changement), denominateur_pourcentage(changement), 1, true) + 1
+            : 3;
+    return (changement.difference > 0) + nb_caracteres(changement.difference) + 2 + pourcentage + 1;
+}
+
 void ajoute_pourcentage(S_TAMPON& tampon, const S_CHANGEMENT& changement, int decimales, bool signe)
 {
-    // 0 to 0 is the one change from 0 with a percent: 0.
-    const int64_t taille_reference = changement.reference < 0 ? -changement.reference : changement.reference;
-    ajoute_quotient(tampon, changement.difference * 100, std::max<int64_t>(taille_reference, 1), decimales, signe);
+    ajoute_quotient(tampon, numerateur_pourcentage(changement), denominateur_pourcentage(changement), decimales,
+                    signe);
 }
 
 void ecrit_texte(S_TAMPON& tampon, const S_TABLE& table, char* const* runs, bool couleur)

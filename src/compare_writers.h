@@ -23,6 +23,8 @@ constexpr uint32_t ENTREES_PAR_LISTE = 100;
 // (n/a)" from a baseline of 0, "new", "missing", or "" when neither run has a
 // value.
 void ajoute_changement(S_TAMPON& tampon, const S_CHANGEMENT& changement);
+// The characters of that cell, worked out without writing it.
+size_t longueur_changement(const S_CHANGEMENT& changement);
 // The percent of a comparable change whose percent is defined, exact to
 // decimales: "2.70", with signe "+2.7".
 void ajoute_pourcentage(S_TAMPON& tampon, const S_CHANGEMENT& changement, int decimales, bool signe);

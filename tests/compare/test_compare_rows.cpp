@@ -389,7 +389,29 @@ TEST(Echappements, Quotients)
         S_TAMPON tampon = tampon_en_memoire();
         ajoute_quotient(tampon, cas.numerateur, cas.denominateur, cas.decimales, cas.signe);
         EXPECT_EQ(contenu(tampon), cas.texte) << cas.numerateur << "/" << cas.denominateur;
+        EXPECT_EQ(longueur_quotient(cas.numerateur, cas.denominateur, cas.decimales, cas.signe),
+                  std::string_view(cas.texte).size())
+            << cas.numerateur << "/" << cas.denominateur;
     }
+}
+
+TEST(Formats, LongueurDesCellulesDeChangement)
+{
+    // The text table's widths are worked out without writing the cells:
+    // every pair of these numbers, through the signs, the percents that
+    // round up to one more digit (99.95 %), n/a, new and missing.
+    const int64_t nombres[] = {0, 1, -1, 7, -7, 9, 10, 99, 100, 1999, 2000, -2000, 9995, 10005, 2147483647,
+                               -2147483648LL, 4294967295LL};
+    for (const T_TYPE_ROD type : {ELT_SEND, ELT_PRINT})
+        for (const bool a_reference : {true, false})
+            for (const int64_t reference : nombres)
+                for (const bool a_valeur : {true, false})
+                    for (const int64_t valeur : nombres) {
+                        const S_CHANGEMENT c = evalue_changement(type, a_reference, reference, a_valeur, valeur, 10);
+                        S_TAMPON tampon = tampon_en_memoire();
+                        ajoute_changement(tampon, c);
+                        ASSERT_EQ(longueur_changement(c), tampon.taille) << contenu(tampon);
+                    }
 }
 
 }  // namespace
