@@ -218,6 +218,27 @@ T_BOOLEAN valeur_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF colonne, int32_t
     return 1;
 }
 
+T_VOID valeurs_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF nb, uint8_t* presents, int32_t* valeurs)
+{
+    const T_ENTIER_POSITIF tenues = elt ? std::min(nb, elt->nb_valeurs) : 0;
+    if (tenues && elt->colonnes) {
+        const unsigned char* bits = presences(elt);
+        for (T_ENTIER_POSITIF c = 0; c < tenues; ++c) {
+            presents[c] = uint8_t(bits[c / 8] >> (c % 8) & 1u);
+            valeurs[c] = presents[c] ? elt->colonnes[c] : 0;
+        }
+    } else {
+        for (T_ENTIER_POSITIF c = 0; c < tenues; ++c) {
+            presents[c] = elt->colonne == c;
+            valeurs[c] = presents[c] ? elt->valeur : 0;
+        }
+    }
+    for (T_ENTIER_POSITIF c = tenues; c < nb; ++c) {
+        presents[c] = 0;
+        valeurs[c] = 0;
+    }
+}
+
 S_ROD_COMPARE* suivant_elt(const S_ROD_COMPARE* elt)
 {
     return elt ? elt->suivant.u_elt : nullptr;

@@ -122,6 +122,10 @@ const char* label_elt(const S_ROD_COMPARE* elt);
 // 1 when column colonne holds a value, then stored in *valeur as the signed
 // 32-bit number that the table shows; 0 for an empty cell.
 T_BOOLEAN valeur_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF colonne, int32_t* valeur);
+// The cells of columns 0 to nb - 1 at once, into the nb places of each array
+// (borrowed): presents[c] 1 and valeurs[c] the number when column c holds a
+// value, 0 and 0 otherwise.
+T_VOID valeurs_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF nb, uint8_t* presents, int32_t* valeurs);
 S_ROD_COMPARE* suivant_elt(const S_ROD_COMPARE* elt);
 S_ROD_COMPARE* debut_scenario(const S_ROD_COMPARE* elt);
 S_ROD_COMPARE* elts_scenario(const S_ROD_COMPARE* elt);

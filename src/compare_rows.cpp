@@ -472,17 +472,16 @@ void mesure_ligne(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures)
         __builtin_prefetch(table.lignes[ligne + LIGNES_EN_AVANCE].elt);
     const S_LIGNE& l = table.lignes[ligne];
     mesures.type = type_elt(l.elt);
-    mesures.presents.resize(table.nb_runs);
-    mesures.valeurs.resize(table.nb_runs);
-    mesures.nombres.resize(table.nb_runs);
+    if (mesures.presents.size() != table.nb_runs) {
+        mesures.presents.resize(table.nb_runs);
+        mesures.valeurs.resize(table.nb_runs);
+        mesures.nombres.resize(table.nb_runs);
+    }
+    valeurs_elt(l.elt, table.nb_runs, mesures.presents.data(), mesures.valeurs.data());
     const bool temps = a_un_temps_dans_scenario(mesures.type);
     const int32_t* origines = table.origines.data() + size_t(l.groupe) * table.nb_runs;
-    for (uint32_t run = 0; run < table.nb_runs; ++run) {
-        int32_t valeur = 0;
-        mesures.presents[run] = uint8_t(valeur_elt(l.elt, run, &valeur));
-        mesures.valeurs[run] = valeur;
-        mesures.nombres[run] = temps ? int64_t(valeur) - origines[run] : valeur;
-    }
+    for (uint32_t run = 0; run < table.nb_runs; ++run)
+        mesures.nombres[run] = temps ? int64_t(mesures.valeurs[run]) - origines[run] : mesures.valeurs[run];
 }
 
 S_CHANGEMENT evalue_changement(T_TYPE_ROD type, bool a_reference, int64_t reference, bool a_valeur,

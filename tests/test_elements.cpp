@@ -36,6 +36,32 @@ TEST(Elements, CreationDUnElementSimple)
     }
 }
 
+TEST(Elements, ToutesLesCellulesDUnCoup)
+{
+    // valeurs_elt answers what valeur_elt answers column by column, for a
+    // value held in place, all columns in a block, a container, and columns
+    // asked beyond the element's.
+    Arbre global(0, 3);
+    compare(global, {[](Arbre& a) { return a.send("A", -5); }, [](Arbre& a) { return a.send("B", 7); },
+                     [](Arbre& a) { return a.send("A", 0); }});
+    Arbre seul(2, 4);
+    const std::vector<const S_ROD_COMPARE*> elements = {global.rod.racine.u_elt, suivant_elt(global.rod.racine.u_elt),
+                                                        seul.message("m", 9).u_elt,
+                                                        seul.procedure("P", vide).u_elt, nullptr};
+    ASSERT_NE(elements[0]->colonnes, nullptr);
+    for (const S_ROD_COMPARE* e : elements) {
+        constexpr T_ENTIER_POSITIF NB = 6;
+        uint8_t presents[NB];
+        int32_t valeurs[NB];
+        valeurs_elt(e, NB, presents, valeurs);
+        for (T_ENTIER_POSITIF c = 0; c < NB; ++c) {
+            int32_t valeur = 0;
+            EXPECT_EQ(presents[c], valeur_elt(e, c, &valeur)) << (e ? label_elt(e) : "null") << " " << c;
+            EXPECT_EQ(valeurs[c], presents[c] ? valeur : 0) << (e ? label_elt(e) : "null") << " " << c;
+        }
+    }
+}
+
 TEST(Elements, ConteneursSansValeurs)
 {
     Arbre a(1, 3);
