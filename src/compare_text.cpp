@@ -188,10 +188,11 @@ void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S
         ajoute_texte(tampon, marque);
     }
     ajoute_octet(tampon, ' ');
+    // The kinds' names are ASCII and at most LARGEUR_TYPE long.
+    const std::string_view type = nom_type(mesures.type);
+    ajoute_texte(tampon, type);
+    ajoute_espaces(tampon, LARGEUR_TYPE + 2 - type.size());
     size_t debut = tampon.taille;
-    ajoute_texte(tampon, nom_type(mesures.type));
-    aligne(tampon, debut, LARGEUR_TYPE + 2, false);
-    debut = tampon.taille;
     ajoute_texte(tampon, cle_suivie(suivi.cles, table, ligne));
     size_t fin_contenu = tampon.taille;
     ajoute_espaces(tampon, largeurs.cle - std::min(largeurs.cle, largeur_cle_suivie(suivi.cles)));
