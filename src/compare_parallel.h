@@ -28,11 +28,12 @@ uint32_t debut_part(uint32_t nb_lignes, uint32_t parts, uint32_t part);
 // Formats rows 0 to nb_lignes - 1 into tampon in their order with
 // formate(sortie, premiere, derniere, formateur), which writes rows
 // [premiere, derniere) into sortie. With formateurs >= 1, that many threads
-// format batches of lignes_par_lot rows in turn, each formateur (from 0)
-// into buffers of its own, while the calling thread hands the batches to
-// tampon in order; the formatting threads are done before a failed write
-// ends the program (status 7). With none, or when threads cannot be had, the
-// calling thread formats everything as formateur 0.
+// (formateur 0 to formateurs - 1) each take the next batch of lignes_par_lot
+// rows as they come free and format it into a buffer of its own, while the
+// calling thread hands the batches to tampon in order; the formatting
+// threads are done before a failed write ends the program (status 7). With
+// none, or when threads cannot be had, the calling thread formats everything
+// as formateur 0.
 void formate_en_ordre(
     S_TAMPON& tampon, uint32_t nb_lignes, uint32_t lignes_par_lot, uint32_t formateurs,
     const std::function<void(S_TAMPON& sortie, uint32_t premiere, uint32_t derniere, uint32_t formateur)>&

@@ -73,13 +73,14 @@ void termine_ligne(S_TAMPON& tampon, size_t fin_contenu)
     vide_si_plein(tampon);
 }
 
-// The change cell of a run with its flag's name when it is beyond the
-// threshold: "+14 (+11.0%) regression".
+// A change beyond the threshold shows its flag's name after its numbers.
 bool a_nom_de_drapeau(const S_CHANGEMENT& c)
 {
     return c.comparable && c.drapeau != T_DRAPEAU::aucun;
 }
 
+// The change cell of a run with its flag's name when it is beyond the
+// threshold: "+14 (+11.0%) regression".
 void ajoute_cellule_changement(S_TAMPON& tampon, const S_CHANGEMENT& c)
 {
     ajoute_changement(tampon, c);
@@ -192,7 +193,6 @@ void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S
     const std::string_view type = nom_type(mesures.type);
     ajoute_texte(tampon, type);
     ajoute_espaces(tampon, LARGEUR_TYPE + 2 - type.size());
-    size_t debut = tampon.taille;
     ajoute_texte(tampon, cle_suivie(suivi.cles, table, ligne));
     size_t fin_contenu = tampon.taille;
     ajoute_espaces(tampon, largeurs.cle - std::min(largeurs.cle, largeur_cle_suivie(suivi.cles)));
@@ -212,7 +212,7 @@ void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S
         ajoute_espaces(tampon, 2);
         const char* couleur_cellule = couleur ? couleur_drapeau(changements[run].drapeau) : "";
         ajoute_texte(tampon, couleur_cellule);
-        debut = tampon.taille;
+        const size_t debut = tampon.taille;
         ajoute_cellule_changement(tampon, changements[run]);
         const size_t longueur = tampon.taille - debut;
         if (*couleur_cellule)
