@@ -67,9 +67,10 @@ std::vector<std::string> grande_campagne()
         std::string rapport = "VEX_\n";
         for (int s = 0; s < 300; ++s) {
             rapport += "DS\n";
-            for (int e = 0; e < 250; ++e)
-                rapport += "SN \"e" + std::to_string(e % 40) + "\" \"\" \"" + std::to_string(1000 * s + e * (3 + run) + (e * s) % 17) +
-                           "\" \"0\"\nCH\n";
+            for (int e = 0; e < 250; ++e) {
+                const int temps = 1000 * s + e * (3 + run) + (e * s) % 17;
+                rapport += "SN \"e" + std::to_string(e % 40) + "\" \"\" \"" + std::to_string(temps) + "\" \"0\"\nCH\n";
+            }
             rapport += "FS \"s" + std::to_string(s % 7) + "\" \"" + std::to_string(s * (run + 1)) + "\"\n";
         }
         runs.push_back(fichier_temporaire(rapport));
