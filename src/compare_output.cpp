@@ -11,19 +11,27 @@ void agrandit(S_TAMPON& tampon, size_t n)
     tampon.zone.resize(std::max(2 * tampon.zone.size(), std::max(tampon.taille + n, TAILLE_BLOC_SORTIE / 4)));
 }
 
+namespace {
+
+// The bytes gathered in t to standard output; false for a failed write.
+bool envoie(const S_TAMPON& t)
+{
+    return std::fwrite(t.zone.data(), 1, t.taille, stdout) == t.taille;
+}
+
+}  // namespace
+
 void vide_tampon(S_TAMPON& tampon)
 {
     if (!tampon.vers_sortie)
         return;
-    ecrit_verifie(tampon.zone.data(), tampon.taille, "%s");
+    if (!envoie(tampon))
+        erreur_printf("%s");
     tampon.taille = 0;
 }
 
 bool envoie_suite(S_TAMPON& tampon, S_TAMPON& suite)
 {
-    const auto envoie = [](const S_TAMPON& t) {
-        return std::fwrite(t.zone.data(), 1, t.taille, stdout) == t.taille;
-    };
     bool envoye = true;
     if (tampon.vers_sortie) {
         envoye = envoie(tampon) && envoie(suite);
@@ -163,8 +171,6 @@ size_t longueur_utf8(std::string_view texte)
 }
 
 namespace {
-
-const char CHIFFRES_HEXA[] = "0123456789ABCDEF";
 
 // The UTF-8 form of a code point below U+0800.
 void ajoute_point_de_code(S_TAMPON& tampon, unsigned point)

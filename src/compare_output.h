@@ -95,6 +95,9 @@ size_t nb_caracteres(int64_t valeur);
 // Up to 2 decimals, no sign for positive numbers (the threshold as given).
 void ajoute_nombre(S_TAMPON& tampon, double nombre);
 
+// The hexadecimal digits of the \xHH and \u00HH escapes.
+inline constexpr char CHIFFRES_HEXA[] = "0123456789ABCDEF";
+
 // The bytes of a text that continue UTF-8 sequences (10xxxxxx): the others
 // are its characters on a terminal.
 size_t nb_suites_utf8(std::string_view texte);

@@ -58,7 +58,6 @@ bool a_echapper_dans_cle(unsigned char octet)
 // its length, and only measures when destination is null.
 size_t echappe_label(std::string_view label, bool pour_cle, char* destination)
 {
-    static const char chiffres[] = "0123456789ABCDEF";
     size_t longueur = 0;
     for (const char c : label) {
         const unsigned char octet = static_cast<unsigned char>(c);
@@ -73,8 +72,8 @@ size_t echappe_label(std::string_view label, bool pour_cle, char* destination)
                 taille = 2;
             } else if (octet < 0x20 || octet == 0x7F) {
                 morceau[1] = 'x';
-                morceau[2] = chiffres[octet >> 4];
-                morceau[3] = chiffres[octet & 15];
+                morceau[2] = CHIFFRES_HEXA[octet >> 4];
+                morceau[3] = CHIFFRES_HEXA[octet & 15];
                 taille = 4;
             } else {
                 morceau[1] = c;
