@@ -10,6 +10,7 @@
 // in the calling thread, then with worker threads. The two tables must be
 // the same bytes.
 #include "arblod.h"
+#include "fatal_errors.h"
 #include "loader.h"
 #include "zirozev.h"
 
@@ -95,9 +96,17 @@ std::string table(char** noms, T_ENTIER_POSITIF nb_fichiers, T_ENTIER_POSITIF nb
 {
     if (!std::freopen(chemin_sortie.c_str(), "w+", stdout))
         echec("cannot send standard output to", chemin_sortie);
-    S_ARBRE_ROD rapport = lit_fichiers_rod(noms, nb_fichiers, nb_fils);
-    affiche_rapport(rapport.racine.u_elt, SEPARATEUR_CELLULES, nb_fichiers);
-    detruit_rapport(&rapport);
+    S_REGLAGES_CHARGEMENT reglages;
+    reglages.nb_fils = nb_fils;
+    try {
+        S_ARBRE_ROD rapport = lit_fichiers_rod(noms, nb_fichiers, reglages);
+        affiche_rapport(rapport.racine.u_elt, SEPARATEUR_CELLULES, nb_fichiers);
+        detruit_rapport(&rapport);
+    } catch (...) {
+        // A run that ends early ends the same in both modes, after the same
+        // messages.
+        std::printf("status %d\n", ecrit_erreur_de_fin());
+    }
     std::string octets;
     if (std::fflush(stdout) || std::fseek(stdout, 0, SEEK_SET))
         echec("cannot read back", chemin_sortie);

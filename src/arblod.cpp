@@ -2,46 +2,17 @@
 // merge of per-file trees into the comparison tree.
 #include "arblod.h"
 
+#include "merge_steps.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <string.h>
+#include <vector>
 
 // ---------------------------------------------------------------------------
-// Quoted parameters: "..." with "" standing for one quote inside.
-
-S_CURSEUR_PARAMETRES parametres_de(const char* chaine_origine)
-{
-    // The line code stands first: its first byte never opens a parameter.
-    return S_CURSEUR_PARAMETRES{chaine_origine + 1, nullptr, nullptr, false};
-}
-
-const char* parametre_suivant(S_CURSEUR_PARAMETRES* parametres)
-{
-    if (parametres->dernier)
-        return parametres->dernier;
-    const char* curseur = strchrnul(parametres->curseur, '"');
-    if (*curseur == '"')
-        ++curseur;
-    const char* const contenu = curseur;
-    bool doubles = false;
-    for (;;) {
-        curseur = strchrnul(curseur, '"');
-        if (!*curseur || curseur[1] != '"')
-            break;
-        doubles = true;
-        curseur += 2;
-    }
-    parametres->fin = curseur;
-    parametres->doubles = doubles;
-    // An unterminated parameter answers for every higher number too.
-    if (*curseur)
-        parametres->curseur = curseur + 1;
-    else
-        parametres->dernier = contenu;
-    return contenu;
-}
+// Quoted parameter n of a line text
 
 const char* recherche_nieme_parametre(T_ENTIER_POSITIF n, const char* chaine_origine)
 {
@@ -56,64 +27,25 @@ const char* recherche_nieme_parametre(T_ENTIER_POSITIF n, const char* chaine_ori
     return contenu;
 }
 
-size_t copie_parametre(const char* source, char* destination)
-{
-    char* copie = destination;
-    // Content beyond the buffer is cut, the terminator always fits.
-    char* const limite = destination + TAILLE_PARAMETRE - 1;
-    while (source && copie < limite) {
-        const char* const guillemet = strchrnul(source, '"');
-        const size_t morceau = std::min(size_t(guillemet - source), size_t(limite - copie));
-        memcpy(copie, source, morceau);
-        copie += morceau;
-        source += morceau;
-        // A doubled quote stands for one; any other quote closes the parameter.
-        if (source != guillemet || !*source || source[1] != '"')
-            break;
-        if (copie < limite)
-            *copie++ = '"';
-        source += 2;
-    }
-    *copie = '\0';
-    return size_t(copie - destination);
-}
-
 T_VOID extrait_nieme_parametre(T_ENTIER_POSITIF n, char* destination, const char* chaine_origine)
 {
     if (destination)
         copie_parametre(recherche_nieme_parametre(n, chaine_origine), destination);
 }
 
-int32_t extrait_entier_borne(const char* texte, size_t longueur)
-{
-    size_t i = 0;
-    while (i < longueur && (texte[i] == ' ' || (texte[i] >= '\t' && texte[i] <= '\r')))
-        ++i;
-    const bool negatif = i < longueur && texte[i] == '-';
-    if (i < longueur && (texte[i] == '-' || texte[i] == '+'))
-        ++i;
-    const uint64_t limite = negatif ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
-    uint64_t grandeur = 0;
-    // Below this, ten times the magnitude plus a digit cannot reach the limit.
-    constexpr uint64_t sans_risque = ((uint64_t(1) << 63) - 10) / 10;
-    for (; i < longueur && texte[i] >= '0' && texte[i] <= '9'; ++i) {
-        const unsigned chiffre = unsigned(texte[i] - '0');
-        if (grandeur <= sans_risque)
-            grandeur = grandeur * 10 + chiffre;
-        else
-            grandeur = grandeur > (limite - chiffre) / 10 ? limite : grandeur * 10 + chiffre;
-    }
-    return int32_t(uint32_t(negatif ? 0 - grandeur : grandeur));
-}
-
-int32_t extrait_entier(const char* texte)
-{
-    // The text ends at its NUL, which stops the reading like any other byte.
-    return extrait_entier_borne(texte, SIZE_MAX);
-}
-
 // ---------------------------------------------------------------------------
 // Creation
+
+const char* mot_cle_type(T_TYPE_ROD type)
+{
+    switch (type) {
+    case ELT_MESSAGE: return "MESSAGE";
+    case ELT_SEND: return "SEND";
+    case ELT_PRINT: return "PRINT";
+    case ELT_SCENARIO: return "SCENARIO";
+    default: return nullptr;
+    }
+}
 
 T_VOID affecte_nouveau_elt_rod(PU_ELTS_ROD noeud, T_TYPE_ROD type, const char* label, int32_t valeur,
                                T_ENTIER_POSITIF num_rod, T_ENTIER_POSITIF nb_rods)
@@ -310,7 +242,7 @@ static T_VOID affecte_valeur(S_ARENE_ROD* arene, S_ELT_ROD* elt, T_ENTIER_POSITI
 
 // The child lists of an element, as the links that hold them; none for
 // plain elements.
-static size_t listes_filles(S_ELT_ROD* elt, PU_ELTS_ROD* listes[3])
+static size_t liens_des_listes_filles(S_ELT_ROD* elt, PU_ELTS_ROD* listes[3])
 {
     PU_ELTS_ROD handle;
     handle.u_elt = elt;
@@ -345,7 +277,7 @@ static PU_ELTS_ROD copie_elt(S_ARENE_ROD* arene, const S_ELT_ROD* elt)
     memcpy(copie.u_elt, elt, taille);
     copie.u_elt->suivant.u_elt = nullptr;
     PU_ELTS_ROD* listes[3];
-    for (size_t i = listes_filles(copie.u_elt, listes); i-- > 0;)
+    for (size_t i = liens_des_listes_filles(copie.u_elt, listes); i-- > 0;)
         listes[i]->u_elt = nullptr;
     return copie;
 }
@@ -366,8 +298,8 @@ static T_VOID recopie_liste(S_ARENE_ROD* arene, PU_ELTS_ROD* lien)
             *liste.destination = copie_elt(arene, source.u_elt);
             PU_ELTS_ROD* listes_copie[3];
             PU_ELTS_ROD* listes_source[3];
-            listes_filles(source.u_elt, listes_source);
-            for (size_t i = listes_filles(liste.destination->u_elt, listes_copie); i-- > 0;)
+            liens_des_listes_filles(source.u_elt, listes_source);
+            for (size_t i = liens_des_listes_filles(liste.destination->u_elt, listes_copie); i-- > 0;)
                 a_copier.push_back({listes_copie[i], *listes_source[i]});
             liste.destination = &liste.destination->u_elt->suivant;
         }
@@ -385,7 +317,7 @@ static size_t compte_elements(PU_ELTS_ROD elt)
         for (; liste.u_elt; liste = liste.u_elt->suivant) {
             ++nombre;
             PU_ELTS_ROD* listes[3];
-            for (size_t i = listes_filles(liste.u_elt, listes); i-- > 0;)
+            for (size_t i = liens_des_listes_filles(liste.u_elt, listes); i-- > 0;)
                 a_compter.push_back(*listes[i]);
         }
     }
@@ -400,8 +332,8 @@ T_VOID affecte_nieme_sous_elt(S_FUSION_ROD* fusion, PU_ELTS_ROD pu_elt_global, P
     assert(!strcmp (pu_elt_global.u_elt->label, pt_elt_rapport.u_elt->label));
     PU_ELTS_ROD* globales[3];
     PU_ELTS_ROD* filles[3];
-    listes_filles(pt_elt_rapport.u_elt, filles);
-    for (size_t i = listes_filles(pu_elt_global.u_elt, globales); i-- > 0;)
+    liens_des_listes_filles(pt_elt_rapport.u_elt, filles);
+    for (size_t i = liens_des_listes_filles(pu_elt_global.u_elt, globales); i-- > 0;)
         if (filles[i]->u_elt)
             fusion->a_fusionner.push_back({globales[i], *filles[i]});
 }

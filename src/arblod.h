@@ -1,12 +1,12 @@
-// Report element records, their creation, destruction and merge, and the
-// quoted parameters of report lines.
+// Report element records, their creation, destruction and merge, and
+// quoted parameter n of a line text.
 #ifndef ZIROZEV_ARBLOD_H
 #define ZIROZEV_ARBLOD_H
 
 #include "arena.h"
+#include "report_line.h"
 
 #include <cstdint>
-#include <vector>
 
 typedef uint32_t T_ENTIER_POSITIF;
 typedef int T_BOOLEAN;
@@ -21,9 +21,6 @@ enum T_TYPE_ROD : uint32_t {
     ELT_SCENARIO = 5,
     ELT_WAITTIL = 6
 };
-
-// Every caller of extrait_nieme_parametre hands over a buffer of this size.
-constexpr int TAILLE_PARAMETRE = 80;
 
 struct S_ELT_ROD;
 struct S_BLOC_ROD;
@@ -66,6 +63,11 @@ struct S_SCENARIO_ROD {
     PU_ELTS_ROD fin;
 };
 
+// The keyword of the kind in a row: "MESSAGE", "SEND", "PRINT" or
+// "SCENARIO"; null for the kinds without a row of their own and invalid
+// kinds.
+const char* mot_cle_type(T_TYPE_ROD type);
+
 // A tree with the memory that holds its records and labels.
 struct S_ARBRE_ROD {
     PU_ELTS_ROD racine;
@@ -75,28 +77,8 @@ struct S_ARBRE_ROD {
 // The writer's name for an element of the comparison tree.
 typedef S_ELT_ROD S_ROD_COMPARE;
 
-// Quoted parameters of a line text, walked one after the other: after a
-// parameter that the text ends in, the walk answers that one again.
-struct S_CURSEUR_PARAMETRES {
-    const char* curseur;
-    const char* dernier;  // set once the text has ended
-    // Of the parameter last answered: where its content ends (its closing
-    // quote or the end of the text) and whether it holds a doubled quote.
-    const char* fin;
-    bool doubles;
-};
-S_CURSEUR_PARAMETRES parametres_de(const char* chaine_origine);
-const char* parametre_suivant(S_CURSEUR_PARAMETRES* parametres);
 const char* recherche_nieme_parametre(T_ENTIER_POSITIF n, const char* chaine_origine);
-// Copies the parameter whose content starts at debut (null: none) into the
-// TAILLE_PARAMETRE bytes of destination, cut to fit; answers its length.
-size_t copie_parametre(const char* debut, char* destination);
 T_VOID extrait_nieme_parametre(T_ENTIER_POSITIF n, char* destination, const char* chaine_origine);
-
-// A value text read as strtol reads base 10, saturating at 64 bits, then
-// taken as a signed 32-bit integer; reading stops after longueur bytes.
-int32_t extrait_entier_borne(const char* texte, size_t longueur);
-int32_t extrait_entier(const char* texte);
 
 // Creation in an arena (borrowed); the label must live as long as the
 // tree. Trees that are merged together take their labels from one store
@@ -133,19 +115,6 @@ S_ROD_COMPARE* fin_scenario(const S_ROD_COMPARE* elt);
 S_ROD_COMPARE* fils_procedure(const S_ROD_COMPARE* elt);
 S_ROD_COMPARE* fils_waittil(const S_ROD_COMPARE* elt);
 
-// One merge of a per-file tree: the child lists still to merge, and the
-// lists moved whole from the per-file tree.
-struct S_FUSION_ROD {
-    struct S_LISTE_A_FUSIONNER {
-        PU_ELTS_ROD* curseur;
-        PU_ELTS_ROD rapport;
-    };
-    S_ARBRE_ROD* global;
-    T_ENTIER_POSITIF numero;
-    std::vector<S_LISTE_A_FUSIONNER> a_fusionner;
-    std::vector<PU_ELTS_ROD*> deplacees;
-};
-
 // Merges the per-file tree, whose elements hold their values in column
 // numero of nb_rods, into the comparison tree. The lists that match nothing
 // move into the comparison tree: the comparison tree takes the per-file
@@ -154,8 +123,4 @@ struct S_FUSION_ROD {
 // it with detruit_rapport.
 T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_ARBRE_ROD* rapport, T_ENTIER_POSITIF numero,
                             T_ENTIER_POSITIF nb_rods);
-// Checks a matched pair and queues the merge of their child lists (borrows
-// both).
-T_VOID affecte_nieme_sous_elt(S_FUSION_ROD* fusion, PU_ELTS_ROD pu_elt_global, PU_ELTS_ROD pt_elt_rapport);
-
 #endif

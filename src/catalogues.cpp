@@ -130,24 +130,33 @@ static QString repertoire_pour_qt(const std::string& chemin, int* descripteur)
     return *descripteur < 0 ? nom : QStringLiteral("/proc/self/fd/%1").arg(*descripteur);
 }
 
-void installe_traducteurs(QCoreApplication* application, const QStringList& prefixes_catalogues)
+QStringList prefixes_catalogues()
 {
-    const char* installation = std::getenv("VORPEXDIR");
-    if (!installation || !*installation) {
-        ecrit_chaine(QStringLiteral("Fatal Error: please setup VORPEXDIR environment variable.\n"),
-                     stderr);
-        std::exit(-1);
+    // Appended one by one: QList's appends report an exhausted heap, its
+    // initializer-list constructor does not.
+    QStringList prefixes;
+    prefixes << "zirozev_" << "vexgen_" << "xelpident_";
+    return prefixes;
+}
+
+S_INSTALLATION installe_traducteurs(QCoreApplication* application, const QStringList& prefixes_catalogues)
+{
+    S_INSTALLATION installation;
+    const char* repertoire = std::getenv("VORPEXDIR");
+    if (!repertoire || !*repertoire) {
+        installation.etat = T_INSTALLATION::variable_absente;
+        return installation;
     }
     // The path stays in the bytes of the variable, for the test and the
     // message alike.
-    const std::string chemin_locale = std::string(installation) + "/lib/locale";
+    installation.chemin_locale = std::string(repertoire) + "/lib/locale";
     struct stat etat;
-    if (stat(chemin_locale.c_str(), &etat) != 0 || !S_ISDIR(etat.st_mode)) {
-        std::fprintf(stderr, "Fatal Error: directory doesn't exist '%s'\n", chemin_locale.c_str());
-        std::exit(-1);
+    if (stat(installation.chemin_locale.c_str(), &etat) != 0 || !S_ISDIR(etat.st_mode)) {
+        installation.etat = T_INSTALLATION::repertoire_absent;
+        return installation;
     }
     int descripteur = -1;
-    const QString repertoire_locale = repertoire_pour_qt(chemin_locale, &descripteur);
+    const QString repertoire_locale = repertoire_pour_qt(installation.chemin_locale, &descripteur);
     const QString locale = nom_locale();
     for (const QString& prefixe : prefixes_catalogues) {
         // Owned by the application object, so freed with it.
@@ -159,4 +168,14 @@ void installe_traducteurs(QCoreApplication* application, const QStringList& pref
     }
     if (descripteur >= 0)
         close(descripteur);
+    installation.etat = T_INSTALLATION::installee;
+    return installation;
+}
+
+void ecrit_erreur_installation(const S_INSTALLATION& installation)
+{
+    if (installation.etat == T_INSTALLATION::variable_absente)
+        ecrit_chaine(QStringLiteral("Fatal Error: please setup VORPEXDIR environment variable.\n"), stderr);
+    else if (installation.etat == T_INSTALLATION::repertoire_absent)
+        std::fprintf(stderr, "Fatal Error: directory doesn't exist '%s'\n", installation.chemin_locale.c_str());
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <string>
 
 // The application object of a console program. It runs no event loop: it
 // gets an event dispatcher that does nothing, so that it starts no glib
@@ -17,10 +18,21 @@
 // destructor runs while an exhausted allocation is being reported.
 QCoreApplication* cree_application_console(int argc, char** argv);
 
+// The catalogue prefixes of the report tools, in the order they are
+// installed: "zirozev_", "vexgen_", "xelpident_".
+QStringList prefixes_catalogues();
+
+enum class T_INSTALLATION { installee, variable_absente, repertoire_absent };
+struct S_INSTALLATION {
+    T_INSTALLATION etat = T_INSTALLATION::installee;
+    std::string chemin_locale;  // $VORPEXDIR/lib/locale as built from the variable
+};
 // Installs one catalogue per prefix from $VORPEXDIR/lib/locale for the
-// locale named by LANG; ends the program with -1 when that directory is
-// missing.
-void installe_traducteurs(QCoreApplication* application, const QStringList& prefixes_catalogues);
+// locale named by LANG. When VORPEXDIR is unset or empty, or that directory
+// is missing, nothing is installed and the answer says which.
+S_INSTALLATION installe_traducteurs(QCoreApplication* application, const QStringList& prefixes_catalogues);
+// The untranslated message of a missing installation, on standard error.
+void ecrit_erreur_installation(const S_INSTALLATION& installation);
 
 // The text in the encoding of the process's locale; throws std::bad_alloc
 // when memory is short for the conversion.

@@ -54,21 +54,7 @@ QByteArray message_traduit(const char* message, const char* commentaire, const c
 [[noreturn]] void erreur_fatale(const char* message, const char* commentaire = nullptr,
                                 const char* format = nullptr)
 {
-    // Until the application object is made there is no catalogue to
-    // translate with, and Qt's state may be half built.
-    bool ecrit = false;
-    if (!QCoreApplication::startingUp()) {
-        try {
-            const QByteArray octets = message_traduit(message, commentaire, format);
-            ecrit_erreurs(octets.constData(), size_t(octets.size()));
-            ecrit = true;
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    if (!ecrit)
-        ecrit_message_source(message, format);
-    // exit, not _exit: rows already buffered for standard output go out first.
-    std::exit(STATUT_ERREUR_FATALE);
+    throw S_ERREUR_FATALE{message, commentaire, format};
 }
 
 const char* const MESSAGE_PRINTF = QT_TRANSLATE_NOOP(
@@ -76,6 +62,9 @@ const char* const MESSAGE_PRINTF = QT_TRANSLATE_NOOP(
 const char* const COMMENTAIRE_PRINTF = "%1 : the printf format";
 
 }  // namespace
+
+const char* const MESSAGE_MALLOC = QT_TRANSLATE_NOOP(
+    "Fatal error", "FATAL ERROR on malloc,\n Please contact your administrative.\n");
 
 int fprintf_verifie(FILE* flux, const char* format, ...)
 {
@@ -114,7 +103,22 @@ int sprintf_verifie(char* tampon, size_t taille, const char* format, ...)
 
 void erreur_malloc()
 {
-    erreur_fatale("FATAL ERROR on malloc,\n Please contact your administrative.\n");
+    erreur_fatale(MESSAGE_MALLOC);
+}
+
+void ecrit_erreur_fatale(const S_ERREUR_FATALE& erreur)
+{
+    // Until the application object is made there is no catalogue to
+    // translate with, and Qt's state may be half built.
+    if (!QCoreApplication::startingUp()) {
+        try {
+            const QByteArray octets = message_traduit(erreur.message, erreur.commentaire, erreur.format);
+            ecrit_erreurs(octets.constData(), size_t(octets.size()));
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    ecrit_message_source(erreur.message, erreur.format);
 }
 
 void* malloc_verifie(int32_t taille)

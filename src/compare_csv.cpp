@@ -66,7 +66,7 @@ void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table)
         const T_TYPE_ROD type = mesures.type;
         ajoute_champ(sortie, cle_suivie(suivi.cles, table, ligne));
         ajoute_octet(sortie, ',');
-        ajoute_texte(sortie, nom_type(type));
+        ajoute_texte(sortie, mot_cle_type(type));
         ajoute_octet(sortie, ',');
         ajoute_champ(sortie, label_ligne(table, ligne));
         for (uint32_t run = 0; run < table.nb_runs; ++run) {

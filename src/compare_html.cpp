@@ -139,7 +139,7 @@ void ecrit_plus_grands_changements(S_TAMPON& tampon, S_TAMPON& brouillon, const 
         ajoute_texte(tampon, "\"><td class=\"key\">");
         ajoute_cle_html(tampon, brouillon, table, cellule.ligne);
         ajoute_texte(tampon, "</td><td>");
-        ajoute_texte(tampon, nom_type(type_ligne(table, cellule.ligne)));
+        ajoute_texte(tampon, mot_cle_type(type_ligne(table, cellule.ligne)));
         ajoute_balise_nombre(tampon, "</td><td class=\"n\">", cellule.run + 1, "</td>");
         ajoute_balise_nombre(tampon, "<td class=\"n\">", reference, "</td>");
         ajoute_balise_nombre(tampon, "<td class=\"n\">", valeur, "</td><td class=\"n\">");
@@ -174,7 +174,7 @@ void ecrit_manquants_et_nouveaux(S_TAMPON& tampon, S_TAMPON& brouillon, const S_
                 ajoute_texte(tampon, "<li><span class=\"key\">");
                 ajoute_cle_html(tampon, brouillon, table, ligne);
                 ajoute_texte(tampon, "</span> (");
-                ajoute_texte(tampon, nom_type(mesures.type));
+                ajoute_texte(tampon, mot_cle_type(mesures.type));
                 ajoute_balise_nombre(tampon, ", run ", run + 1, ")</li>\n");
             }
         }
@@ -217,7 +217,7 @@ void ecrit_graphique(S_TAMPON& tampon, const S_TABLE& table, const std::vector<u
         const std::string_view label = label_ligne(table, ligne);
         ajoute_balise_nombre(tampon, "<text x=\"0\" y=\"", haut + hauteur_groupe / 2 + 3, "\"");
         ajoute_texte(tampon, drapeau_ligne(table, ligne) != T_DRAPEAU::aucun ? " class=\"flagged\">" : ">");
-        ajoute_texte(tampon, nom_type(type_ligne(table, ligne)));
+        ajoute_texte(tampon, mot_cle_type(type_ligne(table, ligne)));
         ajoute_octet(tampon, ' ');
         ajoute_html(tampon, label_court(label));
         ajoute_texte(tampon, label_court(label).size() < label.size() ? "\xE2\x80\xA6</text>\n" : "</text>\n");
@@ -258,7 +258,7 @@ void ecrit_tableau_scenario(S_TAMPON& tampon, S_TAMPON& brouillon, const S_TABLE
         ajoute_texte(tampon, "\"><td class=\"key\">");
         ajoute_cle_html(tampon, brouillon, table, ligne);
         ajoute_texte(tampon, "</td><td>");
-        ajoute_texte(tampon, nom_type(type_ligne(table, ligne)));
+        ajoute_texte(tampon, mot_cle_type(type_ligne(table, ligne)));
         ajoute_texte(tampon, "</td><td class=\"label\">");
         ajoute_html(tampon, label_ligne(table, ligne));
         ajoute_texte(tampon, "</td>");

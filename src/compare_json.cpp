@@ -53,7 +53,7 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, char* const* runs)
         ajoute_texte(sortie, ligne ? ",\n{\"key\":" : "\n{\"key\":");
         ajoute_chaine(sortie, cle_suivie(suivi.cles, table, ligne));
         ajoute_texte(sortie, ",\"type\":\"");
-        ajoute_texte(sortie, nom_type(type));
+        ajoute_texte(sortie, mot_cle_type(type));
         ajoute_texte(sortie, "\",\"label\":");
         ajoute_chaine(sortie, label_ligne(table, ligne));
         ajoute_texte(sortie, ",\"values\":");

@@ -3,6 +3,7 @@
 // CSV, JSON or HTML, with a verdict for continuous integration.
 #include "catalogues.h"
 #include "checked_calls.h"
+#include "fatal_errors.h"
 #include "compare_load.h"
 #include "compare_writers.h"
 
@@ -163,20 +164,6 @@ S_COMMANDE analyse_commande(int argc, char** argv)
     return commande;
 }
 
-// The catalogues of VORPEXDIR when it names an installation; without one the
-// texts stay in English rather than end the run.
-void installe_catalogues_disponibles(QCoreApplication* application)
-{
-    const char* installation = std::getenv("VORPEXDIR");
-    struct stat etat;
-    if (!installation || !*installation ||
-        stat((std::string(installation) + "/lib/locale").c_str(), &etat) != 0 || !S_ISDIR(etat.st_mode))
-        return;
-    QStringList prefixes_catalogues;
-    prefixes_catalogues << "zirozev_" << "vexgen_" << "xelpident_";
-    installe_traducteurs(application, prefixes_catalogues);
-}
-
 // Standard output goes to the file from here on; a file that cannot be
 // opened for writing is a failed write.
 void redirige_sortie(const char* chemin)
@@ -189,9 +176,9 @@ void redirige_sortie(const char* chemin)
     close(fichier);
 }
 
-int compare(const S_COMMANDE& commande, const S_ROD_COMPARE* arbre)
+int compare(const S_COMMANDE& commande, uint32_t nb_fils, const S_ROD_COMPARE* arbre)
 {
-    const S_TABLE table = construit_table(arbre, commande.nb_runs, commande.reference, commande.seuil);
+    const S_TABLE table = construit_table(arbre, commande.nb_runs, commande.reference, commande.seuil, nb_fils);
     // Only now: the output file may be one of the report files.
     if (commande.sortie)
         redirige_sortie(commande.sortie);
@@ -206,7 +193,7 @@ int compare(const S_COMMANDE& commande, const S_ROD_COMPARE* arbre)
     case T_FORMAT::json: ecrit_json(tampon, table, commande.runs); break;
     case T_FORMAT::html: ecrit_html(tampon, table, commande.runs); break;
     }
-    vide_tampon(tampon);
+    ecrit_tampon(tampon);
     fflush_verifie();
     return commande.echec_si_regression && resume(table).regressions ? STATUT_REGRESSION : 0;
 }
@@ -219,10 +206,15 @@ try {
     // The writers gather large blocks themselves; a failed write is seen at
     // the block that failed.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    installe_catalogues_disponibles(application);
+    // Without an installation the texts stay in English rather than end
+    // the run.
+    installe_traducteurs(application, prefixes_catalogues());
     const S_COMMANDE commande = analyse_commande(argc, argv);
-    return avec_arbre_comparaison(commande.runs, commande.nb_runs,
-                                  [&](const S_ROD_COMPARE* arbre) { return compare(commande, arbre); });
-} catch (const std::bad_alloc&) {
-    erreur_malloc();
+    S_REGLAGES_CHARGEMENT reglages;
+    reglages.nb_fils = nombre_de_fils(std::getenv("ZIROZEV_THREADS"), cpus_disponibles());
+    return avec_arbre_comparaison(commande.runs, commande.nb_runs, reglages, [&](const S_ROD_COMPARE* arbre) {
+        return compare(commande, reglages.nb_fils, arbre);
+    });
+} catch (...) {
+    return ecrit_erreur_de_fin();
 }

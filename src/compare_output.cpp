@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstdio>
 
-void agrandit(S_TAMPON& tampon, size_t n)
+void agrandit_tampon(S_TAMPON& tampon, size_t n)
 {
     tampon.zone.resize(std::max(2 * tampon.zone.size(), std::max(tampon.taille + n, TAILLE_BLOC_SORTIE / 4)));
 }
@@ -14,18 +14,18 @@ void agrandit(S_TAMPON& tampon, size_t n)
 namespace {
 
 // The bytes gathered in t to standard output; false for a failed write.
-bool envoie(const S_TAMPON& t)
+bool ecrit_octets_du_tampon(const S_TAMPON& t)
 {
     return std::fwrite(t.zone.data(), 1, t.taille, stdout) == t.taille;
 }
 
 }  // namespace
 
-void vide_tampon(S_TAMPON& tampon)
+void ecrit_tampon(S_TAMPON& tampon)
 {
     if (!tampon.vers_sortie)
         return;
-    if (!envoie(tampon))
+    if (!ecrit_octets_du_tampon(tampon))
         erreur_printf("%s");
     tampon.taille = 0;
 }
@@ -34,7 +34,7 @@ bool envoie_suite(S_TAMPON& tampon, S_TAMPON& suite)
 {
     bool envoye = true;
     if (tampon.vers_sortie) {
-        envoye = envoie(tampon) && envoie(suite);
+        envoye = ecrit_octets_du_tampon(tampon) && ecrit_octets_du_tampon(suite);
         tampon.taille = 0;
     } else {
         ajoute_texte(tampon, contenu(suite));

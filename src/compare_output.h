@@ -39,13 +39,13 @@ inline void efface(S_TAMPON& tampon)
 
 // Room for at least n more bytes. Kept out of line: the appends below, on
 // every cell, are then a test and a copy.
-[[gnu::noinline]] void agrandit(S_TAMPON& tampon, size_t n);
+[[gnu::noinline]] void agrandit_tampon(S_TAMPON& tampon, size_t n);
 
 // n bytes at the end, for the caller to fill.
 inline char* ajoute_place(S_TAMPON& tampon, size_t n)
 {
     if (tampon.zone.size() - tampon.taille < n)
-        agrandit(tampon, n);
+        agrandit_tampon(tampon, n);
     char* place = tampon.zone.data() + tampon.taille;
     tampon.taille += n;
     return place;
@@ -69,7 +69,7 @@ inline void ajoute_espaces(S_TAMPON& tampon, size_t nombre)
 }
 
 // Writes the bytes gathered so far (a failed write ends the program, status 7).
-void vide_tampon(S_TAMPON& tampon);
+void ecrit_tampon(S_TAMPON& tampon);
 
 // Appends the bytes that suite gathered in memory to tampon, and empties
 // suite; towards standard output, tampon's bytes then suite's are written as
@@ -80,7 +80,7 @@ bool envoie_suite(S_TAMPON& tampon, S_TAMPON& suite);
 inline void vide_si_plein(S_TAMPON& tampon)
 {
     if (tampon.vers_sortie && tampon.taille >= TAILLE_BLOC_SORTIE)
-        vide_tampon(tampon);
+        ecrit_tampon(tampon);
 }
 
 void ajoute_entier(S_TAMPON& tampon, int64_t valeur);

@@ -1,7 +1,6 @@
 #include "compare_rows.h"
 
 #include "compare_parallel.h"
-#include "loader.h"
 
 #include <algorithm>
 #include <atomic>
@@ -171,17 +170,6 @@ bool a_un_temps_dans_scenario(T_TYPE_ROD type)
     return type == ELT_SEND || type == ELT_MESSAGE;
 }
 
-const char* nom_type(T_TYPE_ROD type)
-{
-    switch (type) {
-    case ELT_MESSAGE: return "MESSAGE";
-    case ELT_SEND: return "SEND";
-    case ELT_PRINT: return "PRINT";
-    case ELT_SCENARIO: return "SCENARIO";
-    default: return "";
-    }
-}
-
 const char* nom_drapeau(T_DRAPEAU drapeau)
 {
     switch (drapeau) {
@@ -209,7 +197,7 @@ bool donne_une_ligne(T_TYPE_ROD type)
 // The lists under an element whose elements are its step's children, in the
 // table's order: a scenario's beginning, elements and end; the elements of a
 // procedure or WAITTIL. Answers how many.
-uint32_t listes_filles(const S_ROD_COMPARE* elt, T_TYPE_ROD type, const S_ROD_COMPARE* (&listes)[3])
+uint32_t tetes_des_listes_filles(const S_ROD_COMPARE* elt, T_TYPE_ROD type, const S_ROD_COMPARE* (&listes)[3])
 {
     switch (type) {
     case ELT_PROCEDURE: listes[0] = fils_procedure(elt); return 1;
@@ -256,7 +244,7 @@ void compte_tranche(const std::vector<S_SOMMET>& sommets, S_TRANCHE& tranche)
         lignes += donne_une_ligne(type);
         scenarios += type == ELT_SCENARIO;
         const S_ROD_COMPARE* filles[3];
-        for (uint32_t f = 0, n = listes_filles(elt, type, filles); f < n; ++f)
+        for (uint32_t f = 0, n = tetes_des_listes_filles(elt, type, filles); f < n; ++f)
             listes.push_back(filles[f]);
     };
     for (uint32_t i = tranche.premier; i < tranche.dernier; ++i) {
@@ -338,7 +326,7 @@ void remplit_tranche(S_TABLE& table, std::vector<uint8_t>& a_origine, const std:
             }
         }
         const S_ROD_COMPARE* filles[3];
-        const uint32_t n = listes_filles(elt, type, filles);
+        const uint32_t n = tetes_des_listes_filles(elt, type, filles);
         if (n) {
             // Pushed last to first, walked first to last; the lists of one
             // parent count their labels together.
@@ -370,9 +358,11 @@ void remplit_tranche(S_TABLE& table, std::vector<uint8_t>& a_origine, const std:
 
 }  // namespace
 
-S_TABLE construit_table(const S_ROD_COMPARE* arbre, uint32_t nb_runs, uint32_t reference, double seuil)
+S_TABLE construit_table(const S_ROD_COMPARE* arbre, uint32_t nb_runs, uint32_t reference, double seuil,
+                        uint32_t nb_fils)
 {
     S_TABLE table;
+    table.nb_fils = std::max<uint32_t>(nb_fils, 1);
     table.nb_runs = nb_runs;
     table.reference = reference;
     table.seuil = seuil;
@@ -389,7 +379,7 @@ S_TABLE construit_table(const S_ROD_COMPARE* arbre, uint32_t nb_runs, uint32_t r
     // thread so that large and small subtrees even out.
     constexpr uint32_t TRANCHES_PAR_FIL = 4;
     const uint32_t nb_sommets = uint32_t(sommets.size());
-    const uint32_t fils = std::max<uint32_t>(1, std::min<uint32_t>(nombre_de_fils_demande(), nb_sommets));
+    const uint32_t fils = std::max<uint32_t>(1, std::min<uint32_t>(table.nb_fils, nb_sommets));
     const uint32_t nb_tranches = std::max<uint32_t>(1, std::min(nb_sommets, fils * TRANCHES_PAR_FIL));
     std::vector<S_TRANCHE> tranches(nb_tranches);
     for (uint32_t t = 0; t < nb_tranches; ++t) {
@@ -545,7 +535,7 @@ uint32_t nb_parts(const S_TABLE& table)
     // Below this, a thread would cost more than it saves.
     constexpr size_t CELLULES_PAR_PART_MINIMUM = 1 << 16;
     const size_t cellules = table.lignes.size() * size_t(table.nb_runs);
-    return uint32_t(std::clamp<size_t>(cellules / CELLULES_PAR_PART_MINIMUM, 1, nombre_de_fils_demande()));
+    return uint32_t(std::clamp<size_t>(cellules / CELLULES_PAR_PART_MINIMUM, 1, table.nb_fils));
 }
 
 void mesure_en_parallele(const S_TABLE& table,

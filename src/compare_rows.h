@@ -73,6 +73,7 @@ struct S_LIGNE {
 struct S_TABLE {
     uint32_t nb_runs = 0;
     uint32_t reference = 0;  // the baseline run, from 0
+    uint32_t nb_fils = 1;    // threads that may measure and format rows
     double seuil = 10;       // percent
     S_SUITE_PAR_BLOCS<S_ETAPE_CLE> etapes;
     S_SUITE_PAR_BLOCS<S_LIGNE> lignes;
@@ -90,7 +91,9 @@ struct S_TABLE {
 
 // The rows of the comparison tree with nb_runs columns, in the table's order
 // (pre-order; procedures and WAITTIL give no row); borrows the tree.
-S_TABLE construit_table(const S_ROD_COMPARE* arbre, uint32_t nb_runs, uint32_t reference, double seuil);
+// Up to nb_fils threads build it, and measure and format its rows later.
+S_TABLE construit_table(const S_ROD_COMPARE* arbre, uint32_t nb_runs, uint32_t reference, double seuil,
+                        uint32_t nb_fils);
 
 T_TYPE_ROD type_ligne(const S_TABLE& table, uint32_t ligne);
 std::string_view label_ligne(const S_TABLE& table, uint32_t ligne);
@@ -98,7 +101,6 @@ std::string_view label_ligne(const S_TABLE& table, uint32_t ligne);
 // SCENARIO, SEND and MESSAGE rows measure times; PRINT rows count.
 bool mesure_un_temps(T_TYPE_ROD type);
 bool a_un_temps_dans_scenario(T_TYPE_ROD type);
-const char* nom_type(T_TYPE_ROD type);
 
 // The number compared across runs: the time within the scenario for SEND and
 // MESSAGE rows, the value otherwise. False for an empty cell.

@@ -190,7 +190,7 @@ void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S
     }
     ajoute_octet(tampon, ' ');
     // The kinds' names are ASCII and at most LARGEUR_TYPE long.
-    const std::string_view type = nom_type(mesures.type);
+    const std::string_view type = mot_cle_type(mesures.type);
     ajoute_texte(tampon, type);
     ajoute_espaces(tampon, LARGEUR_TYPE + 2 - type.size());
     ajoute_texte(tampon, cle_suivie(suivi.cles, table, ligne));

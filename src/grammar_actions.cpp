@@ -13,12 +13,13 @@ PU_ELTS_ROD comme_element(S_ELT_ROD* elt)
 // latest CH line, 32-bit wrap-around.
 PU_ELTS_ROD cree_elt_temps(S_ANALYSE_ROD* analyse, T_TYPE_ROD type, S_LIGNE_ROD ligne)
 {
-    const S_TEMPS_ROD base = analyse->lecteur->base_temps;
-    const int32_t valeur = int32_t(uint32_t(ligne.nombre) + uint32_t(base.valeur));
-    S_ELT_ROD* elt = cree_elt_rod(&analyse->rapport_courant.arene, type, ligne.label, valeur,
+    const S_TEMPS_ROD temps = temps_d_element(analyse->lecteur->temps, ligne.nombre);
+    S_ELT_ROD* elt = cree_elt_rod(&analyse->rapport_courant.arene, type, ligne.label, temps.valeur,
                                   analyse->numero, analyse->nb_rods);
-    if (base.origine != TEMPS_DU_FICHIER)
-        analyse->a_resoudre.push_back({elt, base.origine});
+    if (temps.origine != TEMPS_DU_FICHIER)
+        analyse->a_resoudre.push_back({elt, temps.origine});
+    if (analyse->garde_temps_propres)
+        analyse->temps_propres.push_back({elt, ligne.nombre});
     return comme_element(elt);
 }
 
@@ -98,6 +99,8 @@ void* alloue_pile(S_ANALYSE_ROD* analyse, size_t taille)
 
 void note_erreur(S_ANALYSE_ROD* analyse, const char* message)
 {
+    analyse->arretee = true;
+    analyse->octet_arret = analyse->lecteur->debut_token;
     analyse->messages += "yyerror: ";
     analyse->messages += message;
     analyse->messages += '\n';

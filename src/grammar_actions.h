@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-// A SEND or MESSAGE element whose value still lacks the time that the run
-// carried into the file: that time is added once the files before are
-// merged.
-struct S_TEMPS_A_RESOUDRE {
-    S_ELT_ROD* elt;
-    T_ORIGINE_TEMPS origine;
+// The number that the line of a SEND or MESSAGE element carries, before the
+// time base is added: the element's own time.
+struct S_TEMPS_PROPRE {
+    const S_ELT_ROD* elt;
+    int32_t temps;
 };
 
 // The parse of one report file: the context of the grammar and its actions.
@@ -31,6 +30,15 @@ struct S_ANALYSE_ROD {
     // The translated warning for an unnamed SEND, in the local encoding.
     const std::string* avertissement;
     std::vector<S_TEMPS_A_RESOUDRE> a_resoudre;
+    // With garde_temps_propres, the own time of every SEND and MESSAGE
+    // element built, in the order they were built (the file's order).
+    bool garde_temps_propres;
+    std::vector<S_TEMPS_PROPRE> temps_propres;
+    // Set when the parse stopped on a syntax error or a stack overflow: the
+    // offset in the file of the line of the token where it stopped (the
+    // file's size at its end).
+    bool arretee;
+    uint64_t octet_arret;
 };
 
 // A list under construction: its head, and its last element for appending.

@@ -48,7 +48,7 @@ S_CACHE_ETIQUETTES::S_ENTREE& place_de(S_CACHE_ETIQUETTES::S_ENTREE* table, size
 }
 
 // Doubles the table of the part; its entries keep their texts.
-void agrandit(S_PART* part)
+void double_table(S_PART* part)
 {
     const size_t capacite = part->capacite ? 2 * part->capacite : CAPACITE_INITIALE;
     auto* table = static_cast<S_CACHE_ETIQUETTES::S_ENTREE*>(
@@ -87,7 +87,7 @@ const char* etiquette_unique(S_ETIQUETTES_ROD* etiquettes, S_CACHE_ETIQUETTES* c
     S_PART* part = &etiquettes->parts[empreinte % NB_PARTS];
     std::lock_guard<std::mutex> garde(part->verrou);
     if (2 * (part->nombre + 1) > part->capacite)
-        agrandit(part);
+        double_table(part);
     S_CACHE_ETIQUETTES::S_ENTREE& entree = place_de(part->table, part->capacite, empreinte, texte, longueur);
     if (!entree.texte) {
         entree = {copie_texte_arene(&part->arene, texte, longueur), empreinte, uint32_t(longueur)};

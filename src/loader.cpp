@@ -1,7 +1,6 @@
 #include "loader.h"
 
 #include "catalogues.h"
-#include "checked_calls.h"
 #include "grammar.hpp"
 
 #include <QCoreApplication>
@@ -34,10 +33,11 @@ enum T_ETAT_FICHIER : int { FICHIER_LIBRE, FICHIER_PRIS, FICHIER_LU };
 // What the parse of one report file leaves for its merge.
 struct S_FICHIER_LU {
     bool ouvert = false;
+    int erreur_ouverture = 0;
     S_ANALYSE_ROD analyse{};
     // The file's times at its end, for the files after it.
-    S_TEMPS_ROD dernier_temps{};
-    S_TEMPS_ROD base_temps{};
+    S_TEMPS_FICHIER temps_de_fin{};
+    uint64_t ligne_arret = 0;
     // How the parse ended when it could not go on: a scanner message, or an
     // exhausted heap.
     const char* erreur_lecture = nullptr;
@@ -48,6 +48,7 @@ struct S_FICHIER_LU {
 struct S_CHARGEMENT_ROD {
     char** noms_rods;
     T_ENTIER_POSITIF nb_rods;
+    bool temps_propres;
     std::string avertissement;
     std::unique_ptr<S_FICHIER_LU[]> fichiers;
     std::unique_ptr<std::atomic<int>[]> etats;
@@ -63,6 +64,26 @@ struct S_CHARGEMENT_ROD {
     S_ETIQUETTES_ROD* etiquettes;  // the labels of every file, borrowed
 };
 
+// The line, from 1, that holds the byte at offset octet of the file: one
+// more than the newlines before it; 0 when the file cannot be read again.
+uint64_t ligne_de(int fichier, uint64_t octet)
+{
+    constexpr size_t TAILLE_COMPTE = 64 * 1024;
+    std::unique_ptr<char[]> tampon(new char[TAILLE_COMPTE]);
+    uint64_t lignes = 1;
+    for (uint64_t lus = 0; lus < octet;) {
+        const ssize_t n = pread(fichier, tampon.get(), size_t(std::min<uint64_t>(TAILLE_COMPTE, octet - lus)),
+                                off_t(lus));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 0;
+        lignes += uint64_t(std::count(tampon.get(), tampon.get() + n, '\n'));
+        lus += uint64_t(n);
+    }
+    return lignes;
+}
+
 // Parses file i into its slot with the reader given (borrows both). A
 // descriptor of -1 means the file is still to open; deja_relance tells
 // that the reader already reads it (the first file, past its header).
@@ -73,18 +94,23 @@ void lit_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteur, T_ENTIER_
     if (fichier < 0)
         fichier = open(chargement->noms_rods[i], O_RDONLY | O_CLOEXEC);
     lu.ouvert = fichier >= 0;
-    if (!lu.ouvert)
+    if (!lu.ouvert) {
+        lu.erreur_ouverture = errno;
         return;
+    }
     S_ANALYSE_ROD& analyse = lu.analyse;
     analyse.lecteur = lecteur;
     analyse.numero = i;
     analyse.nb_rods = chargement->nb_rods;
     analyse.avertissement = &chargement->avertissement;
+    analyse.garde_temps_propres = chargement->temps_propres;
     try {
         if (!deja_relance)
             relance_lecture(lecteur, fichier);
         analyse_rod(&analyse);
-        temps_de_fin(lecteur, &lu.dernier_temps, &lu.base_temps);
+        lu.temps_de_fin = temps_de_fin(lecteur);
+        if (analyse.arretee)
+            lu.ligne_arret = ligne_de(fichier, analyse.octet_arret);
     } catch (const S_ERREUR_LECTURE& erreur) {
         lu.erreur_lecture = erreur.message ? erreur.message : "";
     } catch (const std::bad_alloc&) {
@@ -178,107 +204,109 @@ S_FICHIER_LU& attend_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteu
 }
 
 // The first file that opens, its header read through the reader; -1 when
-// none opens. *premier is its index.
+// none opens. *premier is its index; the files before it are handed over
+// as not opened.
 int ouvre_premier(char** noms_rods, T_ENTIER_POSITIF nb_rods, S_LECTEUR_ROD* lecteur,
-                  T_ENTIER_POSITIF* premier, bool* etiquette)
+                  const std::function<void(const S_FICHIER_ROD&)>& consomme, T_ENTIER_POSITIF* premier,
+                  bool* etiquette)
 {
     for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i) {
         const int fichier = open(noms_rods[i], O_RDONLY | O_CLOEXEC);
-        if (fichier < 0)
+        if (fichier < 0) {
+            consomme(S_FICHIER_ROD{i, T_ISSUE_FICHIER::non_ouvert, errno, false, 0, nullptr, nullptr});
             continue;
+        }
         *premier = i;
         try {
             relance_lecture(lecteur, fichier);
+            char entete[TAILLE_ENTETE];
+            lit_entete(lecteur, entete, TAILLE_ENTETE - 1);
+            *etiquette = std::strstr(entete, "VEX_") != nullptr;
         } catch (...) {
             close(fichier);
             throw;
         }
-        char entete[TAILLE_ENTETE];
-        lit_entete(lecteur, entete, TAILLE_ENTETE - 1);
-        *etiquette = std::strstr(entete, "VEX_") != nullptr;
         return fichier;
     }
     return -1;
 }
 
-[[noreturn]] T_VOID termine_sur_erreur(S_CHARGEMENT_ROD* chargement, const S_FICHIER_LU& lu)
-{
-    arrete_ouvriers(chargement);
-    if (lu.memoire_epuisee)
-        erreur_malloc();
-    std::fprintf(stderr, "%s\n", lu.erreur_lecture);
-    std::exit(STATUT_ERREUR_SCANNER);
-}
-
-// Writes the file's messages, adds the times carried into it, merges it
-// into the comparison tree and frees it; the run's times move past it.
-T_VOID fusionne_fichier(S_CHARGEMENT_ROD* chargement, S_FICHIER_LU& lu, T_ENTIER_POSITIF i,
-                        S_ARBRE_ROD* global, int32_t* dernier_temps, int32_t* base_temps)
+// Writes the file's messages and hands it over, its times resolved; the
+// run's times move past it. A parse that could not go on ends the loading
+// here.
+T_VOID remet_fichier(S_FICHIER_LU& lu, T_ENTIER_POSITIF i, S_TEMPS_RUN* temps,
+                     const std::function<void(const S_FICHIER_ROD&)>& consomme)
 {
     std::fwrite(lu.analyse.messages.data(), 1, lu.analyse.messages.size(), stderr);
-    if (lu.erreur_lecture || lu.memoire_epuisee)
-        termine_sur_erreur(chargement, lu);
-    for (const S_TEMPS_A_RESOUDRE& a_resoudre : lu.analyse.a_resoudre)
-        a_resoudre.elt->valeur =
-            temps_resolu(S_TEMPS_ROD{a_resoudre.elt->valeur, a_resoudre.origine}, *dernier_temps, *base_temps);
-    const int32_t dernier_herite = *dernier_temps;
-    *dernier_temps = temps_resolu(lu.dernier_temps, dernier_herite, *base_temps);
-    *base_temps = temps_resolu(lu.base_temps, dernier_herite, *base_temps);
-    ajoute_nieme_rapport(global, &lu.analyse.rapport_courant, i, chargement->nb_rods);
+    if (lu.memoire_epuisee)
+        throw std::bad_alloc();
+    if (lu.erreur_lecture)
+        throw S_ERREUR_LECTURE{lu.erreur_lecture};
+    passe_fichier(temps, lu.analyse.a_resoudre, lu.temps_de_fin);
+    S_FICHIER_ROD fichier{i, T_ISSUE_FICHIER::lu, 0, lu.analyse.arretee, lu.ligne_arret,
+                          &lu.analyse.rapport_courant, &lu.analyse.temps_propres};
+    consomme(fichier);
     detruit_rapport(&lu.analyse.rapport_courant);
     lu.analyse = S_ANALYSE_ROD{};
 }
 
 }  // namespace
 
-T_ENTIER_POSITIF nombre_de_fils_demande()
+T_ENTIER_POSITIF nombre_de_fils(const char* demande, T_ENTIER_POSITIF cpus)
 {
-    const char* valeur = std::getenv("ZIROZEV_THREADS");
-    if (valeur && *valeur) {
-        char* fin;
-        const unsigned long nombre = std::strtoul(valeur, &fin, 10);
-        if (!*fin && nombre >= 1 && *valeur != '-')
-            return T_ENTIER_POSITIF(std::min<unsigned long>(nombre, UINT32_MAX));
+    if (!demande || !*demande)
+        return cpus;
+    uint64_t nombre = 0;
+    for (const char* chiffre = demande; *chiffre; ++chiffre) {
+        if (*chiffre < '0' || *chiffre > '9')
+            return cpus;
+        nombre = std::min<uint64_t>(nombre * 10 + uint64_t(*chiffre - '0'), cpus);
     }
+    return nombre ? T_ENTIER_POSITIF(nombre) : cpus;
+}
+
+T_ENTIER_POSITIF cpus_disponibles()
+{
     cpu_set_t cpus;
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
         return T_ENTIER_POSITIF(CPU_COUNT(&cpus));
     const unsigned materiel = std::thread::hardware_concurrency();
     return materiel ? materiel : 1;
 }
 
-S_ARBRE_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, T_ENTIER_POSITIF nb_fils)
+void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REGLAGES_CHARGEMENT& reglages,
+                         S_ARENE_ROD* labels, const std::function<void(const S_FICHIER_ROD& fichier)>& consomme)
 {
-    S_ARBRE_ROD global{{nullptr}, {nullptr, nullptr, nullptr}};
     if (!noms_rods || nb_rods == 0)
-        return global;
-    // The labels outlive the per-file trees: the comparison tree takes them
-    // at the end.
-    std::unique_ptr<S_ETIQUETTES_ROD, void (*)(S_ETIQUETTES_ROD*)> etiquettes(
-        cree_etiquettes(), [](S_ETIQUETTES_ROD* e) { detruit_etiquettes(e, nullptr); });
+        return;
+    // The labels outlive the per-file trees: they go to the caller's arena
+    // however the loading ends.
+    struct S_LABELS_DU_CHARGEMENT {
+        S_ETIQUETTES_ROD* etiquettes;
+        S_ARENE_ROD* preneur;
+        ~S_LABELS_DU_CHARGEMENT() { detruit_etiquettes(etiquettes, preneur); }
+    } store{cree_etiquettes(), labels};
     S_LECTEUR_ROD lecteur = lecteur_vide();
-    lecteur.etiquettes = etiquettes.get();
+    lecteur.etiquettes = store.etiquettes;
     std::unique_ptr<S_LECTEUR_ROD, void (*)(S_LECTEUR_ROD*)> garde_lecteur(&lecteur, libere_lecteur);
     T_ENTIER_POSITIF premier = 0;
     bool etiquette = false;
-    int fichier_premier;
-    try {
-        fichier_premier = ouvre_premier(noms_rods, nb_rods, &lecteur, &premier, &etiquette);
-    } catch (const S_ERREUR_LECTURE& erreur) {
-        std::fprintf(stderr, "%s\n", erreur.message);
-        std::exit(STATUT_ERREUR_SCANNER);
-    }
+    const int fichier_premier = ouvre_premier(noms_rods, nb_rods, &lecteur, consomme, &premier, &etiquette);
     if (fichier_premier < 0)
-        return global;
+        return;
     if (!etiquette) {
         close(fichier_premier);
-        return global;
+        consomme(S_FICHIER_ROD{premier, T_ISSUE_FICHIER::sans_etiquette, 0, false, 0, nullptr, nullptr});
+        for (T_ENTIER_POSITIF i = premier + 1; i < nb_rods; ++i)
+            consomme(S_FICHIER_ROD{i, T_ISSUE_FICHIER::non_lu, 0, false, 0, nullptr, nullptr});
+        return;
     }
 
     S_CHARGEMENT_ROD chargement;
     chargement.noms_rods = noms_rods;
     chargement.nb_rods = nb_rods;
-    chargement.etiquettes = etiquettes.get();
+    chargement.temps_propres = reglages.temps_propres;
+    chargement.etiquettes = store.etiquettes;
     chargement.avertissement = en_codage_local(QCoreApplication::translate(
         "ZIROZEV", "Unable to find message name. Please contact your administrative.\n")).toStdString();
     chargement.fichiers.reset(new S_FICHIER_LU[nb_rods]);
@@ -286,6 +314,7 @@ S_ARBRE_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, T_ENTIE
     for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i)
         chargement.etats[i].store(i == premier ? FICHIER_PRIS : FICHIER_LIBRE);
     const T_ENTIER_POSITIF suivants = nb_rods - premier - 1;
+    const T_ENTIER_POSITIF nb_fils = reglages.nb_fils;
     const T_ENTIER_POSITIF nb_ouvriers = std::min({nb_fils > 0 ? nb_fils - 1 : 0, suivants, FENETRE_MAX});
     chargement.prochain = premier + 1;
     chargement.fenetre = std::min(nb_ouvriers + 1, FENETRE_MAX);
@@ -293,20 +322,33 @@ S_ARBRE_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, T_ENTIE
     S_GARDE_OUVRIERS garde{&chargement};
     demarre_ouvriers(&chargement, nb_ouvriers);
 
-    int32_t dernier_temps = 0;
-    int32_t base_temps = 0;
+    S_TEMPS_RUN temps;
     lit_fichier(&chargement, &lecteur, premier, fichier_premier, true);
     for (T_ENTIER_POSITIF i = premier; i < nb_rods; ++i) {
         S_FICHIER_LU& lu = i == premier ? chargement.fichiers[i] : attend_fichier(&chargement, &lecteur, i);
         if (lu.ouvert)
-            fusionne_fichier(&chargement, lu, i, &global, &dernier_temps, &base_temps);
+            remet_fichier(lu, i, &temps, consomme);
+        else
+            consomme(S_FICHIER_ROD{i, T_ISSUE_FICHIER::non_ouvert, lu.erreur_ouverture, false, 0, nullptr, nullptr});
         {
             std::lock_guard<std::mutex> verrou(chargement.verrou);
             chargement.limite = i + 1 + chargement.fenetre;
         }
         chargement.changement.notify_all();
     }
-    arrete_ouvriers(&chargement);
-    detruit_etiquettes(etiquettes.release(), &global.arene);
+}
+
+S_ARBRE_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REGLAGES_CHARGEMENT& reglages)
+{
+    S_ARBRE_ROD global{{nullptr}, {nullptr, nullptr, nullptr}};
+    try {
+        charge_fichiers_rod(noms_rods, nb_rods, reglages, &global.arene, [&](const S_FICHIER_ROD& fichier) {
+            if (fichier.issue == T_ISSUE_FICHIER::lu)
+                ajoute_nieme_rapport(&global, fichier.arbre, fichier.numero, nb_rods);
+        });
+    } catch (...) {
+        detruit_rapport(&global);
+        throw;
+    }
     return global;
 }

@@ -3,17 +3,70 @@
 #define ZIROZEV_LOADER_H
 
 #include "arblod.h"
+#include "grammar_actions.h"
 
-// How many threads may parse report files: ZIROZEV_THREADS when it is a
-// whole number of 1 or more, else the CPUs this process may run on.
-T_ENTIER_POSITIF nombre_de_fils_demande();
+#include <cstdint>
+#include <functional>
+#include <vector>
 
-// The comparison tree of the files, one column per name, empty when
-// nothing was merged; the caller owns it. Up to nb_fils threads parse
-// files at the same time (1: all in the calling thread); whatever their
-// number, the files are merged in command-line order, and the messages,
-// the table and the ends on fatal errors are those of one file after the
-// other.
-S_ARBRE_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, T_ENTIER_POSITIF nb_fils);
+// The threads that a loading may use, from the text of ZIROZEV_THREADS
+// (null when it is unset): a whole number of 1 or more in plain decimal
+// digits asks for that many, never more than cpus; anything else (unset,
+// empty, 0, a sign, a blank, any other character) gives cpus.
+T_ENTIER_POSITIF nombre_de_fils(const char* demande, T_ENTIER_POSITIF cpus);
+// The CPUs this process may run on, 1 at least.
+T_ENTIER_POSITIF cpus_disponibles();
+
+// How a loading runs; main reads them once.
+struct S_REGLAGES_CHARGEMENT {
+    // Threads that may parse report files at the same time; 1 parses
+    // everything in the calling thread.
+    T_ENTIER_POSITIF nb_fils = 1;
+    // Keep the own time of every SEND and MESSAGE element (S_FICHIER_ROD).
+    bool temps_propres = false;
+};
+
+enum class T_ISSUE_FICHIER : uint8_t {
+    non_ouvert,      // the file could not be opened
+    sans_etiquette,  // the first file that opened, whose first line lacks "VEX_": the loading ends
+    non_lu,          // a file after that one, never opened
+    lu,              // parsed
+};
+
+// What became of one report file.
+struct S_FICHIER_ROD {
+    T_ENTIER_POSITIF numero;  // its column, from 0
+    T_ISSUE_FICHIER issue;
+    int erreur_ouverture;  // non_ouvert: errno of the open
+    // lu: whether the parse stopped on a syntax error or a stack overflow,
+    // and the line (from 1) of the token where it stopped, one past the
+    // last line when it stopped at the end of the file; 0 when it cannot be
+    // told (a stream that cannot be read again).
+    bool analyse_arretee;
+    uint64_t ligne_arret;
+    // lu: the file's tree, its times resolved; freed once the consumer
+    // returns, which may take its root and its arena.
+    S_ARBRE_ROD* arbre;
+    // lu, when the loading keeps own times: those of the tree's SEND and
+    // MESSAGE elements, in the file's order (and the elements that a stopped
+    // parse built and that are not in the tree).
+    const std::vector<S_TEMPS_PROPRE>* temps_propres;
+};
+
+// Loads the report files and hands each to consomme in command-line order,
+// in the calling thread, once every file before it was handed over; a
+// file's parser diagnostics are written on standard error just before.
+// Whatever the number of threads, the calls, the messages and their order
+// are those of one file after the other. The labels of the trees are
+// stored once for the whole loading (the same text is the same pointer) and
+// go into the arena labels, which holds them as long as it lives. Throws
+// S_ERREUR_LECTURE for a fatal read error of the scanner and std::bad_alloc
+// for an exhausted heap, at the file that met it, after the files before it.
+void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REGLAGES_CHARGEMENT& reglages,
+                         S_ARENE_ROD* labels, const std::function<void(const S_FICHIER_ROD& fichier)>& consomme);
+
+// The comparison tree of the files, one column per name, empty when nothing
+// was merged; the caller owns it. Throws as charge_fichiers_rod does.
+S_ARBRE_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REGLAGES_CHARGEMENT& reglages);
 
 #endif

@@ -10,7 +10,7 @@
 namespace {
 
 // Hands bytes to standard output, counting what it took.
-void envoie(S_SORTIE_ROD* sortie, const char* octets, size_t longueur)
+void ecrit_sur_stdout(S_SORTIE_ROD* sortie, const char* octets, size_t longueur)
 {
     if (fwrite_unlocked(octets, 1, longueur, stdout) != longueur)
         throw S_ECRITURE_REFUSEE{};
@@ -21,7 +21,7 @@ void vide(S_SORTIE_ROD* sortie)
 {
     if (!sortie->utilises)
         return;
-    envoie(sortie, sortie->octets, sortie->utilises);
+    ecrit_sur_stdout(sortie, sortie->octets, sortie->utilises);
     sortie->utilises = 0;
 }
 
@@ -52,7 +52,7 @@ void ecrit_piece_hors_tampon(S_SORTIE_ROD* sortie, const char* texte, size_t lon
         return compte(sortie, longueur, format);
     vide(sortie);
     if (longueur > TAILLE_SORTIE)
-        return envoie(sortie, texte, longueur);
+        return ecrit_sur_stdout(sortie, texte, longueur);
     std::memcpy(sortie->octets, texte, longueur);
     sortie->utilises = longueur;
 }

@@ -2,8 +2,8 @@
 // code and a newline ends it; every other byte of the stream is dropped.
 #include "scanner.h"
 
-#include "arblod.h"
 #include "grammar.hpp"
+#include "report_line.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -78,6 +78,7 @@ size_t remplit_tampon(S_LECTEUR_ROD* lecteur)
         (TAILLE_PAGE - (reinterpret_cast<uintptr_t>(lecteur->texte) + en_attente) % TAILLE_PAGE) % TAILLE_PAGE;
     const size_t debut = en_attente + decalage + TAILLE_PAGE < lecteur->capacite ? decalage : 0;
     std::memmove(lecteur->texte + debut, lecteur->texte + lecteur->position, en_attente);
+    lecteur->octets_avant_texte += lecteur->position - debut;
     lecteur->position = debut;
     lecteur->fin = debut + en_attente;
     if (lecteur->fin + 1 >= lecteur->capacite) {
@@ -93,7 +94,7 @@ size_t remplit_tampon(S_LECTEUR_ROD* lecteur)
     return lus;
 }
 
-void vide_tampon(S_LECTEUR_ROD* lecteur)
+void efface_texte_lu(S_LECTEUR_ROD* lecteur)
 {
     lecteur->position = lecteur->fin = 0;
     lecteur->saute_ligne = false;
@@ -123,7 +124,7 @@ const char* label_de(S_LECTEUR_ROD* lecteur, const char* debut, const S_CURSEUR_
 int token_de_ligne(S_LECTEUR_ROD* lecteur, int code, const char* ligne, S_LIGNE_ROD* valeur)
 {
     if (code == TOKEN_CH) {
-        lecteur->base_temps = lecteur->dernier_temps;
+        temps_ligne_ch(&lecteur->temps);
         return code;
     }
     S_CURSEUR_PARAMETRES parametres = parametres_de(ligne);
@@ -136,7 +137,7 @@ int token_de_ligne(S_LECTEUR_ROD* lecteur, int code, const char* ligne, S_LIGNE_
     case TOKEN_SN:
         valeur->label = label_de(lecteur, debut, parametres);
         parametre_suivant(&parametres);
-        lecteur->dernier_temps = S_TEMPS_ROD{nombre_de(parametre_suivant(&parametres)), TEMPS_DU_FICHIER};
+        temps_ligne_datee(&lecteur->temps, nombre_de(parametre_suivant(&parametres)));
         if (code == TOKEN_SN)
             valeur->nombre = nombre_de(parametre_suivant(&parametres));
         break;
@@ -190,6 +191,7 @@ int lit_ligne_codee(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token)
                        static_cast<char*>(std::memchr(recherche, '\n', size_t(fin - recherche)))) {
                 const int code = fin_de_ligne - ligne >= 2 ? code_de_ligne(ligne[0], ligne[1]) : 0;
                 if (code) {
+                    lecteur->debut_token = lecteur->octets_avant_texte + size_t(ligne - lecteur->texte);
                     lecteur->position = size_t(fin_de_ligne - lecteur->texte) + 1;
                     lecteur->sans_fin_de_ligne = 0;
                     *fin_de_ligne = '\0';
@@ -208,21 +210,14 @@ int lit_ligne_codee(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token)
         lecteur->sans_fin_de_ligne = size_t(fin - ligne);
         if (remplit_tampon(lecteur) == 0) {
             // End of the stream: an unfinished last line gives nothing.
-            vide_tampon(lecteur);
+            lecteur->debut_token = lecteur->octets_avant_texte + lecteur->fin;
+            efface_texte_lu(lecteur);
             return 0;
         }
     }
 }
 
 }  // namespace
-
-int32_t temps_resolu(S_TEMPS_ROD temps, int32_t dernier_herite, int32_t base_heritee)
-{
-    const int32_t herite = temps.origine == TEMPS_DERNIER_HERITE ? dernier_herite
-                           : temps.origine == TEMPS_BASE_HERITEE  ? base_heritee
-                                                                  : 0;
-    return int32_t(uint32_t(temps.valeur) + uint32_t(herite));
-}
 
 S_LECTEUR_ROD lecteur_vide()
 {
@@ -245,12 +240,13 @@ void relance_lecture(S_LECTEUR_ROD* lecteur, int fichier)
         if (!lecteur->cache)
             throw std::bad_alloc();
     }
-    vide_tampon(lecteur);
+    efface_texte_lu(lecteur);
     lecteur->token_en_attente = -1;
     lecteur->erreur_en_attente = nullptr;
     lecteur->fichier_rod = fichier;
-    lecteur->dernier_temps = S_TEMPS_ROD{0, TEMPS_DERNIER_HERITE};
-    lecteur->base_temps = S_TEMPS_ROD{0, TEMPS_BASE_HERITEE};
+    lecteur->temps = temps_au_debut_du_fichier();
+    lecteur->octets_avant_texte = 0;
+    lecteur->debut_token = 0;
 }
 
 void lit_entete(S_LECTEUR_ROD* lecteur, char* destination, size_t limite)
@@ -263,7 +259,7 @@ void lit_entete(S_LECTEUR_ROD* lecteur, char* destination, size_t limite)
                lecteur->fin - lecteur->position < place && remplit_tampon(lecteur) > 0) {
         }
     } catch (const S_ERREUR_LECTURE&) {
-        vide_tampon(lecteur);
+        efface_texte_lu(lecteur);
         *destination = '\0';
         return;
     }
@@ -286,6 +282,7 @@ int lit_token(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token)
     if (lecteur->token_en_attente >= 0) {
         const int code = lecteur->token_en_attente;
         *valeur_token = lecteur->valeur_en_attente;
+        lecteur->debut_token = lecteur->debut_token_en_attente;
         lecteur->token_en_attente = -1;
         return code;
     }
@@ -296,24 +293,25 @@ int lit_token(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token)
     // line of the run sets the same time base: the run is one token. The line
     // after it waits for the next request; the times the parser saw stay
     // noted, should it stop at the run.
-    lecteur->dernier_avant_attente = lecteur->dernier_temps;
-    lecteur->base_avant_attente = lecteur->base_temps;
+    lecteur->temps_avant_attente = lecteur->temps;
+    const uint64_t debut_ch = lecteur->debut_token;
     try {
         int suivant;
         while ((suivant = lit_ligne_codee(lecteur, &lecteur->valeur_en_attente)) == TOKEN_CH) {
         }
         lecteur->token_en_attente = suivant;
+        lecteur->debut_token_en_attente = lecteur->debut_token;
     } catch (...) {
         lecteur->erreur_en_attente = std::current_exception();
     }
+    lecteur->debut_token = debut_ch;
     return TOKEN_CH;
 }
 
-void temps_de_fin(const S_LECTEUR_ROD* lecteur, S_TEMPS_ROD* dernier_temps, S_TEMPS_ROD* base_temps)
+S_TEMPS_FICHIER temps_de_fin(const S_LECTEUR_ROD* lecteur)
 {
     const bool en_avance = lecteur->token_en_attente >= 0 || lecteur->erreur_en_attente;
-    *dernier_temps = en_avance ? lecteur->dernier_avant_attente : lecteur->dernier_temps;
-    *base_temps = en_avance ? lecteur->base_avant_attente : lecteur->base_temps;
+    return en_avance ? lecteur->temps_avant_attente : lecteur->temps;
 }
 
 void libere_lecteur(S_LECTEUR_ROD* lecteur)

@@ -3,6 +3,7 @@
 #define ZIROZEV_SCANNER_H
 
 #include "labels.h"
+#include "time_carry.h"
 
 #include <atomic>
 #include <exception>
@@ -10,23 +11,6 @@
 #include <cstdint>
 
 constexpr int STATUT_ERREUR_SCANNER = 2;
-
-// Where a time stands when one file is scanned on its own: a number of the
-// file, or a number to add to what the run carried into the file (the time
-// of the latest DW or SN line, or the time base, of the files before it).
-enum T_ORIGINE_TEMPS : uint8_t {
-    TEMPS_DU_FICHIER,
-    TEMPS_DERNIER_HERITE,
-    TEMPS_BASE_HERITEE
-};
-
-struct S_TEMPS_ROD {
-    int32_t valeur;
-    T_ORIGINE_TEMPS origine;
-};
-
-// The time once the times carried into the file are known (32-bit wrap).
-int32_t temps_resolu(S_TEMPS_ROD temps, int32_t dernier_herite, int32_t base_heritee);
 
 // What a valued line hands to the grammar, taken from its quoted
 // parameters: the label (in the reader's label store) and the number the line
@@ -52,8 +36,11 @@ struct S_LECTEUR_ROD {
     size_t fin;
     bool saute_ligne;          // the bytes at position continue an uncoded line
     size_t sans_fin_de_ligne;  // bytes from position on known to hold no newline
-    S_TEMPS_ROD dernier_temps;  // time of the latest DW or SN line
-    S_TEMPS_ROD base_temps;     // dernier_temps as it was at the latest CH line
+    S_TEMPS_FICHIER temps;
+    // Offset in the file of texte[0], and of the line of the token last
+    // answered: where a parse that stops on that token stopped.
+    uint64_t octets_avant_texte;
+    uint64_t debut_token;
     S_ETIQUETTES_ROD* etiquettes;  // where labels go, borrowed
     S_CACHE_ETIQUETTES* cache;     // the reader's own, made by relance_lecture
     // Set by the loader when no more tokens are wanted; borrowed, may be null.
@@ -63,8 +50,8 @@ struct S_LECTEUR_ROD {
     // that reading it met, which comes out with the next request.
     int token_en_attente;  // -1: none
     S_LIGNE_ROD valeur_en_attente;
-    S_TEMPS_ROD dernier_avant_attente;
-    S_TEMPS_ROD base_avant_attente;
+    uint64_t debut_token_en_attente;
+    S_TEMPS_FICHIER temps_avant_attente;
     std::exception_ptr erreur_en_attente;
 };
 
@@ -85,7 +72,7 @@ void lit_entete(S_LECTEUR_ROD* lecteur, char* destination, size_t limite);
 int lit_token(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token);
 // The times as the parser has seen the file: a line read ahead and not yet
 // taken does not count.
-void temps_de_fin(const S_LECTEUR_ROD* lecteur, S_TEMPS_ROD* dernier_temps, S_TEMPS_ROD* base_temps);
+S_TEMPS_FICHIER temps_de_fin(const S_LECTEUR_ROD* lecteur);
 // Releases the buffer and the label cache.
 void libere_lecteur(S_LECTEUR_ROD* lecteur);
 

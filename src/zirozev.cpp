@@ -3,6 +3,7 @@
 #include "arblod.h"
 #include "catalogues.h"
 #include "checked_calls.h"
+#include "fatal_errors.h"
 #include "loader.h"
 #include "output_buffer.h"
 #include "zirozev.h"
@@ -23,17 +24,6 @@ constexpr int TAILLE_BANDEAU = 4096;
 const char OPTION_SEPARATEUR[] = "-SEPARATOR=";
 const char OPTION_TITRE[] = "-TITLE";
 const char SEPARATEUR_PAR_DEFAUT[] = "\t";
-
-const char* mot_cle(T_TYPE_ROD type)
-{
-    switch (type) {
-    case ELT_MESSAGE: return "MESSAGE";
-    case ELT_SEND: return "SEND";
-    case ELT_PRINT: return "PRINT";
-    case ELT_SCENARIO: return "SCENARIO";
-    default: return nullptr;
-    }
-}
 
 QByteArray traduit_bandeau(const char* texte)
 {
@@ -85,7 +75,7 @@ T_VOID ecrit_lignes(S_SORTIE_ROD* sortie, S_ROD_COMPARE* rapport, const char* se
         case ELT_SEND:
         case ELT_PRINT:
         case ELT_SCENARIO:
-            ecrit_texte(sortie, mot_cle(elt->type), "%s");
+            ecrit_texte(sortie, mot_cle_type(elt->type), "%s");
             affiche_valeurs(sortie, elt, separateur, nb_rods);
             if (elt->type == ELT_SCENARIO) {
                 a_ecrire.push_back(fin_scenario(elt));
@@ -166,10 +156,11 @@ T_BOOLEAN analyse_argument(T_ENTIER_POSITIF nb_arguments, char** arguments, char
 int main(int argc, char** argv)
 try {
     QCoreApplication* application = cree_application_console(argc, argv);
-
-    QStringList prefixes_catalogues;
-    prefixes_catalogues << "zirozev_" << "vexgen_" << "xelpident_";
-    installe_traducteurs(application, prefixes_catalogues);
+    const S_INSTALLATION installation = installe_traducteurs(application, prefixes_catalogues());
+    if (installation.etat != T_INSTALLATION::installee) {
+        ecrit_erreur_installation(installation);
+        return -1;
+    }
 
     const T_ENTIER_POSITIF nb_arguments = T_ENTIER_POSITIF(argc);
     char* separateur;
@@ -180,16 +171,18 @@ try {
                         OPTION_SEPARATEUR, OPTION_TITRE);
         return 1;
     }
+    S_REGLAGES_CHARGEMENT reglages;
+    reglages.nb_fils = nombre_de_fils(std::getenv("ZIROZEV_THREADS"), cpus_disponibles());
 
     affiche_bandeau();
     const T_ENTIER_POSITIF nb_rods = nb_arguments - premier_rod;
-    S_ARBRE_ROD rapport = lit_fichiers_rod(argv + premier_rod, nb_rods, nombre_de_fils_demande());
+    S_ARBRE_ROD rapport = lit_fichiers_rod(argv + premier_rod, nb_rods, reglages);
     if (avec_un_titre)
         affiche_titre(argv + premier_rod, nb_rods, separateur);
     affiche_rapport(rapport.racine.u_elt, separateur, nb_rods);
     detruit_rapport(&rapport);
     fflush_verifie();
     return 0;
-} catch (const std::bad_alloc&) {
-    erreur_malloc();
+} catch (...) {
+    return ecrit_erreur_de_fin();
 }

@@ -47,9 +47,8 @@ Analyse analyse(const std::string& contenu, bool decrire = true, T_ENTIER_POSITI
     for (const S_TEMPS_A_RESOUDRE& attente : etat.a_resoudre)
         a.a_resoudre += std::string(attente.elt->label) + " " +
                         decrit(S_TEMPS_ROD{attente.elt->valeur, attente.origine}) + "\n";
-    S_TEMPS_ROD dernier, base;
-    temps_de_fin(&lecteur, &dernier, &base);
-    a.temps_de_fin = decrit(dernier) + "/" + decrit(base);
+    const S_TEMPS_FICHIER fin = temps_de_fin(&lecteur);
+    a.temps_de_fin = decrit(fin.dernier) + "/" + decrit(fin.base);
     detruit_rapport(&etat.rapport_courant);
     libere_lecteur(&lecteur);
     close(fichier);

@@ -1,4 +1,5 @@
 // Merge of per-file trees into the comparison tree.
+#include "merge_steps.h"
 #include "trees.h"
 
 #include <gtest/gtest.h>

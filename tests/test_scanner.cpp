@@ -36,9 +36,8 @@ bool porte_un_nombre(int token)
 // The times as the parser has seen them: latest/base.
 std::string temps_vus(const S_LECTEUR_ROD* lecteur)
 {
-    S_TEMPS_ROD dernier, base;
-    temps_de_fin(lecteur, &dernier, &base);
-    return decrit(dernier) + "/" + decrit(base);
+    const S_TEMPS_FICHIER fin = temps_de_fin(lecteur);
+    return decrit(fin.dernier) + "/" + decrit(fin.base);
 }
 
 // One reader for every file of a test, as a thread that parses uses it.

@@ -20,7 +20,7 @@ const std::string ENTETE = "VEX_REPORT \"test\"\n";
 
 // verifie on the table of the report texts given, one run each.
 void avec_table(const std::vector<std::string>& rapports, const std::function<void(const S_TABLE&)>& verifie,
-                uint32_t reference = 0, double seuil = 10)
+                uint32_t reference = 0, double seuil = 10, uint32_t fils = 4)
 {
     std::vector<std::string> noms;
     for (const std::string& rapport : rapports)
@@ -28,8 +28,10 @@ void avec_table(const std::vector<std::string>& rapports, const std::function<vo
     std::vector<char*> runs;
     for (std::string& nom : noms)
         runs.push_back(nom.data());
-    avec_arbre_comparaison(runs.data(), T_ENTIER_POSITIF(runs.size()), [&](const S_ROD_COMPARE* arbre) {
-        verifie(construit_table(arbre, uint32_t(runs.size()), reference, seuil));
+    S_REGLAGES_CHARGEMENT reglages;
+    reglages.nb_fils = fils;
+    avec_arbre_comparaison(runs.data(), T_ENTIER_POSITIF(runs.size()), reglages, [&](const S_ROD_COMPARE* arbre) {
+        verifie(construit_table(arbre, uint32_t(runs.size()), reference, seuil, fils));
         return 0;
     });
 }
@@ -182,15 +184,16 @@ TEST(Table, PlagesDuNiveauSuperieur)
     size_t largeur = 0;
     for (const std::string& attendue : attendues)
         largeur = std::max(largeur, attendue.find('='));
-    for (const char* fils : {"1", "3", "16"}) {
-        setenv("ZIROZEV_THREADS", fils, 1);
-        avec_table({run1, run2}, [&](const S_TABLE& t) {
-            EXPECT_EQ(mesures(t), attendues) << fils << " threads";
-            EXPECT_EQ(t.scenarios.size(), 1u + 90 + 9) << fils << " threads";
-            EXPECT_EQ(t.largeur_cle_maximale, largeur) << fils << " threads";
-        });
+    for (uint32_t fils : {1u, 3u, 16u}) {
+        avec_table(
+            {run1, run2},
+            [&](const S_TABLE& t) {
+                EXPECT_EQ(mesures(t), attendues) << fils << " threads";
+                EXPECT_EQ(t.scenarios.size(), 1u + 90 + 9) << fils << " threads";
+                EXPECT_EQ(t.largeur_cle_maximale, largeur) << fils << " threads";
+            },
+            0, 10, fils);
     }
-    unsetenv("ZIROZEV_THREADS");
 }
 
 TEST(Table, OrigineHorsDeToutScenario)
@@ -208,11 +211,8 @@ TEST(Table, OrigineHorsDeToutScenario)
     }
     for (size_t i = 0; i + 1 < elements.size(); ++i)
         elements[i]->suivant.u_elt = elements[i + 1];
-    for (const char* fils : {"1", "16"}) {
-        setenv("ZIROZEV_THREADS", fils, 1);
-        EXPECT_EQ(mesures(construit_table(elements[0], 2, 0, 10)), attendues) << fils << " threads";
-    }
-    unsetenv("ZIROZEV_THREADS");
+    for (uint32_t fils : {1u, 16u})
+        EXPECT_EQ(mesures(construit_table(elements[0], 2, 0, 10, fils)), attendues) << fils << " threads";
     libere_arene(&arene);
 }
 
