@@ -4,8 +4,8 @@
 #include "catalogues.h"
 #include "checked_calls.h"
 #include "fatal_errors.h"
-#include "compare_load.h"
-#include "compare_writers.h"
+#include "load.h"
+#include "writers.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -62,7 +62,10 @@ const char AIDE[] =
 
 enum class T_FORMAT { texte, csv, json, html };
 
+enum class T_ACTION { compare, aide, version };
+
 struct S_COMMANDE {
+    T_ACTION action = T_ACTION::compare;
     uint32_t reference = 0;  // from 0
     double seuil = 10;
     T_FORMAT format = T_FORMAT::texte;
@@ -72,20 +75,23 @@ struct S_COMMANDE {
     uint32_t nb_runs = 0;
 };
 
-[[noreturn]] void refuse(const char* message = nullptr)
+// A refused command line, thrown up to main: the message (none: the usage
+// alone).
+struct S_REFUS {
+    std::string message;
+};
+
+[[noreturn]] void refuse(const std::string& message)
 {
-    if (message)
-        std::fprintf(stderr, "zirozev-compare: %s\n", message);
-    std::fputs(USAGE, stderr);
-    std::fputs("Try 'zirozev-compare --help' for more information.\n", stderr);
-    std::exit(STATUT_USAGE);
+    throw S_REFUS{message};
 }
 
-void affiche_et_termine(const char* texte)
+void ecrit_refus(const S_REFUS& refus)
 {
-    ecrit_verifie(texte, std::strlen(texte), "%s");
-    fflush_verifie();
-    std::exit(0);
+    if (!refus.message.empty())
+        std::fprintf(stderr, "zirozev-compare: %s\n", refus.message.c_str());
+    std::fputs(USAGE, stderr);
+    std::fputs("Try 'zirozev-compare --help' for more information.\n", stderr);
 }
 
 bool lit_nombre(const char* texte, double* nombre)
@@ -141,17 +147,16 @@ S_COMMANDE analyse_commande(int argc, char** argv)
             commande.echec_si_regression = true;
             break;
         case HELP:
-            affiche_et_termine((std::string(USAGE) + AIDE).c_str());
-            break;
+            commande.action = T_ACTION::aide;
+            return commande;
         case VERSION:
-            affiche_et_termine("zirozev-compare " ZIROZEV_VERSION "\n");
-            break;
+            commande.action = T_ACTION::version;
+            return commande;
         case ':':
-            refuse(("option '" + std::string(argv[optind - 1]) + "' requires an argument").c_str());
+            refuse("option '" + std::string(argv[optind - 1]) + "' requires an argument");
         default:
-            refuse(("unrecognized option '" +
-                    (optopt ? std::string("-") + char(optopt) : std::string(argv[optind - 1])) + "'")
-                       .c_str());
+            refuse("unrecognized option '" +
+                   (optopt ? std::string("-") + char(optopt) : std::string(argv[optind - 1])) + "'");
         }
     }
     if (optind >= argc)
@@ -164,16 +169,26 @@ S_COMMANDE analyse_commande(int argc, char** argv)
     return commande;
 }
 
-// Standard output goes to the file from here on; a file that cannot be
-// opened for writing is a failed write.
+// An output file that cannot be opened for writing: a failed write, which
+// main reports with the path and the system's reason.
+struct S_SORTIE_IMPOSSIBLE {
+    const char* chemin;
+    int erreur;
+};
+
+// Standard output goes to the file from here on.
 void redirige_sortie(const char* chemin)
 {
     const int fichier = open(chemin, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fichier < 0 || dup2(fichier, STDOUT_FILENO) < 0) {
-        std::fprintf(stderr, "zirozev-compare: %s: %s\n", chemin, std::strerror(errno));
-        std::exit(STATUT_ERREUR_FATALE);
-    }
+    if (fichier < 0 || dup2(fichier, STDOUT_FILENO) < 0)
+        throw S_SORTIE_IMPOSSIBLE{chemin, errno};
     close(fichier);
+}
+
+void ecrit_texte_seul(const std::string& texte)
+{
+    ecrit_verifie(texte.data(), texte.size(), "%s");
+    fflush_verifie();
 }
 
 int compare(const S_COMMANDE& commande, uint32_t nb_fils, const S_ROD_COMPARE* arbre)
@@ -210,11 +225,25 @@ try {
     // the run.
     installe_traducteurs(application, prefixes_catalogues());
     const S_COMMANDE commande = analyse_commande(argc, argv);
+    if (commande.action == T_ACTION::aide) {
+        ecrit_texte_seul(std::string(USAGE) + AIDE);
+        return 0;
+    }
+    if (commande.action == T_ACTION::version) {
+        ecrit_texte_seul("zirozev-compare " ZIROZEV_VERSION "\n");
+        return 0;
+    }
     S_REGLAGES_CHARGEMENT reglages;
     reglages.nb_fils = nombre_de_fils(std::getenv("ZIROZEV_THREADS"), cpus_disponibles());
     return avec_arbre_comparaison(commande.runs, commande.nb_runs, reglages, [&](const S_ROD_COMPARE* arbre) {
         return compare(commande, reglages.nb_fils, arbre);
     });
+} catch (const S_REFUS& refus) {
+    ecrit_refus(refus);
+    return STATUT_USAGE;
+} catch (const S_SORTIE_IMPOSSIBLE& sortie) {
+    std::fprintf(stderr, "zirozev-compare: %s: %s\n", sortie.chemin, std::strerror(sortie.erreur));
+    return STATUT_ERREUR_FATALE;
 } catch (...) {
     return ecrit_erreur_de_fin();
 }
