@@ -110,15 +110,16 @@ struct S_COMMANDE {
     uint32_t nb_runs = 0;
 };
 
-// A refused command line, thrown up to main: the message, in English (it is
-// translated as it is written).
+// A refused command line, thrown up to main: the source text of its message
+// (translated as it is written), whose %1 stands for argument.
 struct S_REFUS {
-    std::string message;
+    const char* message;
+    std::string argument;
 };
 
-[[noreturn]] void refuse(const std::string& message)
+[[noreturn]] void refuse(const char* message, const std::string& argument = "")
 {
-    throw S_REFUS{message};
+    throw S_REFUS{message, argument};
 }
 
 bool lit_nombre(const char* texte, double* nombre)
@@ -132,13 +133,13 @@ bool lit_nombre(const char* texte, double* nombre)
 // 0, in order, each once.
 std::vector<uint32_t> lit_liste(const char* texte, const char* option, uint32_t nb_runs)
 {
-    const std::string demande = std::string(option) + " wants run numbers such as 2, 1-3 or 1,2,5";
+    const char* const demande = "%1 wants run numbers such as 2, 1-3 or 1,2,5";
     std::vector<uint8_t> pris(nb_runs, 0);
     const char* p = texte;
     const auto numero = [&](uint32_t* n) {
         const auto lu = std::from_chars(p, texte + std::strlen(texte), *n);
         if (lu.ec != std::errc() || *n == 0)
-            refuse(demande);
+            refuse(demande, option);
         p = lu.ptr;
     };
     do {
@@ -150,9 +151,9 @@ std::vector<uint32_t> lit_liste(const char* texte, const char* option, uint32_t 
             numero(&fin);
         }
         if (fin < debut || *p != (*p == ',' ? ',' : '\0'))
-            refuse(demande);
+            refuse(demande, option);
         if (fin > nb_runs)
-            refuse(std::string(option) + " names a run beyond the report files");
+            refuse("%1 names a run beyond the report files", option);
         for (uint32_t run = debut; run <= fin; ++run)
             pris[run - 1] = 1;
     } while (*p++ == ',');
@@ -192,7 +193,7 @@ S_COMMANDE analyse_commande(int argc, char** argv)
     S_COMMANDE commande;
     // getopt's own messages would name the program by its path.
     opterr = 0;
-    const auto choix = [](const char* valeur, std::initializer_list<const char*> noms, const char* refus) {
+    const auto choix = [](const char* valeur, std::initializer_list<const char*> noms, const char* refus) -> int {
         int rang = 0;
         for (const char* nom : noms) {
             if (!std::strcmp(valeur, nom))
@@ -240,10 +241,8 @@ S_COMMANDE analyse_commande(int argc, char** argv)
             break;
         case HELP: commande.action = T_ACTION::aide; return commande;
         case VERSION: commande.action = T_ACTION::version; return commande;
-        case ':': refuse("option '" + std::string(argv[optind - 1]) + "' requires an argument");
-        default:
-            refuse("unrecognized option '" +
-                   (optopt ? std::string("-") + char(optopt) : std::string(argv[optind - 1])) + "'");
+        case ':': refuse("option '%1' requires an argument", argv[optind - 1]);
+        default: refuse("unrecognized option '%1'", optopt ? std::string("-") + char(optopt) : std::string(argv[optind - 1]));
         }
     }
     if (optind >= argc)
@@ -286,7 +285,7 @@ struct S_MOTIF {
 void compile(S_MOTIF& motif, const char* texte, const char* option)
 {
     if (regcomp(&motif.motif, texte, REG_EXTENDED | REG_NOSUB))
-        refuse(std::string(option) + " wants a POSIX extended regular expression");
+        refuse("%1 wants a POSIX extended regular expression", option);
     motif.compile = true;
 }
 
@@ -437,7 +436,9 @@ try {
         return compare(commande, comparaison, reglages.nb_fils, reglages, filtre.compile ? &filtre.motif : nullptr,
                        hausse_fatale.compile ? &hausse_fatale.motif : nullptr);
     } catch (const S_REFUS& refus) {
-        const QString message = QCoreApplication::translate(CONTEXTE, refus.message.c_str());
+        QString message = QCoreApplication::translate(CONTEXTE, refus.message);
+        if (!refus.argument.empty())
+            message = message.arg(QString::fromLocal8Bit(refus.argument.c_str()));
         ecrit_chaine("zirozev-compare: " + message + "\n", stderr);
         std::fputs(traduit(USAGE).constData(), stderr);
         std::fputs(traduit(ESSAI).constData(), stderr);

@@ -142,6 +142,13 @@ TEST(Comparaison, StatutsDeSortie)
          "/dev/full", "", fatal_printf, 7},
         {"sortie pleine, lignes formatees par des threads", grande, {"ZIROZEV_THREADS=4"}, "/dev/full", "",
          fatal_printf, 7},
+        {"messages du catalogue francais", {"--bogus", RUN1}, {"VORPEXDIR=" ZIROZEV_INSTALLATION, "LANG=fr_FR.UTF-8"}, "", "",
+         "zirozev-compare: option \xC2\xAB --bogus \xC2\xBB inconnue\nUsage : zirozev-compare [OPTION]... "
+         "FICHIER_DE_RAPPORT...\nEssayez \xC2\xAB zirozev-compare --help \xC2\xBB pour plus d'informations.\n", 1},
+        {"campagne incomplete en francais", {RUN1, MANQUANT}, {"VORPEXDIR=" ZIROZEV_INSTALLATION, "LANG=fr_FR.UTF-8"}, "",
+         "", "zirozev-compare : " + MANQUANT + " : ouverture impossible : Aucun fichier ou dossier de ce type\n"
+         "zirozev-compare : campagne incompl\xC3\xA8te, aucun rapport \xC3\xA9" "crit (--allow-incomplete l'\xC3\xA9" "crit "
+         "avec les runs signal\xC3\xA9s)\n", 4},
         {"options apres les fichiers", {RUN1, RUN2, "--format=csv"}, {}, "", "key,type,label,", "", 0},
         {"-- termine les options", {"--format=csv", "--allow-incomplete", "--", RUN1, "--baseline=2"}, {}, "",
          "key,type,label,", "zirozev-compare: --baseline=2: cannot be opened: No such file or directory\n", 0},
