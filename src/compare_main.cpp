@@ -5,6 +5,7 @@
 #include "checked_calls.h"
 #include "fatal_errors.h"
 #include "compare_load.h"
+#include "compare_output_file.h"
 #include "compare_writers.h"
 
 #include <QCoreApplication>
@@ -164,24 +165,25 @@ S_COMMANDE analyse_commande(int argc, char** argv)
     return commande;
 }
 
-// Standard output goes to the file from here on; a file that cannot be
-// opened for writing is a failed write.
-void redirige_sortie(const char* chemin)
-{
-    const int fichier = open(chemin, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fichier < 0 || dup2(fichier, STDOUT_FILENO) < 0) {
-        std::fprintf(stderr, "zirozev-compare: %s: %s\n", chemin, std::strerror(errno));
-        std::exit(STATUT_ERREUR_FATALE);
-    }
-    close(fichier);
-}
+// The output file that could not be made or put in place: a failed write.
+struct S_ERREUR_FICHIER_DE_SORTIE {
+    std::string chemin;
+    int erreur;
+};
+
+// Removes the temporary output however the run ends before it is in place.
+struct S_GARDE_SORTIE {
+    S_FICHIER_DE_SORTIE fichier;
+    ~S_GARDE_SORTIE() { abandonne_fichier_de_sortie(&fichier); }
+};
 
 int compare(const S_COMMANDE& commande, uint32_t nb_fils, const S_ROD_COMPARE* arbre)
 {
     const S_TABLE table = construit_table(arbre, commande.nb_runs, commande.reference, commande.seuil, nb_fils);
     // Only now: the output file may be one of the report files.
-    if (commande.sortie)
-        redirige_sortie(commande.sortie);
+    S_GARDE_SORTIE sortie;
+    if (commande.sortie && !ouvre_fichier_de_sortie(&sortie.fichier, commande.sortie))
+        throw S_ERREUR_FICHIER_DE_SORTIE{commande.sortie, errno};
     S_TAMPON tampon;
     switch (commande.format) {
     case T_FORMAT::texte: {
@@ -195,6 +197,8 @@ int compare(const S_COMMANDE& commande, uint32_t nb_fils, const S_ROD_COMPARE* a
     }
     ecrit_tampon(tampon);
     fflush_verifie();
+    if (!valide_fichier_de_sortie(&sortie.fichier))
+        throw S_ERREUR_FICHIER_DE_SORTIE{commande.sortie, errno};
     return commande.echec_si_regression && resume(table).regressions ? STATUT_REGRESSION : 0;
 }
 
@@ -215,6 +219,9 @@ try {
     return avec_arbre_comparaison(commande.runs, commande.nb_runs, reglages, [&](const S_ROD_COMPARE* arbre) {
         return compare(commande, reglages.nb_fils, arbre);
     });
+} catch (const S_ERREUR_FICHIER_DE_SORTIE& erreur) {
+    std::fprintf(stderr, "zirozev-compare: %s: %s\n", erreur.chemin.c_str(), std::strerror(erreur.erreur));
+    return STATUT_ERREUR_FATALE;
 } catch (...) {
     return ecrit_erreur_de_fin();
 }
