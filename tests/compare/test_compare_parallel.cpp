@@ -1,14 +1,38 @@
 // Rows formatted by several threads and written in order, and parts run at
 // the same time.
-#include "compare_parallel.h"
+#include "parallel.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
+
+// The allocations of this test program, made to fail on demand: the n-th
+// from when allocations_avant_echec is set to n (0: none fails).
+std::atomic<long> allocations_avant_echec{0};
+
+void* operator new(size_t taille)
+{
+    if (allocations_avant_echec.load() > 0 && allocations_avant_echec.fetch_sub(1) == 1)
+        throw std::bad_alloc();
+    if (void* place = std::malloc(taille ? taille : 1))
+        return place;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* place) noexcept
+{
+    std::free(place);
+}
+
+void operator delete(void* place, size_t) noexcept
+{
+    std::free(place);
+}
 
 namespace {
 
@@ -66,6 +90,30 @@ TEST(FormatageEnOrdre, UnFormateurQuiEchoueArreteLesAutres)
                      std::bad_alloc)
             << ligne_fatale;
         EXPECT_LE(tampon.taille, ligne_fatale);
+    }
+}
+
+TEST(FormatageEnOrdre, MemoireEpuiseeAuDepartDesThreads)
+{
+    // Each allocation in turn fails, those that start the threads among
+    // them: the formatting ends whole or throws std::bad_alloc, never with
+    // a joinable thread left behind (which would end the process).
+    for (long n = 1; n <= 40; ++n) {
+        S_TAMPON tampon = tampon_en_memoire();
+        bool epuisee = false;
+        allocations_avant_echec = n;
+        try {
+            formate_en_ordre(tampon, 200, 4, 6, [](S_TAMPON& sortie, uint32_t premiere, uint32_t derniere, uint32_t) {
+                for (uint32_t ligne = premiere; ligne < derniere; ++ligne)
+                    ajoute_texte(sortie, std::to_string(ligne) + "\n");
+            });
+        } catch (const std::bad_alloc&) {
+            epuisee = true;
+        }
+        allocations_avant_echec = 0;
+        if (!epuisee) {
+            EXPECT_EQ(contenu(tampon), lignes_attendues(200)) << n;
+        }
     }
 }
 

@@ -1,8 +1,8 @@
 // Rows of zirozev-compare: keys, times within the scenario, changes and
 // flags, and the escapes of the formats.
-#include "compare_load.h"
-#include "compare_rows.h"
-#include "compare_writers.h"
+#include "load.h"
+#include "rows.h"
+#include "writers.h"
 #include "../test_support.h"
 #include "../trees.h"
 

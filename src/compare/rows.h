@@ -5,7 +5,7 @@
 #define ZIROZEV_COMPARE_ROWS_H
 
 #include "arblod.h"
-#include "compare_output.h"
+#include "output.h"
 
 #include <cstdint>
 #include <functional>

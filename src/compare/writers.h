@@ -3,8 +3,8 @@
 #ifndef ZIROZEV_COMPARE_WRITERS_H
 #define ZIROZEV_COMPARE_WRITERS_H
 
-#include "compare_output.h"
-#include "compare_rows.h"
+#include "output.h"
+#include "rows.h"
 
 // An aligned table; couleur adds terminal colours to flagged cells.
 void ecrit_texte(S_TAMPON& tampon, const S_TABLE& table, char* const* runs, bool couleur);

@@ -1,4 +1,4 @@
-#include "compare_load.h"
+#include "load.h"
 
 #include "loader.h"
 

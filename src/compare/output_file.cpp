@@ -1,4 +1,4 @@
-#include "compare_output_file.h"
+#include "output_file.h"
 
 #include <cerrno>
 #include <climits>

@@ -2,7 +2,7 @@
 // baseline (from 1), the threshold, the summary and one object per row. Texts
 // from the report files are bytes: valid UTF-8 stays as it is, every other
 // byte is written as \u00XX, its Latin-1 character.
-#include "compare_writers.h"
+#include "writers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #ifndef ZIROZEV_COMPARE_PARALLEL_H
 #define ZIROZEV_COMPARE_PARALLEL_H
 
-#include "compare_output.h"
+#include "output.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +12,8 @@
 // Runs traite(part) for every part from 0 to parts - 1 at the same time,
 // part 0 in the calling thread, and returns once all are done; what a part
 // throws (an exhausted heap) is thrown again here then. Answers false, having
-// run no part, when a thread could not be started.
+// run no part, when the system refused a thread; a thread that could not be
+// started for want of memory throws std::bad_alloc, having run no part.
 bool en_meme_temps(uint32_t parts, const std::function<void(uint32_t part)>& traite);
 
 // The same for parts that do not wait for one another: without threads they

@@ -4,9 +4,9 @@
 #include "catalogues.h"
 #include "checked_calls.h"
 #include "fatal_errors.h"
-#include "compare_load.h"
-#include "compare_output_file.h"
-#include "compare_writers.h"
+#include "load.h"
+#include "output_file.h"
+#include "writers.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -63,7 +63,10 @@ const char AIDE[] =
 
 enum class T_FORMAT { texte, csv, json, html };
 
+enum class T_ACTION { compare, aide, version };
+
 struct S_COMMANDE {
+    T_ACTION action = T_ACTION::compare;
     uint32_t reference = 0;  // from 0
     double seuil = 10;
     T_FORMAT format = T_FORMAT::texte;
@@ -73,20 +76,23 @@ struct S_COMMANDE {
     uint32_t nb_runs = 0;
 };
 
-[[noreturn]] void refuse(const char* message = nullptr)
+// A refused command line, thrown up to main: the message (none: the usage
+// alone).
+struct S_REFUS {
+    std::string message;
+};
+
+[[noreturn]] void refuse(const std::string& message)
 {
-    if (message)
-        std::fprintf(stderr, "zirozev-compare: %s\n", message);
-    std::fputs(USAGE, stderr);
-    std::fputs("Try 'zirozev-compare --help' for more information.\n", stderr);
-    std::exit(STATUT_USAGE);
+    throw S_REFUS{message};
 }
 
-void affiche_et_termine(const char* texte)
+void ecrit_refus(const S_REFUS& refus)
 {
-    ecrit_verifie(texte, std::strlen(texte), "%s");
-    fflush_verifie();
-    std::exit(0);
+    if (!refus.message.empty())
+        std::fprintf(stderr, "zirozev-compare: %s\n", refus.message.c_str());
+    std::fputs(USAGE, stderr);
+    std::fputs("Try 'zirozev-compare --help' for more information.\n", stderr);
 }
 
 bool lit_nombre(const char* texte, double* nombre)
@@ -142,17 +148,16 @@ S_COMMANDE analyse_commande(int argc, char** argv)
             commande.echec_si_regression = true;
             break;
         case HELP:
-            affiche_et_termine((std::string(USAGE) + AIDE).c_str());
-            break;
+            commande.action = T_ACTION::aide;
+            return commande;
         case VERSION:
-            affiche_et_termine("zirozev-compare " ZIROZEV_VERSION "\n");
-            break;
+            commande.action = T_ACTION::version;
+            return commande;
         case ':':
-            refuse(("option '" + std::string(argv[optind - 1]) + "' requires an argument").c_str());
+            refuse("option '" + std::string(argv[optind - 1]) + "' requires an argument");
         default:
-            refuse(("unrecognized option '" +
-                    (optopt ? std::string("-") + char(optopt) : std::string(argv[optind - 1])) + "'")
-                       .c_str());
+            refuse("unrecognized option '" +
+                   (optopt ? std::string("-") + char(optopt) : std::string(argv[optind - 1])) + "'");
         }
     }
     if (optind >= argc)
@@ -165,9 +170,10 @@ S_COMMANDE analyse_commande(int argc, char** argv)
     return commande;
 }
 
-// The output file that could not be made or put in place: a failed write.
-struct S_ERREUR_FICHIER_DE_SORTIE {
-    std::string chemin;
+// An output file that cannot be made or put in place: a failed write, which
+// main reports with the path and the system's reason.
+struct S_SORTIE_IMPOSSIBLE {
+    const char* chemin;
     int erreur;
 };
 
@@ -177,13 +183,19 @@ struct S_GARDE_SORTIE {
     ~S_GARDE_SORTIE() { abandonne_fichier_de_sortie(&fichier); }
 };
 
+void ecrit_texte_seul(const std::string& texte)
+{
+    ecrit_verifie(texte.data(), texte.size(), "%s");
+    fflush_verifie();
+}
+
 int compare(const S_COMMANDE& commande, uint32_t nb_fils, const S_ROD_COMPARE* arbre)
 {
     const S_TABLE table = construit_table(arbre, commande.nb_runs, commande.reference, commande.seuil, nb_fils);
     // Only now: the output file may be one of the report files.
     S_GARDE_SORTIE sortie;
     if (commande.sortie && !ouvre_fichier_de_sortie(&sortie.fichier, commande.sortie))
-        throw S_ERREUR_FICHIER_DE_SORTIE{commande.sortie, errno};
+        throw S_SORTIE_IMPOSSIBLE{commande.sortie, errno};
     S_TAMPON tampon;
     switch (commande.format) {
     case T_FORMAT::texte: {
@@ -198,7 +210,7 @@ int compare(const S_COMMANDE& commande, uint32_t nb_fils, const S_ROD_COMPARE* a
     ecrit_tampon(tampon);
     fflush_verifie();
     if (!valide_fichier_de_sortie(&sortie.fichier))
-        throw S_ERREUR_FICHIER_DE_SORTIE{commande.sortie, errno};
+        throw S_SORTIE_IMPOSSIBLE{commande.sortie, errno};
     return commande.echec_si_regression && resume(table).regressions ? STATUT_REGRESSION : 0;
 }
 
@@ -214,13 +226,24 @@ try {
     // the run.
     installe_traducteurs(application, prefixes_catalogues());
     const S_COMMANDE commande = analyse_commande(argc, argv);
+    if (commande.action == T_ACTION::aide) {
+        ecrit_texte_seul(std::string(USAGE) + AIDE);
+        return 0;
+    }
+    if (commande.action == T_ACTION::version) {
+        ecrit_texte_seul("zirozev-compare " ZIROZEV_VERSION "\n");
+        return 0;
+    }
     S_REGLAGES_CHARGEMENT reglages;
     reglages.nb_fils = nombre_de_fils(std::getenv("ZIROZEV_THREADS"), cpus_disponibles());
     return avec_arbre_comparaison(commande.runs, commande.nb_runs, reglages, [&](const S_ROD_COMPARE* arbre) {
         return compare(commande, reglages.nb_fils, arbre);
     });
-} catch (const S_ERREUR_FICHIER_DE_SORTIE& erreur) {
-    std::fprintf(stderr, "zirozev-compare: %s: %s\n", erreur.chemin.c_str(), std::strerror(erreur.erreur));
+} catch (const S_REFUS& refus) {
+    ecrit_refus(refus);
+    return STATUT_USAGE;
+} catch (const S_SORTIE_IMPOSSIBLE& sortie) {
+    std::fprintf(stderr, "zirozev-compare: %s: %s\n", sortie.chemin, std::strerror(sortie.erreur));
     return STATUT_ERREUR_FATALE;
 } catch (...) {
     return ecrit_erreur_de_fin();

@@ -1,4 +1,4 @@
-#include "compare_output.h"
+#include "output.h"
 
 #include "checked_calls.h"
 

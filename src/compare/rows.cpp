@@ -1,6 +1,6 @@
-#include "compare_rows.h"
+#include "rows.h"
 
-#include "compare_parallel.h"
+#include "parallel.h"
 
 #include <algorithm>
 #include <atomic>

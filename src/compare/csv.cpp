@@ -2,7 +2,7 @@
 // per element with its key, kind, label, the values and the times within the
 // scenario of every run, and the change, percent and flag of every run but
 // the baseline. Runs are numbered from 1 in command-line order.
-#include "compare_writers.h"
+#include "writers.h"
 
 #include <string>
 

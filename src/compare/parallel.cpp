@@ -1,4 +1,4 @@
-#include "compare_parallel.h"
+#include "parallel.h"
 
 #include "checked_calls.h"
 
@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -29,6 +30,10 @@ bool en_meme_temps(uint32_t parts, const std::function<void(uint32_t part)>& tra
     std::vector<std::thread> fils;
     fils.reserve(parts);
     bool tous_partis = true;
+    // A thread that cannot be started for want of memory: the threads
+    // already started are called off and joined before the failure goes on
+    // up (a joinable thread destroyed would end the process).
+    std::exception_ptr memoire_epuisee;
     for (uint32_t part = 1; part < parts && tous_partis; ++part) {
         try {
             fils.emplace_back([&, part] {
@@ -42,6 +47,9 @@ bool en_meme_temps(uint32_t parts, const std::function<void(uint32_t part)>& tra
             });
         } catch (const std::system_error&) {
             tous_partis = false;
+        } catch (const std::bad_alloc&) {
+            tous_partis = false;
+            memoire_epuisee = std::current_exception();
         }
     }
     {
@@ -53,6 +61,8 @@ bool en_meme_temps(uint32_t parts, const std::function<void(uint32_t part)>& tra
         fait(0);
     for (std::thread& f : fils)
         f.join();
+    if (memoire_epuisee)
+        std::rethrow_exception(memoire_epuisee);
     if (!tous_partis)
         return false;
     for (const std::exception_ptr& echec : echecs)

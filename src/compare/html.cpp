@@ -3,8 +3,8 @@
 // command line are escaped. It holds the runs and the summary, the largest
 // changes, the missing and new elements, then per scenario a bar chart of
 // its rows' compared numbers per run and their table. Lists and charts are
-// capped (see compare_writers.h) and the page says how much it left out.
-#include "compare_writers.h"
+// capped (see writers.h) and the page says how much it left out.
+#include "writers.h"
 
 #include <algorithm>
 #include <cmath>
