@@ -32,16 +32,28 @@ string(CONFIGURE [=[
 ]=] login_script_install @ONLY)
 install(CODE "${login_script_install}" COMPONENT login_environment EXCLUDE_FROM_ALL)
 
-# The package installs under a fixed directory, which login shells learn from
-# the login script in /etc/profile.d: debian_files.cmake moves it there from
-# the prefix's sysconfdir and adds the files that Debian asks of a package.
+# The package installs under a fixed directory.  Shells find what it holds
+# in Debian's places, where debian_files.cmake puts it with the files that
+# Debian asks of a package: the manual pages in /usr/share/man, for each
+# program a launcher in /usr/bin that runs it with that directory as
+# VORPEXDIR when the variable is unset or empty, and for login shells the
+# login script in /etc/profile.d, moved there from the prefix's sysconfdir.
 set(ZIROZEV_PACKAGE_PREFIX /opt/vorpex)
 set(ZIROZEV_PROFILE_SCRIPT /etc/profile.d/zirozev.sh)
+set(ZIROZEV_PACKAGE_LAUNCHERS /usr/bin)
+set(ZIROZEV_PACKAGE_MANUAL_PAGES /usr/share/man)
 set(CPACK_ZIROZEV_DEBIAN_FILES ${CMAKE_CURRENT_LIST_DIR}/debian)
 set(CPACK_ZIROZEV_GZIP ${ZIROZEV_GZIP})
+set(CPACK_ZIROZEV_LAUNCHER_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/launcher.sh.in)
 set(CPACK_ZIROZEV_INSTALLED_LOGIN_SCRIPT ${CMAKE_INSTALL_SYSCONFDIR}/profile.d/zirozev.sh)
-cmake_path(ABSOLUTE_PATH CPACK_ZIROZEV_INSTALLED_LOGIN_SCRIPT BASE_DIRECTORY ${ZIROZEV_PACKAGE_PREFIX})
+set(CPACK_ZIROZEV_INSTALLED_PROGRAMS ${CMAKE_INSTALL_BINDIR})
+set(CPACK_ZIROZEV_INSTALLED_MANUAL_PAGES ${CMAKE_INSTALL_MANDIR})
+foreach(installed LOGIN_SCRIPT PROGRAMS MANUAL_PAGES)
+  cmake_path(ABSOLUTE_PATH CPACK_ZIROZEV_INSTALLED_${installed} BASE_DIRECTORY ${ZIROZEV_PACKAGE_PREFIX})
+endforeach()
 set(CPACK_ZIROZEV_PROFILE_SCRIPT ${ZIROZEV_PROFILE_SCRIPT})
+set(CPACK_ZIROZEV_LAUNCHERS ${ZIROZEV_PACKAGE_LAUNCHERS})
+set(CPACK_ZIROZEV_MANUAL_PAGES ${ZIROZEV_PACKAGE_MANUAL_PAGES})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_files.cmake)
 # Files under /etc are the administrator's: dpkg keeps their local changes.
 file(WRITE ${PROJECT_BINARY_DIR}/packaging/conffiles "${ZIROZEV_PROFILE_SCRIPT}\n")
@@ -55,8 +67,13 @@ set(CPACK_PACKAGE_DESCRIPTION "\
 zirozev, the System Testing Load Report Generator, reads the report files of
 system-testing runs and writes a table that compares them: one row per
 scenario, SEND, MESSAGE and PRINT element, one value column per report file.
-It installs under ${ZIROZEV_PACKAGE_PREFIX} and sets VORPEXDIR and the search path
-for login shells.")
+zirozev-compare compares the same rows against a baseline run, flags the
+changes beyond a threshold as regressions or improvements and writes them as
+text, CSV, JSON or HTML, with an exit status for CI jobs.
+Both programs install under ${ZIROZEV_PACKAGE_PREFIX}. The commands zirozev and
+zirozev-compare in ${ZIROZEV_PACKAGE_LAUNCHERS} run them from any shell, with VORPEXDIR set to
+${ZIROZEV_PACKAGE_PREFIX} when it is unset or empty; login shells also get VORPEXDIR and
+${ZIROZEV_PACKAGE_PREFIX}/bin on their search path.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${ZIROZEV_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 # One package holding both components.
@@ -91,7 +108,12 @@ if(BUILD_TESTING)
            COMMAND sh ${packaging_tests}/debian_package.sh
                    ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_VERSION}
                    ${ZIROZEV_PACKAGE_PREFIX} ${ZIROZEV_PROFILE_SCRIPT}
+                   ${ZIROZEV_PACKAGE_LAUNCHERS} ${ZIROZEV_PACKAGE_MANUAL_PAGES}
                    ${CPACK_ZIROZEV_DEBIAN_FILES} ${programs})
+  add_test(NAME packaging.plain_shell
+           COMMAND sh ${packaging_tests}/plain_shell.sh
+                   ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR} ${ZIROZEV_PACKAGE_PREFIX}
+                   ${ZIROZEV_PACKAGE_LAUNCHERS} ${ZIROZEV_PACKAGE_MANUAL_PAGES} ${programs})
   add_test(NAME packaging.lintian
            COMMAND sh ${packaging_tests}/lintian.sh ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR})
   set_tests_properties(packaging.lintian PROPERTIES SKIP_RETURN_CODE 77)

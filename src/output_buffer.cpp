@@ -61,6 +61,11 @@ void ferme_sortie(S_SORTIE_ROD* sortie)
 {
     if (!sortie->recompte)
         vide(sortie);
+    ferme_sortie_sans_ecrire(sortie);
+}
+
+void ferme_sortie_sans_ecrire(S_SORTIE_ROD* sortie)
+{
     std::free(sortie->octets);
     sortie->octets = nullptr;
 }

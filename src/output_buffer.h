@@ -58,6 +58,8 @@ inline void ecrit_nombre(S_SORTIE_ROD* sortie, int32_t nombre)
 
 // Hands what the buffer holds to standard output and releases the buffer.
 void ferme_sortie(S_SORTIE_ROD* sortie);
+// Releases the buffer, if it is still there, without writing it.
+void ferme_sortie_sans_ecrire(S_SORTIE_ROD* sortie);
 // Turns the output into its replay after S_ECRITURE_REFUSEE.
 void recompte_sortie(S_SORTIE_ROD* sortie);
 // The end of a replay that met no failing byte: the failure is the final

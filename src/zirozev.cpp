@@ -117,6 +117,11 @@ T_VOID affiche_valeurs(S_SORTIE_ROD* sortie, S_ROD_COMPARE* rapport, const char*
 T_VOID affiche_rapport(S_ROD_COMPARE* rapport, const char* separateur, T_ENTIER_POSITIF nb_rods)
 {
     S_SORTIE_ROD sortie = ouvre_sortie();
+    // The buffer goes however the writing ends.
+    struct S_LIBERE_SORTIE {
+        S_SORTIE_ROD* sortie;
+        ~S_LIBERE_SORTIE() { ferme_sortie_sans_ecrire(sortie); }
+    } libere{&sortie};
     try {
         ecrit_lignes(&sortie, rapport, separateur, nb_rods);
         ferme_sortie(&sortie);
@@ -176,11 +181,14 @@ try {
 
     affiche_bandeau();
     const T_ENTIER_POSITIF nb_rods = nb_arguments - premier_rod;
-    S_ARBRE_ROD rapport = lit_fichiers_rod(argv + premier_rod, nb_rods, reglages);
+    // Freed however the run ends.
+    struct S_ARBRE_POSSEDE {
+        S_ARBRE_ROD arbre;
+        ~S_ARBRE_POSSEDE() { detruit_rapport(&arbre); }
+    } rapport{lit_fichiers_rod(argv + premier_rod, nb_rods, reglages)};
     if (avec_un_titre)
         affiche_titre(argv + premier_rod, nb_rods, separateur);
-    affiche_rapport(rapport.racine.u_elt, separateur, nb_rods);
-    detruit_rapport(&rapport);
+    affiche_rapport(rapport.arbre.racine.u_elt, separateur, nb_rods);
     fflush_verifie();
     return 0;
 } catch (...) {

@@ -83,6 +83,16 @@ build_package() {
     fi
 }
 
+# unpack_package: unpacks $deb into $scratch/root and leaves that path in
+# $root; ends the test when dpkg-deb fails.
+unpack_package() {
+    root="$scratch/root"
+    if ! dpkg-deb -x "$deb" "$root"; then
+        fail "dpkg-deb -x failed"
+        exit 1
+    fi
+}
+
 # expect_environment WHAT LOGIN_SCRIPT VORPEXDIR PATH: a shell that reads the
 # login script twice, as nested login shells do, from PATH=/usr/bin:/bin and
 # no VORPEXDIR, ends with these two values (VORPEXDIR empty: unset).

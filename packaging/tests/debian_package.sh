@@ -1,14 +1,17 @@
 #!/bin/sh
-# Builds the Debian package from the build tree, checks what it holds and
-# declares, unpacks it and runs the unpacked program; the login script that
-# it ships gives VORPEXDIR and the search path.
+# Builds the Debian package from the build tree, checks what it holds (the
+# programs, their launchers and manual pages, the catalogues, the login
+# script, Debian's files) and declares, unpacks it and runs the unpacked
+# program; the login script that it ships gives VORPEXDIR and the search path.
 #
 # Usage: debian_package.sh CPACK BUILD_DIR VERSION PACKAGE_PREFIX PROFILE_SCRIPT
-#                          DEBIAN_FILES PROGRAM...
-# DEBIAN_FILES is the directory of the package's changelog and copyright.
+#                          LAUNCHERS MANUAL_PAGES DEBIAN_FILES PROGRAM...
+# LAUNCHERS and MANUAL_PAGES are the directories of the programs' launchers
+# and manual pages, DEBIAN_FILES that of the package's changelog and copyright.
 
-cpack=$1 build=$2 version=$3 package_prefix=$4 profile_script=$5 debian_files=$6
-shift 6
+cpack=$1 build=$2 version=$3 package_prefix=$4 profile_script=$5
+launchers=$6 manual_pages=$7 debian_files=$8
+shift 8
 . "$(dirname "$0")/common.sh"
 
 build_package "$cpack" "$build"
@@ -17,7 +20,8 @@ build_package "$cpack" "$build"
 {
     for program in "$@"; do
         echo "${package_prefix#/}/bin/$program"
-        echo "${package_prefix#/}/share/man/man1/$program.1.gz"
+        echo "${launchers#/}/$program"
+        echo "${manual_pages#/}/man1/$program.1.gz"
     done
     cat <<EOF
 ${package_prefix#/}/lib/locale/vexgen_fr.qm
@@ -29,12 +33,12 @@ usr/share/doc/zirozev/copyright
 usr/share/lintian/overrides/zirozev
 EOF
 } | LC_ALL=C sort >"$scratch/expected"
-root="$scratch/root"
-dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+unpack_package
 list_files "$root" >"$scratch/contents"
 expect_same "package contents" "$scratch/expected" "$scratch/contents"
 
-# Control fields, and the login script kept as a conffile.
+# Control fields, the description naming every program, and the login script
+# kept as a conffile.
 [ "$(dpkg-deb -f "$deb" Package)" = zirozev ] || fail "Package: $(dpkg-deb -f "$deb" Package)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version-1" ] || fail "Version: $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -42,6 +46,11 @@ case "$depends" in
     *libqt6core6*) ;;
     *) fail "Depends does not name libqt6core6: '$depends'" ;;
 esac
+description=$(dpkg-deb -f "$deb" Description)
+for program in "$@"; do
+    printf '%s\n' "$description" | grep -qw -e "$program" ||
+        fail "the description does not name $program"
+done
 [ "$(dpkg-deb -I "$deb" conffiles)" = "$profile_script" ] ||
     fail "conffiles: '$(dpkg-deb -I "$deb" conffiles 2>&1)'"
 

@@ -6,6 +6,7 @@
 #include "checked_calls.h"
 #include "fatal_errors.h"
 #include "load.h"
+#include "output_file.h"
 #include "selection.h"
 #include "writers.h"
 
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <getopt.h>
 #include <memory>
 #include <new>
@@ -289,21 +289,18 @@ void compile(S_MOTIF& motif, const char* texte, const char* option)
     motif.compile = true;
 }
 
-// An output file that cannot be opened for writing: a failed write, which
+// An output file that cannot be made or put in place: a failed write, which
 // main reports with the path and the system's reason.
 struct S_SORTIE_IMPOSSIBLE {
     const char* chemin;
     int erreur;
 };
 
-// Standard output goes to the file from here on.
-void redirige_sortie(const char* chemin)
-{
-    const int fichier = open(chemin, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fichier < 0 || dup2(fichier, STDOUT_FILENO) < 0)
-        throw S_SORTIE_IMPOSSIBLE{chemin, errno};
-    close(fichier);
-}
+// Removes the temporary output however the run ends before it is in place.
+struct S_GARDE_SORTIE {
+    S_FICHIER_DE_SORTIE fichier;
+    ~S_GARDE_SORTIE() { abandonne_fichier_de_sortie(&fichier); }
+};
 
 void ecrit_texte_seul(const std::string& texte)
 {
@@ -383,11 +380,13 @@ int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32
     presentation.runs = commande.runs;
     presentation.etats = &campagne.etats;
     presentation.lignes = selectionne_lignes(table, selection, lignes) ? &lignes : nullptr;
+    // Only now: the output file may be one of the report files.
+    S_GARDE_SORTIE sortie;
+    if (commande.sortie && !ouvre_fichier_de_sortie(&sortie.fichier, commande.sortie))
+        throw S_SORTIE_IMPOSSIBLE{commande.sortie, errno};
+    // Standard output is the output file from here on.
     presentation.couleur = commande.format == T_FORMAT::texte &&
                            en_couleur(commande.couleur, std::getenv("TERM"), std::getenv("NO_COLOR"));
-    // Only now: the output file may be one of the report files.
-    if (commande.sortie)
-        redirige_sortie(commande.sortie);
     S_TAMPON tampon;
     switch (commande.format) {
     case T_FORMAT::texte: ecrit_texte(tampon, table, presentation); break;
@@ -398,6 +397,8 @@ int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32
     }
     ecrit_tampon(tampon);
     fflush_verifie();
+    if (!valide_fichier_de_sortie(&sortie.fichier))
+        throw S_SORTIE_IMPOSSIBLE{commande.sortie, errno};
     if (!commande.echec_si_regression)
         return 0;
     const S_RESUME total = resume(table);

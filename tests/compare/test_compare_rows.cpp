@@ -1,5 +1,6 @@
 // Rows of zirozev-compare: the alignment of the runs, keys, own times,
 // changes under the thresholds, the U test, and the escapes of the formats.
+#include "format_checks.h"
 #include "load.h"
 #include "rows.h"
 #include "writers.h"
@@ -532,6 +533,49 @@ TEST(Formats, CellulesCsv)
                                    "s/ lead,PRINT,\" lead\",6,\r\n"
                                    "s/caf\\xE9,PRINT,caf\xc3\xa9,7,\r\n");
     });
+}
+
+TEST(Formats, ChaqueFormatTientSesPromesses)
+{
+    // Labels that break formats written raw: Latin-1 and invalid bytes,
+    // pipes, quotes, commas, control bytes, tags, a formula; in one run and
+    // in sides of several runs.
+    const std::string hostile = scenario(
+        "s|\"<b>\"", sn("caf\xe9|x", 0, 3) + sn("=cmd,\"q\"", 0, 5) + sn("t\tc\x01\x80\xff", 0, 7) +
+                       "PT \"</table><script>\" \"\" \"2\"\n" + sn("`*_[]#!~&", 0, 9));
+    std::string autre = hostile;
+    autre.replace(autre.find("\"3\""), 3, "\"30\"");
+    S_COMPARAISON cotes;
+    cotes.references = {0, 1, 2};
+    cotes.candidats = {3, 4, 5, 6};
+    for (const S_COMPARAISON& comparaison : {contre_le_premier(2), cotes}) {
+        const std::vector<std::string> rapports(comparaison.references.size() + comparaison.candidats.size(), hostile);
+        std::vector<std::string> avec_autre = rapports;
+        avec_autre.back() = autre;
+        avec_table(avec_autre, [&](const S_TABLE& t) {
+            std::vector<std::string> noms(t.nb_runs, "run\xe9,|.rod");
+            std::vector<char*> runs;
+            for (std::string& nom : noms)
+                runs.push_back(nom.data());
+            S_PRESENTATION presentation;
+            presentation.runs = runs.data();
+            const auto ecrit = [&](void (*format)(S_TAMPON&, const S_TABLE&, const S_PRESENTATION&)) {
+                S_TAMPON tampon = tampon_en_memoire();
+                format(tampon, t, presentation);
+                return std::string(contenu(tampon));
+            };
+            for (const auto format : {ecrit_texte, ecrit_csv, ecrit_json, ecrit_html, ecrit_markdown})
+                EXPECT_EQ(verifie_utf8(ecrit(format)), "");
+            EXPECT_EQ(verifie_csv(ecrit(ecrit_csv)), "");
+            EXPECT_EQ(verifie_json(ecrit(ecrit_json)), "");
+            EXPECT_EQ(verifie_tableaux_markdown(ecrit(ecrit_markdown)), "");
+            EXPECT_EQ(verifie_balises_html(ecrit(ecrit_html),
+                                           {"doctype", "html", "head", "meta", "title", "style", "body", "h1", "h2",
+                                            "h3", "p", "b", "table", "tr", "th", "td", "span", "ul", "li", "section",
+                                            "svg", "line", "rect", "text"}),
+                      "");
+        }, comparaison);
+    }
 }
 
 TEST(Echappements, Quotients)

@@ -1,0 +1,151 @@
+#include "output_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The signals that end a run from outside; their handler removes the
+// temporary file, then lets the signal end the process as it would have.
+constexpr int SIGNAUX_DE_FIN[] = {SIGINT, SIGTERM, SIGHUP};
+
+// What the handler removes: a signal handler can reach nothing else. Set and
+// cleared only with those signals blocked.
+char temporaire_a_effacer[PATH_MAX];
+volatile sig_atomic_t temporaire_present = 0;
+
+void efface_et_termine(int signal)
+{
+    if (temporaire_present)
+        unlink(temporaire_a_effacer);
+    struct sigaction par_defaut {};
+    par_defaut.sa_handler = SIG_DFL;
+    sigaction(signal, &par_defaut, nullptr);
+    raise(signal);
+}
+
+// Blocks the signals of the end for the life of the object.
+struct S_SIGNAUX_BLOQUES {
+    sigset_t avant;
+    S_SIGNAUX_BLOQUES()
+    {
+        sigset_t bloques;
+        sigemptyset(&bloques);
+        for (const int signal : SIGNAUX_DE_FIN)
+            sigaddset(&bloques, signal);
+        pthread_sigmask(SIG_BLOCK, &bloques, &avant);
+    }
+    ~S_SIGNAUX_BLOQUES() { pthread_sigmask(SIG_SETMASK, &avant, nullptr); }
+};
+
+// The handler for the signals of the end, but for those the process was
+// started to ignore (nohup).
+void installe_gestionnaire()
+{
+    for (const int signal : SIGNAUX_DE_FIN) {
+        struct sigaction avant {};
+        sigaction(signal, nullptr, &avant);
+        if (avant.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction gestion {};
+        gestion.sa_handler = efface_et_termine;
+        sigemptyset(&gestion.sa_mask);
+        for (const int autre : SIGNAUX_DE_FIN)
+            sigaddset(&gestion.sa_mask, autre);
+        sigaction(signal, &gestion, nullptr);
+    }
+}
+
+// The mode that FILE gets: that of the file it replaces, else what a plain
+// creation would give.
+mode_t mode_du_fichier(const struct stat* existant)
+{
+    if (existant)
+        return existant->st_mode & 07777;
+    const mode_t masque = umask(0);
+    umask(masque);
+    return 0666 & ~masque;
+}
+
+bool devient_sortie_standard(int fichier)
+{
+    if (dup2(fichier, STDOUT_FILENO) < 0) {
+        const int erreur = errno;
+        close(fichier);
+        errno = erreur;
+        return false;
+    }
+    close(fichier);
+    return true;
+}
+
+}  // namespace
+
+bool ouvre_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie, const char* chemin)
+{
+    sortie->chemin = chemin;
+    sortie->temporaire.clear();
+    struct stat etat;
+    const bool existe = stat(chemin, &etat) == 0;
+    if (existe && !S_ISREG(etat.st_mode)) {
+        const int fichier = open(chemin, O_WRONLY | O_TRUNC | O_CLOEXEC);
+        return fichier >= 0 && devient_sortie_standard(fichier);
+    }
+    // Beside FILE, so that the rename stays within one file system.
+    const char* const barre = std::strrchr(chemin, '/');
+    const std::string repertoire = barre ? std::string(chemin, size_t(barre - chemin + 1)) : std::string();
+    const std::string modele = repertoire + "." + (barre ? barre + 1 : chemin) + ".XXXXXX";
+    if (modele.size() >= sizeof temporaire_a_effacer) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    int fichier;
+    {
+        const S_SIGNAUX_BLOQUES bloques;
+        installe_gestionnaire();
+        std::memcpy(temporaire_a_effacer, modele.c_str(), modele.size() + 1);
+        fichier = mkostemp(temporaire_a_effacer, O_CLOEXEC);
+        if (fichier < 0)
+            return false;
+        temporaire_present = 1;
+        sortie->temporaire = temporaire_a_effacer;
+    }
+    if (fchmod(fichier, mode_du_fichier(existe ? &etat : nullptr)) != 0 || !devient_sortie_standard(fichier)) {
+        const int erreur = errno;
+        abandonne_fichier_de_sortie(sortie);
+        errno = erreur;
+        return false;
+    }
+    return true;
+}
+
+bool valide_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie)
+{
+    if (sortie->temporaire.empty())
+        return true;
+    const S_SIGNAUX_BLOQUES bloques;
+    if (rename(sortie->temporaire.c_str(), sortie->chemin.c_str()) != 0) {
+        const int erreur = errno;
+        abandonne_fichier_de_sortie(sortie);
+        errno = erreur;
+        return false;
+    }
+    temporaire_present = 0;
+    sortie->temporaire.clear();
+    return true;
+}
+
+void abandonne_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie)
+{
+    if (sortie->temporaire.empty())
+        return;
+    const S_SIGNAUX_BLOQUES bloques;
+    unlink(sortie->temporaire.c_str());
+    temporaire_present = 0;
+    sortie->temporaire.clear();
+}

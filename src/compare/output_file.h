@@ -1,0 +1,26 @@
+// zirozev-compare's --output=FILE, never left half-written: the report goes
+// to a temporary file beside FILE, which takes FILE's place only once
+// everything was written. A run that fails, or that SIGINT, SIGTERM or
+// SIGHUP ends, leaves FILE as it was (or absent) and no temporary file. A
+// FILE that exists and is not a regular file (a device, a pipe) is written
+// in place, as a stream.
+#ifndef ZIROZEV_COMPARE_OUTPUT_FILE_H
+#define ZIROZEV_COMPARE_OUTPUT_FILE_H
+
+#include <string>
+
+struct S_FICHIER_DE_SORTIE {
+    std::string chemin;       // FILE as given
+    std::string temporaire;   // the file being written, empty when there is none
+};
+
+// Opens the output for FILE and makes it standard output. False, with
+// errno set, when it cannot be created.
+bool ouvre_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie, const char* chemin);
+// Everything was written and flushed: the temporary file takes FILE's place.
+// False, with errno set, when it cannot; the temporary file is then removed.
+bool valide_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie);
+// Removes the temporary file, if any: FILE stays as it was.
+void abandonne_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie);
+
+#endif

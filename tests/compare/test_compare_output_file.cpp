@@ -1,0 +1,166 @@
+// zirozev-compare's --output=FILE: FILE is replaced only by a complete
+// report; a run that fails or is ended by a signal leaves it as it was and
+// no temporary file beside it.
+#include "../test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string RUN1 = EXAMPLES "/run1.rod";
+const std::string RUN2 = EXAMPLES "/run2.rod";
+const std::string ANCIEN = "the report of an earlier run\n";
+
+std::string lit(const std::string& chemin)
+{
+    std::ifstream flux(chemin, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> fichiers_de(const std::string& repertoire)
+{
+    std::vector<std::string> noms;
+    for (const auto& entree : std::filesystem::directory_iterator(repertoire))
+        noms.push_back(entree.path().filename().string());
+    return noms;
+}
+
+// A directory holding report.txt with an earlier report in it.
+std::string repertoire_avec_ancien_rapport()
+{
+    const std::string repertoire = repertoire_temporaire();
+    std::ofstream(repertoire + "/report.txt", std::ios::binary) << ANCIEN;
+    return repertoire;
+}
+
+// Three runs large enough that writing their text report takes a while.
+std::vector<std::string> grande_campagne()
+{
+    std::vector<std::string> runs;
+    for (int run = 0; run < 3; ++run) {
+        std::string rapport = "VEX_\n";
+        for (int s = 0; s < 400; ++s) {
+            rapport += "DS\n";
+            for (int e = 0; e < 500; ++e)
+                rapport += "SN \"e" + std::to_string(e) + "\" \"\" \"" + std::to_string(1000 * s + e * (3 + run)) +
+                           "\" \"" + std::to_string(e % 13) + "\"\nCH\n";
+            rapport += "FS \"s" + std::to_string(s) + "\" \"" + std::to_string(s * (run + 1)) + "\"\n";
+        }
+        runs.push_back(fichier_temporaire(rapport));
+    }
+    return runs;
+}
+
+TEST(FichierDeSortie, EcritEnEntierPuisRemplace)
+{
+    const std::string repertoire = repertoire_avec_ancien_rapport();
+    const ResultatProgramme r =
+        lance_programme(COMPARE_PROGRAM, {"--output=" + repertoire + "/report.txt", RUN1, RUN2}, {});
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(lit(repertoire + "/report.txt"), lance_programme(COMPARE_PROGRAM, {RUN1, RUN2}, {}).sortie);
+    EXPECT_EQ(fichiers_de(repertoire), std::vector<std::string>{"report.txt"});
+}
+
+TEST(FichierDeSortie, ModeDuFichierRemplaceOuCree)
+{
+    const std::string repertoire = repertoire_avec_ancien_rapport();
+    chmod((repertoire + "/report.txt").c_str(), 0640);
+    ASSERT_EQ(lance_programme(COMPARE_PROGRAM, {"--output=" + repertoire + "/report.txt", RUN1}, {}).statut, 0);
+    ASSERT_EQ(lance_programme("/bin/sh", {"-c", "umask 022 && exec " COMPARE_PROGRAM " --output=" + repertoire +
+                                                    "/new.txt " + RUN1},
+                              {})
+                  .statut,
+              0);
+    struct stat remplace, cree;
+    ASSERT_EQ(stat((repertoire + "/report.txt").c_str(), &remplace), 0);
+    ASSERT_EQ(stat((repertoire + "/new.txt").c_str(), &cree), 0);
+    EXPECT_EQ(remplace.st_mode & 07777, 0640u);
+    EXPECT_EQ(cree.st_mode & 07777, 0644u);
+}
+
+TEST(FichierDeSortie, EcritureEchoueeLaisseLAncien)
+{
+    // A full disk: the first write of the report fails (ENOSPC).
+    struct Cas {
+        const char* nom;
+        std::vector<std::string> arguments;
+    };
+    const std::string repertoire = repertoire_avec_ancien_rapport();
+    const std::string sortie = "--output=" + repertoire + "/report.txt";
+    for (const Cas& cas : {Cas{"text", {sortie, RUN1, RUN2}}, Cas{"json", {"--format=json", sortie, RUN1, RUN2}}}) {
+        const ResultatProgramme r = lance_programme(
+            COMPARE_PROGRAM, cas.arguments,
+            {"LD_PRELOAD=" DEFAILLANCES, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
+             "DEFAILLANCE_SORTIE=1+"});
+        EXPECT_EQ(r.statut, 7) << cas.nom;
+        EXPECT_EQ(r.erreurs, "FATAL ERROR on printf (%s),\n Please contact your administrative.\n") << cas.nom;
+        EXPECT_EQ(lit(repertoire + "/report.txt"), ANCIEN) << cas.nom;
+        EXPECT_EQ(fichiers_de(repertoire), std::vector<std::string>{"report.txt"}) << cas.nom;
+    }
+}
+
+TEST(FichierDeSortie, SignalPendantLEcritureLaisseLAncien)
+{
+    const std::vector<std::string> campagne = grande_campagne();
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const std::string repertoire = repertoire_avec_ancien_rapport();
+        const std::string option = "--output=" + repertoire + "/report.txt";
+        // The signal goes as soon as the temporary file holds part of the
+        // report; a run that is done before is tried again.
+        bool interrompu = false;
+        for (int essai = 0; essai < 5 && !interrompu; ++essai) {
+            const pid_t enfant = fork();
+            ASSERT_GE(enfant, 0);
+            if (enfant == 0) {
+                std::vector<std::string> arguments{COMPARE_PROGRAM, option};
+                arguments.insert(arguments.end(), campagne.begin(), campagne.end());
+                std::vector<char*> argv;
+                for (std::string& argument : arguments)
+                    argv.push_back(argument.data());
+                argv.push_back(nullptr);
+                char* environnement[] = {nullptr};
+                execve(COMPARE_PROGRAM, argv.data(), environnement);
+                _exit(127);
+            }
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            for (bool envoye = false; !envoye && std::chrono::steady_clock::now() < limite;) {
+                for (const auto& entree : std::filesystem::directory_iterator(repertoire))
+                    if (entree.path().filename() != "report.txt" && entree.is_regular_file() && entree.file_size() > 0) {
+                        kill(enfant, signal);
+                        envoye = true;
+                    }
+                int statut;
+                if (!envoye && waitpid(enfant, &statut, WNOHANG) == enfant)
+                    break;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            int statut = 0;
+            waitpid(enfant, &statut, 0);
+            if (WIFSIGNALED(statut)) {
+                interrompu = true;
+                EXPECT_EQ(WTERMSIG(statut), signal);
+                EXPECT_EQ(lit(repertoire + "/report.txt"), ANCIEN) << strsignal(signal);
+                EXPECT_EQ(fichiers_de(repertoire), std::vector<std::string>{"report.txt"}) << strsignal(signal);
+            } else {
+                // Done before the signal: the file holds the whole report.
+                EXPECT_EQ(WEXITSTATUS(statut), 0);
+                std::ofstream(repertoire + "/report.txt", std::ios::binary) << ANCIEN;
+            }
+        }
+        EXPECT_TRUE(interrompu) << strsignal(signal) << ": no run was still writing when the signal came";
+    }
+}
+
+}  // namespace
