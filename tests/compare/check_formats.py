@@ -230,8 +230,9 @@ def main():
     for files in campaigns(sys.argv[3:]):
         summary = check_campaign(compare, zirozev, files)
         if summary["regressions"]:
-            check(b"\x1b[1;31m" in on_terminal(compare, files), "colours on a terminal")
+            check(b"\x1b[1;31m" in on_terminal(compare, files, TERM="xterm"), "colours on a terminal")
             check(b"\x1b[" not in on_terminal(compare, files, NO_COLOR="1"), "no colour with NO_COLOR")
+            check(b"\x1b[" not in on_terminal(compare, files, TERM="dumb"), "no colour on a dumb terminal")
     return verdict()
 
 

@@ -169,7 +169,7 @@ TEST(Comparaison, MemeSortieQuelQueSoitLeNombreDeThreads)
     // Rows formatted in batches by threads come out in the table's order,
     // byte for byte as from one thread, in every format (2 and 3 parts).
     const std::vector<std::string> campagne = grande_campagne();
-    for (const char* format : {"--format=text", "--format=csv", "--format=json", "--format=html"}) {
+    for (const char* format : {"--format=text", "--format=csv", "--format=json", "--format=html", "--format=markdown"}) {
         std::vector<std::string> arguments{format};
         arguments.insert(arguments.end(), campagne.begin(), campagne.end());
         const ResultatProgramme seul = compare(arguments, {"ZIROZEV_THREADS=1"});
@@ -416,6 +416,75 @@ TEST(Comparaison, ImbricationProfondeSurUnePetitePile)
         EXPECT_EQ(r.statut, 0) << format;
         EXPECT_EQ(r.erreurs, "") << format;
         EXPECT_NE(r.sortie.find("s/" + repete("p/", profondeur) + "a"), std::string::npos) << format;
+    }
+}
+
+// The keys of the rows of a text report, in order.
+std::vector<std::string> cles_du_texte(const std::string& texte)
+{
+    std::vector<std::string> cles;
+    std::istringstream lignes(texte.substr(texte.find("  TYPE")));
+    std::string ligne;
+    std::getline(lignes, ligne);
+    while (std::getline(lignes, ligne) && !ligne.empty()) {
+        std::istringstream mots(ligne.substr(2));
+        std::string type, cle;
+        mots >> type >> cle;
+        cles.push_back(cle);
+    }
+    return cles;
+}
+
+TEST(Comparaison, LignesChoisiesEtLeurOrdre)
+{
+    struct Cas {
+        std::vector<std::string> options;
+        std::vector<std::string> cles;
+    };
+    const std::vector<Cas> table = {
+        {{"--only-flagged"},
+         {"login/authenticate/auth_reply/auth_ok", "transfer/lock_file", "transfer/ready/write_done",
+          "transfer/checksum", "transfer/checksum/crc_errors", "transfer/retry"}},
+        {{"--only-flagged", "--sort=percent"},
+         {"transfer/lock_file", "transfer/ready/write_done", "login/authenticate/auth_reply/auth_ok",
+          "transfer/checksum", "transfer/checksum/crc_errors", "transfer/retry"}},
+        {{"--only-flagged", "--sort=change"},
+         {"transfer/checksum", "transfer/ready/write_done", "login/authenticate/auth_reply/auth_ok",
+          "transfer/checksum/crc_errors", "transfer/lock_file", "transfer/retry"}},
+        {{"--filter=^transfer/(ready|lock)", "--sort=key"},
+         {"transfer/lock_file", "transfer/ready/storage", "transfer/ready/write_done"}},
+        {{"--filter=^logout"}, {"logout", "logout/disconnect", "logout/duration_total"}},
+    };
+    for (const Cas& cas : table) {
+        std::vector<std::string> arguments = cas.options;
+        arguments.insert(arguments.end(), {"--min-change=2", RUN1, RUN2, RUN3});
+        const ResultatProgramme r = compare(arguments);
+        EXPECT_EQ(r.statut, 0) << cas.options[0];
+        EXPECT_EQ(cles_du_texte(r.sortie), cas.cles) << cas.options[0] << " " << cas.options.back();
+        // The summary counts every row.
+        EXPECT_NE(r.sortie.find("rows: 19, regressions: 3, missing: 1, new: 1"), std::string::npos) << cas.options[0];
+    }
+}
+
+TEST(Comparaison, Couleurs)
+{
+    struct Cas {
+        std::vector<std::string> options;
+        std::vector<std::string> environnement;
+        bool couleur;
+    };
+    // Standard output is a file here: auto gives none, always forces them.
+    const std::vector<Cas> table = {
+        {{}, {"TERM=xterm"}, false},
+        {{"--color=always"}, {"TERM=dumb", "NO_COLOR=1"}, true},
+        {{"--color=never"}, {"TERM=xterm"}, false},
+        {{"--color=always", "--format=csv"}, {}, false},
+    };
+    for (const Cas& cas : table) {
+        std::vector<std::string> arguments = cas.options;
+        arguments.insert(arguments.end(), {RUN1, RUN2, RUN3});
+        const ResultatProgramme r = compare(arguments, cas.environnement);
+        EXPECT_EQ(r.sortie.find("\033[1;31m") != std::string::npos, cas.couleur) << cas.options.size();
     }
 }
 
