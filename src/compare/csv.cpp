@@ -99,8 +99,11 @@ void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pre
         ajoute_titre(tampon, brouillon, "time", noms[run]);
     if (table.par_cotes) {
         for (const char* titre : {"baseline runs", "baseline median", "baseline spread", "candidate runs",
-                                  "candidate median", "candidate spread", "change", "percent", "p", "flag"})
+                                  "candidate median", "candidate spread", "change", "percent", "p"})
             ajoute_titre(tampon, brouillon, titre, "");
+        // Sides too small for any p below alpha: the flag column says why
+        // it flags no change.
+        ajoute_titre(tampon, brouillon, table.trop_peu_de_runs ? "flag (too few runs)" : "flag", "");
     } else {
         for (const uint32_t run : table.comparaison.candidats)
             for (const char* titre : {"change", "percent", "flag"})

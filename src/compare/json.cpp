@@ -81,6 +81,12 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
     ajoute_nombre(tampon, seuils.alpha);
     ajoute_texte(tampon, ",\"too_few_runs\":");
     ajoute_texte(tampon, table.trop_peu_de_runs ? "true" : "false");
+    if (table.trop_peu_de_runs) {
+        S_TAMPON note = tampon_en_memoire();
+        ajoute_note_trop_peu(note, table);
+        ajoute_texte(tampon, ",\"note\":");
+        ajoute_chaine(tampon, contenu(note));
+    }
     ecrit_resume(tampon, resume(table),
                  {",\"summary\":{\"rows\":", ",\"regressions\":", ",\"missing\":", ",\"new\":", "},\n\"rows\":["});
 

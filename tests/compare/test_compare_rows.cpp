@@ -431,6 +431,23 @@ TEST(Statistiques, CotesDeTroisRunsTropPetits)
     comparaison.candidats = {3, 4, 5};
     avec_table(rapports, [](const S_TABLE& t) {
         EXPECT_TRUE(t.trop_peu_de_runs);
+        // Said in every format.
+        std::vector<std::string> noms(6, "r.rod");
+        std::vector<char*> runs;
+        for (std::string& nom : noms)
+            runs.push_back(nom.data());
+        S_PRESENTATION presentation;
+        presentation.runs = runs.data();
+        for (const auto format : {ecrit_texte, ecrit_json, ecrit_html, ecrit_markdown}) {
+            S_TAMPON tampon = tampon_en_memoire();
+            format(tampon, t, presentation);
+            EXPECT_NE(contenu(tampon).find("too few runs: 3 baseline and 3 candidate runs cannot give a p-value below 0.05"),
+                      std::string::npos)
+                << contenu(tampon).substr(0, 40);
+        }
+        S_TAMPON csv = tampon_en_memoire();
+        ecrit_csv(csv, t, presentation);
+        EXPECT_NE(contenu(csv).find(",flag (too few runs)\r\n"), std::string::npos);
         const S_CHANGEMENT c = changement(t, 1, 0);
         EXPECT_EQ(c.difference2, 2 * (504 - 101));
         EXPECT_NEAR(c.p, 0.1, 1e-12);
