@@ -10,4 +10,200 @@
 </translation>
     </message>
 </context>
+<context>
+    <name>zirozev-compare</name>
+    <message>
+        <source>Usage: zirozev-compare [OPTION]... REPORT_FILE...
+</source>
+        <translation>Usage : zirozev-compare [OPTION]... FICHIER_DE_RAPPORT...
+</translation>
+    </message>
+    <message>
+        <source>Try 'zirozev-compare --help' for more information.
+</source>
+        <translation>Essayez « zirozev-compare --help » pour plus d'informations.
+</translation>
+    </message>
+    <message>
+        <source>Compares the runs of a campaign, element by element, against baseline runs.
+The report files are read as zirozev reads them; each run's lists are aligned
+with the baseline's by kind and label.
+
+  --baseline=LIST       the baseline runs: 2, 1-3, 1,2,5 (default 1); runs count
+                        from 1 in the order of the report files
+  --candidate=LIST      the runs compared with them (default: all others)
+  --threshold=PCT       a change is beyond the thresholds when larger than PCT
+                        percent of the baseline (default 10)...
+  --min-change=N        ...and larger than N in the row's unit (default 0)
+  --alpha=A             with several baseline runs, flag a change only when the
+                        Mann-Whitney U test gives p &lt; A (default 0.05)
+  --fail-on-rise=REGEX  PRINT rows whose key matches count as regressions when
+                        they rise beyond the thresholds (error counters)
+  --fail-on-regression  exit with status 3 on a regression, or on a baseline row
+                        missing from a candidate run
+  --allow-missing       with --fail-on-regression, missing rows do not fail
+  --allow-incomplete    write the report of an incomplete campaign, its runs
+                        flagged, instead of failing with status 4
+  --format=FORMAT       text, csv, json, html or markdown (default text)
+  --output=FILE         write to FILE instead of standard output
+  --only-flagged        write only the flagged rows
+  --filter=REGEX        write only the rows whose key matches REGEX
+  --sort=ORDER          key, change or percent (default: the baseline's order)
+  --color=WHEN          auto, always or never: colours in the text format (auto:
+                        on a terminal, TERM not dumb and NO_COLOR unset)
+  --help                show this help and exit
+  --version             show the version and exit
+
+Each row has a key: the labels of its scenarios, procedures and WAITTIL
+commands, then its own, divided by '/'; "#N" marks occurrence N &gt;= 2 of a
+label at the same place; '\', '/', '#', control bytes and bytes that are not
+UTF-8 are escaped as \\, \/, \#, \t and \xHH. SEND and MESSAGE rows are
+compared by their own time (the number their line carries), SCENARIO and PRINT
+rows by their values. REGEX is a POSIX extended regular expression.
+
+Exit status: 0 done; 1 bad command line; 2 a report file could not be read;
+3 the gate failed under --fail-on-regression; 4 an incomplete campaign (a file
+that cannot be opened or read, a parse that stopped, a run without rows);
+7 a write or an allocation failed.
+When VORPEXDIR is set and holds lib/locale, its catalogues are used.
+</source>
+        <translation>Compare les runs d'une campagne, élément par élément, à des runs de référence.
+Les fichiers de rapport sont lus comme zirozev les lit ; les listes de chaque run
+sont alignées sur celles de la référence par genre et par libellé.
+
+  --baseline=LISTE      les runs de référence : 2, 1-3, 1,2,5 (1 par défaut) ; les
+                        runs comptent à partir de 1 dans l'ordre des fichiers
+  --candidate=LISTE     les runs comparés à eux (par défaut : tous les autres)
+  --threshold=PCT       un écart dépasse les seuils s'il dépasse PCT pour cent
+                        de la référence (10 par défaut)...
+  --min-change=N        ...et N dans l'unité de la ligne (0 par défaut)
+  --alpha=A             avec plusieurs runs de référence, un écart n'est signalé
+                        que si le test U de Mann-Whitney donne p &lt; A (0,05)
+  --fail-on-rise=REGEX  les lignes PRINT dont la clé correspond comptent comme
+                        régressions quand elles montent au-delà des seuils
+  --fail-on-regression  statut 3 en cas de régression, ou d'une ligne de la
+                        référence absente d'un run candidat
+  --allow-missing       avec --fail-on-regression, les lignes absentes passent
+  --allow-incomplete    écrit le rapport d'une campagne incomplète, ses runs
+                        signalés, au lieu d'échouer avec le statut 4
+  --format=FORMAT       text, csv, json, html ou markdown (text par défaut)
+  --output=FICHIER      écrit dans FICHIER au lieu de la sortie standard
+  --only-flagged        n'écrit que les lignes signalées
+  --filter=REGEX        n'écrit que les lignes dont la clé correspond à REGEX
+  --sort=ORDRE          key, change ou percent (par défaut : l'ordre de la référence)
+  --color=QUAND         auto, always ou never : couleurs du format texte (auto :
+                        sur un terminal, TERM autre que dumb et NO_COLOR absente)
+  --help                affiche cette aide et quitte
+  --version             affiche la version et quitte
+
+Chaque ligne a une clé : les libellés de ses scénarios, procédures et commandes
+WAITTIL, puis le sien, séparés par '/' ; « #N » marque l'occurrence N &gt;= 2 d'un
+libellé au même endroit ; '\', '/', '#', les octets de contrôle et les octets
+hors UTF-8 sont échappés en \\, \/, \#, \t et \xHH. Les lignes SEND et
+MESSAGE sont comparées par leur temps propre (le nombre que porte leur ligne),
+les lignes SCENARIO et PRINT par leurs valeurs. REGEX est une expression
+régulière étendue POSIX.
+
+Statut de sortie : 0 terminé ; 1 ligne de commande erronée ; 2 un fichier de
+rapport illisible ; 3 la porte a échoué sous --fail-on-regression ; 4 une
+campagne incomplète (un fichier qui ne s'ouvre pas ou ne se lit pas, une analyse
+arrêtée, un run sans ligne) ; 7 une écriture ou une allocation a échoué.
+Si VORPEXDIR est définie et contient lib/locale, ses catalogues sont utilisés.
+</translation>
+    </message>
+    <message>
+        <source>%1 wants run numbers such as 2, 1-3 or 1,2,5</source>
+        <translation>%1 attend des numéros de runs comme 2, 1-3 ou 1,2,5</translation>
+    </message>
+    <message>
+        <source>%1 names a run beyond the report files</source>
+        <translation>%1 nomme un run au-delà des fichiers de rapport</translation>
+    </message>
+    <message>
+        <source>--threshold wants a percent, 0 or more</source>
+        <translation>--threshold attend un pourcentage, 0 ou plus</translation>
+    </message>
+    <message>
+        <source>--min-change wants a whole number, 0 or more</source>
+        <translation>--min-change attend un nombre entier, 0 ou plus</translation>
+    </message>
+    <message>
+        <source>--alpha wants a number between 0 and 1</source>
+        <translation>--alpha attend un nombre entre 0 et 1</translation>
+    </message>
+    <message>
+        <source>--format wants text, csv, json, html or markdown</source>
+        <translation>--format attend text, csv, json, html ou markdown</translation>
+    </message>
+    <message>
+        <source>--sort wants key, change or percent</source>
+        <translation>--sort attend key, change ou percent</translation>
+    </message>
+    <message>
+        <source>--color wants auto, always or never</source>
+        <translation>--color attend auto, always ou never</translation>
+    </message>
+    <message>
+        <source>option '%1' requires an argument</source>
+        <translation>l'option « %1 » demande un argument</translation>
+    </message>
+    <message>
+        <source>unrecognized option '%1'</source>
+        <translation>option « %1 » inconnue</translation>
+    </message>
+    <message>
+        <source>no report file</source>
+        <translation>aucun fichier de rapport</translation>
+    </message>
+    <message>
+        <source>--candidate names a baseline run</source>
+        <translation>--candidate nomme un run de référence</translation>
+    </message>
+    <message>
+        <source>%1 wants a POSIX extended regular expression</source>
+        <translation>%1 attend une expression régulière étendue POSIX</translation>
+    </message>
+    <message>
+        <source>zirozev-compare: %1: cannot be opened: %2
+</source>
+        <translation>zirozev-compare : %1 : ouverture impossible : %2
+</translation>
+    </message>
+    <message>
+        <source>zirozev-compare: %1: no report tag "VEX_" in its first line
+</source>
+        <translation>zirozev-compare : %1 : pas d'étiquette de rapport « VEX_ » dans sa première ligne
+</translation>
+    </message>
+    <message>
+        <source>zirozev-compare: %1: not read: the first report file that opened has no report tag
+</source>
+        <translation>zirozev-compare : %1 : non lu : le premier fichier de rapport ouvert n'a pas d'étiquette de rapport
+</translation>
+    </message>
+    <message>
+        <source>zirozev-compare: %1: the parse stopped at line %2
+</source>
+        <translation>zirozev-compare : %1 : l'analyse s'est arrêtée à la ligne %2
+</translation>
+    </message>
+    <message>
+        <source>zirozev-compare: %1: the parse stopped
+</source>
+        <translation>zirozev-compare : %1 : l'analyse s'est arrêtée
+</translation>
+    </message>
+    <message>
+        <source>zirozev-compare: %1: no row
+</source>
+        <translation>zirozev-compare : %1 : aucune ligne
+</translation>
+    </message>
+    <message>
+        <source>zirozev-compare: incomplete campaign, no report written (--allow-incomplete writes it with the runs flagged)
+</source>
+        <translation>zirozev-compare : campagne incomplète, aucun rapport écrit (--allow-incomplete l'écrit avec les runs signalés)
+</translation>
+    </message>
+</context>
 </TS>

@@ -1,7 +1,9 @@
-// The CSV format (RFC 4180, CRLF line ends): one header row, then one row
-// per element with its key, kind, label, the values and the times within the
-// scenario of every run, and the change, percent and flag of every run but
-// the baseline. Runs are numbered from 1 in command-line order.
+// The CSV format (RFC 4180, CRLF line ends, UTF-8): one header row, then one
+// row per element with its key, kind, label, zirozev's number and the own
+// time of every run, and the changes: per candidate run its change, percent
+// and flag, or for sides of several runs each side's count, median and
+// spread, the change, percent, p-value and flag. Header cells name the runs
+// by their report files.
 #include "writers.h"
 
 #include <string>
@@ -10,19 +12,37 @@ namespace {
 
 const char FIN_DE_LIGNE[] = "\r\n";
 
-// A field, quoted when it holds a comma, a quote, a line end or a tab, or
-// starts or ends with a blank; quotes inside are doubled.
-void ajoute_champ(S_TAMPON& tampon, std::string_view texte)
+// A text cell in UTF-8 (valid UTF-8 kept, other bytes their Latin-1
+// characters), quoted when it holds a comma, a quote, a line end or a tab,
+// or starts or ends with a blank; quotes inside are doubled. A cell that
+// starts with = + - @, a tab or a carriage return gets a leading apostrophe,
+// so that a spreadsheet shows it as text and never runs it as a formula.
+void ajoute_champ(S_TAMPON& tampon, S_TAMPON& brouillon, std::string_view octets)
 {
+    bool ascii = true;
+    for (const char c : octets)
+        ascii &= static_cast<unsigned char>(c) < 0x80;
+    std::string_view texte = octets;
+    if (!ascii) {
+        efface(brouillon);
+        ajoute_utf8(brouillon, octets);
+        texte = contenu(brouillon);
+    }
+    const bool formule = !texte.empty() && (texte.front() == '=' || texte.front() == '+' || texte.front() == '-' ||
+                                            texte.front() == '@' || texte.front() == '\t' || texte.front() == '\r');
     bool entre_guillemets = !texte.empty() && (texte.front() == ' ' || texte.back() == ' ');
     // Every byte tested without a branch: most fields hold none of these.
     for (const char c : texte)
         entre_guillemets |= (c == ',') | (c == '"') | (c == '\r') | (c == '\n') | (c == '\t');
     if (!entre_guillemets) {
+        if (formule)
+            ajoute_octet(tampon, '\'');
         ajoute_texte(tampon, texte);
         return;
     }
     ajoute_octet(tampon, '"');
+    if (formule)
+        ajoute_octet(tampon, '\'');
     size_t debut = 0;
     for (size_t guillemet = texte.find('"'); guillemet != std::string_view::npos;
          guillemet = texte.find('"', debut)) {
@@ -34,61 +54,103 @@ void ajoute_champ(S_TAMPON& tampon, std::string_view texte)
     ajoute_octet(tampon, '"');
 }
 
-void ajoute_titre(S_TAMPON& tampon, const char* nom, uint32_t run)
+// The header cells of a run: "value run2.rod"; a report file named twice
+// gets its run number, an incomplete run says so.
+std::vector<std::string> noms_des_runs(const S_TABLE& table, const S_PRESENTATION& presentation)
+{
+    std::vector<std::string> noms;
+    for (uint32_t run = 0; run < table.nb_runs; ++run) {
+        std::string nom = presentation.runs[run];
+        for (uint32_t autre = 0; autre < run; ++autre)
+            if (nom == presentation.runs[autre]) {
+                nom += " (run " + std::to_string(run + 1) + ")";
+                break;
+            }
+        if (presentation.etats && (*presentation.etats)[run].etat != T_ETAT_RUN::complet)
+            nom += " (incomplete)";
+        noms.push_back(nom);
+    }
+    return noms;
+}
+
+void ajoute_titre(S_TAMPON& tampon, S_TAMPON& brouillon, const char* quoi, const std::string& nom)
 {
     ajoute_octet(tampon, ',');
-    ajoute_texte(tampon, nom);
-    ajoute_octet(tampon, ' ');
-    ajoute_entier(tampon, run + 1);
+    ajoute_champ(tampon, brouillon, std::string(quoi) + (nom.empty() ? "" : " " + nom));
+}
+
+void ajoute_nombre_ou_rien(S_TAMPON& tampon, bool present, int64_t nombre)
+{
+    ajoute_octet(tampon, ',');
+    if (present)
+        ajoute_entier(tampon, nombre);
 }
 
 }  // namespace
 
-void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table)
+void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& presentation)
 {
+    S_TAMPON brouillon = tampon_en_memoire();
+    const std::vector<std::string> noms = noms_des_runs(table, presentation);
     ajoute_texte(tampon, "key,type,label");
     for (uint32_t run = 0; run < table.nb_runs; ++run)
-        ajoute_titre(tampon, "value", run);
+        ajoute_titre(tampon, brouillon, "value", noms[run]);
     for (uint32_t run = 0; run < table.nb_runs; ++run)
-        ajoute_titre(tampon, "time", run);
-    for (uint32_t run = 0; run < table.nb_runs; ++run) {
-        if (run == table.reference)
-            continue;
-        ajoute_titre(tampon, "change", run);
-        ajoute_titre(tampon, "percent", run);
-        ajoute_titre(tampon, "flag", run);
+        ajoute_titre(tampon, brouillon, "time", noms[run]);
+    if (table.par_cotes) {
+        for (const char* titre : {"baseline runs", "baseline median", "baseline spread", "candidate runs",
+                                  "candidate median", "candidate spread", "change", "percent", "p"})
+            ajoute_titre(tampon, brouillon, titre, "");
+        // Sides too small for any p below alpha: the flag column says why
+        // it flags no change.
+        ajoute_titre(tampon, brouillon, table.trop_peu_de_runs ? "flag (too few runs)" : "flag", "");
+    } else {
+        for (const uint32_t run : table.comparaison.candidats)
+            for (const char* titre : {"change", "percent", "flag"})
+                ajoute_titre(tampon, brouillon, titre, noms[run]);
     }
     ajoute_texte(tampon, FIN_DE_LIGNE);
 
-    ecrit_en_parallele(tampon, table, [&](S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi) {
-        S_MESURES& mesures = suivi.mesures;
-        mesure_ligne(table, ligne, mesures);
+    ecrit_en_parallele(tampon, table, presentation.lignes, [&](S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi) {
+        mesure_changements(suivi, table, ligne);
+        const S_MESURES& mesures = suivi.mesures;
         const T_TYPE_ROD type = mesures.type;
-        ajoute_champ(sortie, cle_suivie(suivi.cles, table, ligne));
+        S_TAMPON& texte = suivi.mesures_texte;
+        ajoute_champ(sortie, texte, cle_suivie(suivi, table, ligne));
         ajoute_octet(sortie, ',');
         ajoute_texte(sortie, mot_cle_type(type));
         ajoute_octet(sortie, ',');
-        ajoute_champ(sortie, label_ligne(table, ligne));
-        for (uint32_t run = 0; run < table.nb_runs; ++run) {
-            ajoute_octet(sortie, ',');
-            if (mesures.presents[run])
-                ajoute_entier(sortie, mesures.valeurs[run]);
-        }
-        for (uint32_t run = 0; run < table.nb_runs; ++run) {
-            ajoute_octet(sortie, ',');
-            if (a_un_temps_dans_scenario(type) && mesures.presents[run])
-                ajoute_entier(sortie, mesures.nombres[run]);
-        }
-        for (uint32_t run = 0; run < table.nb_runs; ++run) {
-            if (run == table.reference)
-                continue;
-            const S_CHANGEMENT c = changement(table, mesures, run);
+        ajoute_champ(sortie, texte, label_ligne(table, ligne));
+        for (uint32_t run = 0; run < table.nb_runs; ++run)
+            ajoute_nombre_ou_rien(sortie, mesures.presents[run], mesures.valeurs[run]);
+        for (uint32_t run = 0; run < table.nb_runs; ++run)
+            ajoute_nombre_ou_rien(sortie, compare_le_temps_propre(type) && mesures.presents[run], mesures.nombres[run]);
+        for (const S_CHANGEMENT& c : suivi.changements) {
+            if (table.par_cotes) {
+                ajoute_octet(sortie, ',');
+                ajoute_entier(sortie, c.nb_reference);
+                ajoute_octet(sortie, ',');
+                if (c.nb_reference)
+                    ajoute_demi(sortie, c.reference2, false);
+                ajoute_nombre_ou_rien(sortie, c.nb_reference, c.etendue_reference);
+                ajoute_octet(sortie, ',');
+                ajoute_entier(sortie, c.nb_valeurs);
+                ajoute_octet(sortie, ',');
+                if (c.nb_valeurs)
+                    ajoute_demi(sortie, c.valeur2, false);
+                ajoute_nombre_ou_rien(sortie, c.nb_valeurs, c.etendue_valeurs);
+            }
             ajoute_octet(sortie, ',');
             if (c.comparable)
-                ajoute_entier(sortie, c.difference);
+                ajoute_demi(sortie, c.difference2, false);
             ajoute_octet(sortie, ',');
             if (c.comparable && c.pourcentage_defini)
                 ajoute_pourcentage(sortie, c, 2, false);
+            if (table.par_cotes) {
+                ajoute_octet(sortie, ',');
+                if (c.comparable)
+                    ajoute_nombre(sortie, c.p);
+            }
             ajoute_octet(sortie, ',');
             ajoute_texte(sortie, nom_drapeau(c.drapeau));
         }

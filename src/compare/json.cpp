@@ -1,7 +1,8 @@
-// The JSON format: one object with the runs (report file names), the
-// baseline (from 1), the threshold, the summary and one object per row. Texts
-// from the report files are bytes: valid UTF-8 stays as it is, every other
-// byte is written as \u00XX, its Latin-1 character.
+// The JSON format: one object with the runs (report file names, with why a
+// run is incomplete), the baseline and candidate runs (from 1), the
+// thresholds, the summary and one object per row. Texts from the report
+// files are bytes: valid UTF-8 stays as it is, every other byte is written
+// as \u00XX, its Latin-1 character.
 #include "writers.h"
 
 namespace {
@@ -29,29 +30,74 @@ void ajoute_nombres(S_TAMPON& tampon, const std::vector<uint8_t>& presents, cons
     ajoute_octet(tampon, ']');
 }
 
+void ajoute_numeros(S_TAMPON& tampon, const std::vector<uint32_t>& runs)
+{
+    ajoute_octet(tampon, '[');
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (i)
+            ajoute_octet(tampon, ',');
+        ajoute_entier(tampon, runs[i] + 1);
+    }
+    ajoute_octet(tampon, ']');
+}
+
+void ajoute_champ_demi(S_TAMPON& tampon, const char* nom, bool present, int64_t double_nombre)
+{
+    ajoute_texte(tampon, nom);
+    if (present)
+        ajoute_demi(tampon, double_nombre, false);
+    else
+        ajoute_texte(tampon, "null");
+}
+
 }  // namespace
 
-void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, char* const* runs)
+void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& presentation)
 {
     ajoute_texte(tampon, "{\"runs\":[");
     for (uint32_t run = 0; run < table.nb_runs; ++run) {
         if (run)
             ajoute_octet(tampon, ',');
-        ajoute_chaine(tampon, runs[run]);
+        ajoute_texte(tampon, "{\"file\":");
+        ajoute_chaine(tampon, presentation.runs[run]);
+        ajoute_texte(tampon, ",\"incomplete\":");
+        const std::string raison = presentation.etats ? raison_incomplet((*presentation.etats)[run]) : "";
+        if (raison.empty())
+            ajoute_texte(tampon, "null");
+        else
+            ajoute_chaine(tampon, raison);
+        ajoute_octet(tampon, '}');
     }
+    const S_SEUILS& seuils = table.comparaison.seuils;
     ajoute_texte(tampon, "],\"baseline\":");
-    ajoute_entier(tampon, table.reference + 1);
+    ajoute_numeros(tampon, table.comparaison.references);
+    ajoute_texte(tampon, ",\"candidates\":");
+    ajoute_numeros(tampon, table.comparaison.candidats);
     ajoute_texte(tampon, ",\"threshold\":");
-    ajoute_nombre(tampon, table.seuil);
+    ajoute_nombre(tampon, seuils.pourcentage);
+    ajoute_texte(tampon, ",\"min_change\":");
+    ajoute_entier(tampon, seuils.changement_minimum);
+    ajoute_texte(tampon, ",\"alpha\":");
+    ajoute_nombre(tampon, seuils.alpha);
+    ajoute_texte(tampon, ",\"too_few_runs\":");
+    ajoute_texte(tampon, table.trop_peu_de_runs ? "true" : "false");
+    if (table.trop_peu_de_runs) {
+        S_TAMPON note = tampon_en_memoire();
+        ajoute_note_trop_peu(note, table);
+        ajoute_texte(tampon, ",\"note\":");
+        ajoute_chaine(tampon, contenu(note));
+    }
     ecrit_resume(tampon, resume(table),
                  {",\"summary\":{\"rows\":", ",\"regressions\":", ",\"missing\":", ",\"new\":", "},\n\"rows\":["});
 
-    ecrit_en_parallele(tampon, table, [&](S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi) {
-        S_MESURES& mesures = suivi.mesures;
-        mesure_ligne(table, ligne, mesures);
+    ecrit_en_parallele(tampon, table, presentation.lignes, [&](S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi) {
+        mesure_changements(suivi, table, ligne);
+        const S_MESURES& mesures = suivi.mesures;
         const T_TYPE_ROD type = mesures.type;
-        ajoute_texte(sortie, ligne ? ",\n{\"key\":" : "\n{\"key\":");
-        ajoute_chaine(sortie, cle_suivie(suivi.cles, table, ligne));
+        // The first row written, whichever thread formats it.
+        const bool tete = presentation.lignes ? ligne == presentation.lignes->front() : ligne == 0;
+        ajoute_texte(sortie, tete ? "\n{\"key\":" : ",\n{\"key\":");
+        ajoute_chaine(sortie, cle_suivie(suivi, table, ligne));
         ajoute_texte(sortie, ",\"type\":\"");
         ajoute_texte(sortie, mot_cle_type(type));
         ajoute_texte(sortie, "\",\"label\":");
@@ -59,24 +105,33 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, char* const* runs)
         ajoute_texte(sortie, ",\"values\":");
         ajoute_nombres(sortie, mesures.presents, mesures.valeurs);
         ajoute_texte(sortie, ",\"times\":");
-        if (a_un_temps_dans_scenario(type))
+        if (compare_le_temps_propre(type))
             ajoute_nombres(sortie, mesures.presents, mesures.nombres);
         else
             ajoute_texte(sortie, "null");
         ajoute_texte(sortie, ",\"changes\":[");
-        bool premier = true;
-        for (uint32_t run = 0; run < table.nb_runs; ++run) {
-            if (run == table.reference)
-                continue;
-            const S_CHANGEMENT c = changement(table, mesures, run);
-            ajoute_texte(sortie, premier ? "{\"run\":" : ",{\"run\":");
-            premier = false;
-            ajoute_entier(sortie, run + 1);
-            ajoute_texte(sortie, ",\"difference\":");
-            if (c.comparable)
-                ajoute_entier(sortie, c.difference);
-            else
-                ajoute_texte(sortie, "null");
+        for (uint32_t k = 0; k < suivi.changements.size(); ++k) {
+            const S_CHANGEMENT& c = suivi.changements[k];
+            ajoute_texte(sortie, k ? ",{" : "{");
+            if (table.par_cotes) {
+                ajoute_texte(sortie, "\"baseline_runs\":");
+                ajoute_entier(sortie, c.nb_reference);
+                ajoute_champ_demi(sortie, ",\"baseline_median\":", c.nb_reference, c.reference2);
+                ajoute_champ_demi(sortie, ",\"baseline_spread\":", c.nb_reference, 2 * c.etendue_reference);
+                ajoute_texte(sortie, ",\"candidate_runs\":");
+                ajoute_entier(sortie, c.nb_valeurs);
+                ajoute_champ_demi(sortie, ",\"candidate_median\":", c.nb_valeurs, c.valeur2);
+                ajoute_champ_demi(sortie, ",\"candidate_spread\":", c.nb_valeurs, 2 * c.etendue_valeurs);
+                ajoute_texte(sortie, ",\"p\":");
+                if (c.comparable)
+                    ajoute_nombre(sortie, c.p);
+                else
+                    ajoute_texte(sortie, "null");
+            } else {
+                ajoute_texte(sortie, "\"run\":");
+                ajoute_entier(sortie, table.comparaison.candidats[k] + 1);
+            }
+            ajoute_champ_demi(sortie, ",\"difference\":", c.comparable, c.difference2);
             ajoute_texte(sortie, ",\"percent\":");
             if (c.comparable && c.pourcentage_defini)
                 ajoute_pourcentage(sortie, c, 2, false);

@@ -1,17 +1,48 @@
-// The loading of zirozev-compare: the report files read exactly as zirozev
-// reads them, into one comparison tree lent for the time of one call.
+// The loading of zirozev-compare: every report file read as zirozev reads
+// it, each run's tree merged into the union of the campaign (align.h) with
+// its own times, and what became of each file.
 #ifndef ZIROZEV_COMPARE_LOAD_H
 #define ZIROZEV_COMPARE_LOAD_H
 
-#include "arblod.h"
+#include "align.h"
 #include "loader.h"
 
-#include <functional>
+#include <cstdint>
+#include <vector>
 
-// Loads the report files into the comparison tree, lends it to compare (the
-// tree and its labels live until compare returns), then frees it; answers
-// what compare answers.
-int avec_arbre_comparaison(char** runs, T_ENTIER_POSITIF nb_runs, const S_REGLAGES_CHARGEMENT& reglages,
-                           const std::function<int(const S_ROD_COMPARE*)>& compare);
+// Why a run is incomplete, or complet.
+enum class T_ETAT_RUN : uint8_t {
+    complet,
+    non_ouvert,      // its file could not be opened
+    sans_etiquette,  // the first file that opened has no "VEX_" in its first line
+    non_lu,          // not read: the loading ended at such a file before it
+    analyse_arretee, // its parse stopped on a syntax error or a stack overflow
+    sans_ligne,      // read, but it gave no row
+};
+
+struct S_ETAT_RUN {
+    T_ETAT_RUN etat = T_ETAT_RUN::complet;
+    int erreur_ouverture = 0;  // non_ouvert: errno of the open
+    uint64_t ligne_arret = 0;  // analyse_arretee: the line, 0 when it cannot be told
+};
+
+// The union of a campaign's runs and the labels it points to.
+struct S_CAMPAGNE {
+    S_UNION runs;
+    std::vector<S_ETAT_RUN> etats;
+    S_ARENE_ROD labels{};
+
+    S_CAMPAGNE() = default;
+    S_CAMPAGNE(const S_CAMPAGNE&) = delete;
+    S_CAMPAGNE& operator=(const S_CAMPAGNE&) = delete;
+    ~S_CAMPAGNE() { libere_arene(&labels); }
+};
+
+// Loads the report files of the runs into campagne. Run `squelette` (the
+// first baseline run) gives the union its skeleton: the trees of the runs
+// before it wait for it (the runs after it are merged as they come). Throws
+// as charge_fichiers_rod does.
+void charge_campagne(char** runs, uint32_t nb_runs, uint32_t squelette, const S_REGLAGES_CHARGEMENT& reglages,
+                     S_CAMPAGNE& campagne);
 
 #endif

@@ -1,27 +1,30 @@
-// zirozev-compare: the report files of a campaign loaded as zirozev loads
-// them, each row keyed and compared against a baseline run, written as text,
-// CSV, JSON or HTML, with a verdict for continuous integration.
+// zirozev-compare: the report files of a campaign read as zirozev reads
+// them, each run's elements aligned with the baseline's list by list, every
+// row keyed and compared against the baseline runs, written as text, CSV,
+// JSON, HTML or Markdown, with a verdict for continuous integration.
 #include "catalogues.h"
 #include "checked_calls.h"
 #include "fatal_errors.h"
 #include "load.h"
 #include "output_file.h"
+#include "selection.h"
 #include "writers.h"
 
 #include <QCoreApplication>
-#include <QStringList>
+#include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <getopt.h>
+#include <memory>
 #include <new>
+#include <regex.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,70 +32,94 @@ namespace {
 
 constexpr int STATUT_USAGE = 1;
 constexpr int STATUT_REGRESSION = 3;
+constexpr int STATUT_INCOMPLET = 4;
+const char CONTEXTE[] = "zirozev-compare";
 
 const char USAGE[] = "Usage: zirozev-compare [OPTION]... REPORT_FILE...\n";
+const char ESSAI[] = "Try 'zirozev-compare --help' for more information.\n";
 
 const char AIDE[] =
-    "Compares the report files of system-testing runs, row by row, against a\n"
-    "baseline run. The files are read as zirozev reads them.\n"
+    "Compares the runs of a campaign, element by element, against baseline runs.\n"
+    "The report files are read as zirozev reads them; each run's lists are aligned\n"
+    "with the baseline's by kind and label.\n"
     "\n"
-    "  --baseline=N          compare against run N, 1 for the first report file (default 1)\n"
-    "  --threshold=PCT       flag a change larger than PCT percent (default 10)\n"
-    "  --format=FORMAT       text, csv, json or html (default text)\n"
+    "  --baseline=LIST       the baseline runs: 2, 1-3, 1,2,5 (default 1); runs count\n"
+    "                        from 1 in the order of the report files\n"
+    "  --candidate=LIST      the runs compared with them (default: all others)\n"
+    "  --threshold=PCT       a change is beyond the thresholds when larger than PCT\n"
+    "                        percent of the baseline (default 10)...\n"
+    "  --min-change=N        ...and larger than N in the row's unit (default 0)\n"
+    "  --alpha=A             with several baseline runs, flag a change only when the\n"
+    "                        Mann-Whitney U test gives p < A (default 0.05)\n"
+    "  --fail-on-rise=REGEX  PRINT rows whose key matches count as regressions when\n"
+    "                        they rise beyond the thresholds (error counters)\n"
+    "  --fail-on-regression  exit with status 3 on a regression, or on a baseline row\n"
+    "                        missing from a candidate run\n"
+    "  --allow-missing       with --fail-on-regression, missing rows do not fail\n"
+    "  --allow-incomplete    write the report of an incomplete campaign, its runs\n"
+    "                        flagged, instead of failing with status 4\n"
+    "  --format=FORMAT       text, csv, json, html or markdown (default text)\n"
     "  --output=FILE         write to FILE instead of standard output\n"
-    "  --fail-on-regression  exit with status 3 when a time-like row got worse\n"
-    "                        than the baseline beyond the threshold\n"
+    "  --only-flagged        write only the flagged rows\n"
+    "  --filter=REGEX        write only the rows whose key matches REGEX\n"
+    "  --sort=ORDER          key, change or percent (default: the baseline's order)\n"
+    "  --color=WHEN          auto, always or never: colours in the text format (auto:\n"
+    "                        on a terminal, TERM not dumb and NO_COLOR unset)\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
     "Each row has a key: the labels of its scenarios, procedures and WAITTIL\n"
     "commands, then its own, divided by '/'; \"#N\" marks occurrence N >= 2 of a\n"
-    "label at the same place; '\\', '/', '#' and control bytes in labels are\n"
-    "escaped as \\\\, \\/, \\#, \\t and \\xHH.\n"
-    "SEND and MESSAGE rows are compared by their time within their scenario (value\n"
-    "minus the first SEND or MESSAGE value of the same scenario in the same run),\n"
-    "SCENARIO and PRINT rows by their values. A change is beyond the threshold when\n"
-    "its size is more than PCT percent of the baseline's; a change from a baseline\n"
-    "of 0 has no percent (n/a, empty or null) and is always beyond the threshold.\n"
-    "Flags: new, missing, and beyond the threshold: regression or improvement for\n"
-    "SCENARIO, SEND and MESSAGE rows, changed for PRINT rows, which are counters.\n"
+    "label at the same place; '\\', '/', '#', control bytes and bytes that are not\n"
+    "UTF-8 are escaped as \\\\, \\/, \\#, \\t and \\xHH. SEND and MESSAGE rows are\n"
+    "compared by their own time (the number their line carries), SCENARIO and PRINT\n"
+    "rows by their values. REGEX is a POSIX extended regular expression.\n"
     "\n"
     "Exit status: 0 done; 1 bad command line; 2 a report file could not be read;\n"
-    "3 a regression under --fail-on-regression; 7 a write or an allocation failed.\n"
+    "3 the gate failed under --fail-on-regression; 4 an incomplete campaign (a file\n"
+    "that cannot be opened or read, a parse that stopped, a run without rows);\n"
+    "7 a write or an allocation failed.\n"
     "When VORPEXDIR is set and holds lib/locale, its catalogues are used.\n";
 
-enum class T_FORMAT { texte, csv, json, html };
+// A message of zirozev-compare in the user's language and encoding.
+QByteArray traduit(const char* texte)
+{
+    return en_codage_local(QCoreApplication::translate(CONTEXTE, texte));
+}
 
+enum class T_FORMAT { texte, csv, json, html, markdown };
+enum class T_COULEUR { automatique, toujours, jamais };
 enum class T_ACTION { compare, aide, version };
 
 struct S_COMMANDE {
     T_ACTION action = T_ACTION::compare;
-    uint32_t reference = 0;  // from 0
-    double seuil = 10;
+    const char* references = "1";
+    const char* candidats = nullptr;
+    S_SEUILS seuils;
+    const char* hausse_fatale = nullptr;
+    bool echec_si_regression = false;
+    bool manquants_permis = false;
+    bool incomplet_permis = false;
     T_FORMAT format = T_FORMAT::texte;
     const char* sortie = nullptr;
-    bool echec_si_regression = false;
+    bool seulement_signalees = false;
+    const char* filtre = nullptr;
+    T_TRI tri = T_TRI::table;
+    T_COULEUR couleur = T_COULEUR::automatique;
     char** runs = nullptr;
     uint32_t nb_runs = 0;
 };
 
-// A refused command line, thrown up to main: the message (none: the usage
-// alone).
+// A refused command line, thrown up to main: the source text of its message
+// (translated as it is written), whose %1 stands for argument.
 struct S_REFUS {
-    std::string message;
+    const char* message;
+    std::string argument;
 };
 
-[[noreturn]] void refuse(const std::string& message)
+[[noreturn]] void refuse(const char* message, const std::string& argument = "")
 {
-    throw S_REFUS{message};
-}
-
-void ecrit_refus(const S_REFUS& refus)
-{
-    if (!refus.message.empty())
-        std::fprintf(stderr, "zirozev-compare: %s\n", refus.message.c_str());
-    std::fputs(USAGE, stderr);
-    std::fputs("Try 'zirozev-compare --help' for more information.\n", stderr);
+    throw S_REFUS{message, argument};
 }
 
 bool lit_nombre(const char* texte, double* nombre)
@@ -102,72 +129,164 @@ bool lit_nombre(const char* texte, double* nombre)
     return *texte && lu.ec == std::errc() && lu.ptr == fin && std::isfinite(*nombre);
 }
 
+// A list of runs such as 2, 1-3 or 1,2,5, from 1 to nb_runs: the runs from
+// 0, in order, each once.
+std::vector<uint32_t> lit_liste(const char* texte, const char* option, uint32_t nb_runs)
+{
+    const char* const demande = "%1 wants run numbers such as 2, 1-3 or 1,2,5";
+    std::vector<uint8_t> pris(nb_runs, 0);
+    const char* p = texte;
+    const auto numero = [&](uint32_t* n) {
+        const auto lu = std::from_chars(p, texte + std::strlen(texte), *n);
+        if (lu.ec != std::errc() || *n == 0)
+            refuse(demande, option);
+        p = lu.ptr;
+    };
+    do {
+        uint32_t debut, fin;
+        numero(&debut);
+        fin = debut;
+        if (*p == '-') {
+            ++p;
+            numero(&fin);
+        }
+        if (fin < debut || *p != (*p == ',' ? ',' : '\0'))
+            refuse(demande, option);
+        if (fin > nb_runs)
+            refuse("%1 names a run beyond the report files", option);
+        for (uint32_t run = debut; run <= fin; ++run)
+            pris[run - 1] = 1;
+    } while (*p++ == ',');
+    std::vector<uint32_t> runs;
+    for (uint32_t run = 0; run < nb_runs; ++run)
+        if (pris[run])
+            runs.push_back(run);
+    return runs;
+}
+
 S_COMMANDE analyse_commande(int argc, char** argv)
 {
-    enum { BASELINE = 256, THRESHOLD, FORMAT, OUTPUT, FAIL, HELP, VERSION };
+    enum {
+        BASELINE = 256, CANDIDATE, THRESHOLD, MIN_CHANGE, ALPHA, FAIL_ON_RISE, FAIL, ALLOW_MISSING,
+        ALLOW_INCOMPLETE, FORMAT, OUTPUT, ONLY_FLAGGED, FILTER, SORT, COLOR, HELP, VERSION
+    };
     static const option options[] = {
         {"baseline", required_argument, nullptr, BASELINE},
+        {"candidate", required_argument, nullptr, CANDIDATE},
         {"threshold", required_argument, nullptr, THRESHOLD},
+        {"min-change", required_argument, nullptr, MIN_CHANGE},
+        {"alpha", required_argument, nullptr, ALPHA},
+        {"fail-on-rise", required_argument, nullptr, FAIL_ON_RISE},
+        {"fail-on-regression", no_argument, nullptr, FAIL},
+        {"allow-missing", no_argument, nullptr, ALLOW_MISSING},
+        {"allow-incomplete", no_argument, nullptr, ALLOW_INCOMPLETE},
         {"format", required_argument, nullptr, FORMAT},
         {"output", required_argument, nullptr, OUTPUT},
-        {"fail-on-regression", no_argument, nullptr, FAIL},
+        {"only-flagged", no_argument, nullptr, ONLY_FLAGGED},
+        {"filter", required_argument, nullptr, FILTER},
+        {"sort", required_argument, nullptr, SORT},
+        {"color", required_argument, nullptr, COLOR},
         {"help", no_argument, nullptr, HELP},
         {"version", no_argument, nullptr, VERSION},
         {nullptr, 0, nullptr, 0},
     };
     S_COMMANDE commande;
-    double baseline = 1;
     // getopt's own messages would name the program by its path.
     opterr = 0;
+    const auto choix = [](const char* valeur, std::initializer_list<const char*> noms, const char* refus) -> int {
+        int rang = 0;
+        for (const char* nom : noms) {
+            if (!std::strcmp(valeur, nom))
+                return rang;
+            ++rang;
+        }
+        refuse(refus);
+    };
     for (int option; (option = getopt_long(argc, argv, ":", options, nullptr)) != -1;) {
         switch (option) {
-        case BASELINE:
-            if (!lit_nombre(optarg, &baseline) || baseline < 1 || baseline != std::floor(baseline))
-                refuse("--baseline wants a run number, 1 or more");
-            break;
+        case BASELINE: commande.references = optarg; break;
+        case CANDIDATE: commande.candidats = optarg; break;
         case THRESHOLD:
-            if (!lit_nombre(optarg, &commande.seuil) || commande.seuil < 0)
+            if (!lit_nombre(optarg, &commande.seuils.pourcentage) || commande.seuils.pourcentage < 0)
                 refuse("--threshold wants a percent, 0 or more");
             break;
+        case MIN_CHANGE: {
+            double minimum;
+            if (!lit_nombre(optarg, &minimum) || minimum < 0 || minimum != std::floor(minimum) || minimum > 1e15)
+                refuse("--min-change wants a whole number, 0 or more");
+            commande.seuils.changement_minimum = int64_t(minimum);
+            break;
+        }
+        case ALPHA:
+            if (!lit_nombre(optarg, &commande.seuils.alpha) || commande.seuils.alpha <= 0 ||
+                commande.seuils.alpha >= 1)
+                refuse("--alpha wants a number between 0 and 1");
+            break;
+        case FAIL_ON_RISE: commande.hausse_fatale = optarg; break;
+        case FAIL: commande.echec_si_regression = true; break;
+        case ALLOW_MISSING: commande.manquants_permis = true; break;
+        case ALLOW_INCOMPLETE: commande.incomplet_permis = true; break;
         case FORMAT:
-            if (!std::strcmp(optarg, "text"))
-                commande.format = T_FORMAT::texte;
-            else if (!std::strcmp(optarg, "csv"))
-                commande.format = T_FORMAT::csv;
-            else if (!std::strcmp(optarg, "json"))
-                commande.format = T_FORMAT::json;
-            else if (!std::strcmp(optarg, "html"))
-                commande.format = T_FORMAT::html;
-            else
-                refuse("--format wants text, csv, json or html");
+            commande.format = T_FORMAT(choix(optarg, {"text", "csv", "json", "html", "markdown"},
+                                             "--format wants text, csv, json, html or markdown"));
             break;
-        case OUTPUT:
-            commande.sortie = optarg;
+        case OUTPUT: commande.sortie = optarg; break;
+        case ONLY_FLAGGED: commande.seulement_signalees = true; break;
+        case FILTER: commande.filtre = optarg; break;
+        case SORT:
+            commande.tri = T_TRI(1 + choix(optarg, {"key", "change", "percent"}, "--sort wants key, change or percent"));
             break;
-        case FAIL:
-            commande.echec_si_regression = true;
+        case COLOR:
+            commande.couleur = T_COULEUR(choix(optarg, {"auto", "always", "never"}, "--color wants auto, always or never"));
             break;
-        case HELP:
-            commande.action = T_ACTION::aide;
-            return commande;
-        case VERSION:
-            commande.action = T_ACTION::version;
-            return commande;
-        case ':':
-            refuse("option '" + std::string(argv[optind - 1]) + "' requires an argument");
-        default:
-            refuse("unrecognized option '" +
-                   (optopt ? std::string("-") + char(optopt) : std::string(argv[optind - 1])) + "'");
+        case HELP: commande.action = T_ACTION::aide; return commande;
+        case VERSION: commande.action = T_ACTION::version; return commande;
+        case ':': refuse("option '%1' requires an argument", argv[optind - 1]);
+        default: refuse("unrecognized option '%1'", optopt ? std::string("-") + char(optopt) : std::string(argv[optind - 1]));
         }
     }
     if (optind >= argc)
         refuse("no report file");
     commande.runs = argv + optind;
     commande.nb_runs = uint32_t(argc - optind);
-    if (baseline > commande.nb_runs)
-        refuse("--baseline names a run beyond the report files");
-    commande.reference = uint32_t(baseline) - 1;
     return commande;
+}
+
+// The baseline and candidate runs of the command line.
+S_COMPARAISON comparaison_de(const S_COMMANDE& commande)
+{
+    S_COMPARAISON comparaison;
+    comparaison.seuils = commande.seuils;
+    comparaison.references = lit_liste(commande.references, "--baseline", commande.nb_runs);
+    if (commande.candidats) {
+        comparaison.candidats = lit_liste(commande.candidats, "--candidate", commande.nb_runs);
+        for (const uint32_t run : comparaison.candidats)
+            if (std::binary_search(comparaison.references.begin(), comparaison.references.end(), run))
+                refuse("--candidate names a baseline run");
+    } else {
+        for (uint32_t run = 0; run < commande.nb_runs; ++run)
+            if (!std::binary_search(comparaison.references.begin(), comparaison.references.end(), run))
+                comparaison.candidats.push_back(run);
+    }
+    return comparaison;
+}
+
+// A compiled pattern, freed with it.
+struct S_MOTIF {
+    regex_t motif;
+    bool compile = false;
+    ~S_MOTIF()
+    {
+        if (compile)
+            regfree(&motif);
+    }
+};
+
+void compile(S_MOTIF& motif, const char* texte, const char* option)
+{
+    if (regcomp(&motif.motif, texte, REG_EXTENDED | REG_NOSUB))
+        refuse("%1 wants a POSIX extended regular expression", option);
+    motif.compile = true;
 }
 
 // An output file that cannot be made or put in place: a failed write, which
@@ -189,29 +308,101 @@ void ecrit_texte_seul(const std::string& texte)
     fflush_verifie();
 }
 
-int compare(const S_COMMANDE& commande, uint32_t nb_fils, const S_ROD_COMPARE* arbre)
+bool en_couleur(T_COULEUR couleur, const char* term, const char* no_color)
 {
-    const S_TABLE table = construit_table(arbre, commande.nb_runs, commande.reference, commande.seuil, nb_fils);
+    if (couleur != T_COULEUR::automatique)
+        return couleur == T_COULEUR::toujours;
+    return isatty(STDOUT_FILENO) && !(term && !std::strcmp(term, "dumb")) && !(no_color && *no_color);
+}
+
+// Writes why each incomplete run is; answers whether any is.
+bool signale_incomplets(const S_CAMPAGNE& campagne, char* const* runs)
+{
+    bool incomplet = false;
+    for (uint32_t run = 0; run < campagne.etats.size(); ++run) {
+        const S_ETAT_RUN& etat = campagne.etats[run];
+        if (etat.etat == T_ETAT_RUN::complet)
+            continue;
+        incomplet = true;
+        QString message;
+        switch (etat.etat) {
+        case T_ETAT_RUN::non_ouvert:
+            message = QCoreApplication::translate(CONTEXTE, "zirozev-compare: %1: cannot be opened: %2\n")
+                          .arg(QString::fromLocal8Bit(runs[run]), QString::fromLocal8Bit(std::strerror(etat.erreur_ouverture)));
+            break;
+        case T_ETAT_RUN::sans_etiquette:
+            message = QCoreApplication::translate(CONTEXTE, "zirozev-compare: %1: no report tag \"VEX_\" in its first line\n")
+                          .arg(QString::fromLocal8Bit(runs[run]));
+            break;
+        case T_ETAT_RUN::non_lu:
+            message = QCoreApplication::translate(CONTEXTE, "zirozev-compare: %1: not read: the first report file that opened has no report tag\n")
+                          .arg(QString::fromLocal8Bit(runs[run]));
+            break;
+        case T_ETAT_RUN::analyse_arretee:
+            message = etat.ligne_arret
+                          ? QCoreApplication::translate(CONTEXTE, "zirozev-compare: %1: the parse stopped at line %2\n")
+                                .arg(QString::fromLocal8Bit(runs[run]))
+                                .arg(qulonglong(etat.ligne_arret))
+                          : QCoreApplication::translate(CONTEXTE, "zirozev-compare: %1: the parse stopped\n")
+                                .arg(QString::fromLocal8Bit(runs[run]));
+            break;
+        case T_ETAT_RUN::sans_ligne:
+            message = QCoreApplication::translate(CONTEXTE, "zirozev-compare: %1: no row\n").arg(QString::fromLocal8Bit(runs[run]));
+            break;
+        case T_ETAT_RUN::complet: break;
+        }
+        ecrit_chaine(message, stderr);
+    }
+    return incomplet;
+}
+
+int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32_t nb_fils,
+            const S_REGLAGES_CHARGEMENT& reglages, const regex_t* filtre, const regex_t* hausse_fatale)
+{
+    S_CAMPAGNE campagne;
+    charge_campagne(commande.runs, commande.nb_runs, comparaison.references[0], reglages, campagne);
+    if (signale_incomplets(campagne, commande.runs) && !commande.incomplet_permis) {
+        std::fputs(traduit("zirozev-compare: incomplete campaign, no report written "
+                           "(--allow-incomplete writes it with the runs flagged)\n")
+                       .constData(),
+                   stderr);
+        return STATUT_INCOMPLET;
+    }
+    S_TABLE table = construit_table(campagne.runs, comparaison, nb_fils);
+    if (hausse_fatale)
+        marque_hausses_fatales(table, *hausse_fatale);
+    std::vector<uint32_t> lignes;
+    S_SELECTION selection;
+    selection.filtre = filtre;
+    selection.seulement_signalees = commande.seulement_signalees;
+    selection.tri = commande.tri;
+    S_PRESENTATION presentation;
+    presentation.runs = commande.runs;
+    presentation.etats = &campagne.etats;
+    presentation.lignes = selectionne_lignes(table, selection, lignes) ? &lignes : nullptr;
     // Only now: the output file may be one of the report files.
     S_GARDE_SORTIE sortie;
     if (commande.sortie && !ouvre_fichier_de_sortie(&sortie.fichier, commande.sortie))
         throw S_SORTIE_IMPOSSIBLE{commande.sortie, errno};
+    // Standard output is the output file from here on.
+    presentation.couleur = commande.format == T_FORMAT::texte &&
+                           en_couleur(commande.couleur, std::getenv("TERM"), std::getenv("NO_COLOR"));
     S_TAMPON tampon;
     switch (commande.format) {
-    case T_FORMAT::texte: {
-        const bool couleur = isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR");
-        ecrit_texte(tampon, table, commande.runs, couleur);
-        break;
-    }
-    case T_FORMAT::csv: ecrit_csv(tampon, table); break;
-    case T_FORMAT::json: ecrit_json(tampon, table, commande.runs); break;
-    case T_FORMAT::html: ecrit_html(tampon, table, commande.runs); break;
+    case T_FORMAT::texte: ecrit_texte(tampon, table, presentation); break;
+    case T_FORMAT::csv: ecrit_csv(tampon, table, presentation); break;
+    case T_FORMAT::json: ecrit_json(tampon, table, presentation); break;
+    case T_FORMAT::html: ecrit_html(tampon, table, presentation); break;
+    case T_FORMAT::markdown: ecrit_markdown(tampon, table, presentation); break;
     }
     ecrit_tampon(tampon);
     fflush_verifie();
     if (!valide_fichier_de_sortie(&sortie.fichier))
         throw S_SORTIE_IMPOSSIBLE{commande.sortie, errno};
-    return commande.echec_si_regression && resume(table).regressions ? STATUT_REGRESSION : 0;
+    if (!commande.echec_si_regression)
+        return 0;
+    const S_RESUME total = resume(table);
+    return total.regressions || (total.manquants && !commande.manquants_permis) ? STATUT_REGRESSION : 0;
 }
 
 }  // namespace
@@ -225,26 +416,38 @@ try {
     // Without an installation the texts stay in English rather than end
     // the run.
     installe_traducteurs(application, prefixes_catalogues());
-    const S_COMMANDE commande = analyse_commande(argc, argv);
-    if (commande.action == T_ACTION::aide) {
-        ecrit_texte_seul(std::string(USAGE) + AIDE);
-        return 0;
+    try {
+        const S_COMMANDE commande = analyse_commande(argc, argv);
+        if (commande.action == T_ACTION::aide) {
+            ecrit_texte_seul(std::string(traduit(USAGE).constData()) + traduit(AIDE).constData());
+            return 0;
+        }
+        if (commande.action == T_ACTION::version) {
+            ecrit_texte_seul("zirozev-compare " ZIROZEV_VERSION "\n");
+            return 0;
+        }
+        const S_COMPARAISON comparaison = comparaison_de(commande);
+        S_MOTIF filtre, hausse_fatale;
+        if (commande.filtre)
+            compile(filtre, commande.filtre, "--filter");
+        if (commande.hausse_fatale)
+            compile(hausse_fatale, commande.hausse_fatale, "--fail-on-rise");
+        S_REGLAGES_CHARGEMENT reglages;
+        reglages.nb_fils = nombre_de_fils(std::getenv("ZIROZEV_THREADS"), cpus_disponibles());
+        return compare(commande, comparaison, reglages.nb_fils, reglages, filtre.compile ? &filtre.motif : nullptr,
+                       hausse_fatale.compile ? &hausse_fatale.motif : nullptr);
+    } catch (const S_REFUS& refus) {
+        QString message = QCoreApplication::translate(CONTEXTE, refus.message);
+        if (!refus.argument.empty())
+            message = message.arg(QString::fromLocal8Bit(refus.argument.c_str()));
+        ecrit_chaine("zirozev-compare: " + message + "\n", stderr);
+        std::fputs(traduit(USAGE).constData(), stderr);
+        std::fputs(traduit(ESSAI).constData(), stderr);
+        return STATUT_USAGE;
+    } catch (const S_SORTIE_IMPOSSIBLE& sortie) {
+        std::fprintf(stderr, "zirozev-compare: %s: %s\n", sortie.chemin, std::strerror(sortie.erreur));
+        return STATUT_ERREUR_FATALE;
     }
-    if (commande.action == T_ACTION::version) {
-        ecrit_texte_seul("zirozev-compare " ZIROZEV_VERSION "\n");
-        return 0;
-    }
-    S_REGLAGES_CHARGEMENT reglages;
-    reglages.nb_fils = nombre_de_fils(std::getenv("ZIROZEV_THREADS"), cpus_disponibles());
-    return avec_arbre_comparaison(commande.runs, commande.nb_runs, reglages, [&](const S_ROD_COMPARE* arbre) {
-        return compare(commande, reglages.nb_fils, arbre);
-    });
-} catch (const S_REFUS& refus) {
-    ecrit_refus(refus);
-    return STATUT_USAGE;
-} catch (const S_SORTIE_IMPOSSIBLE& sortie) {
-    std::fprintf(stderr, "zirozev-compare: %s: %s\n", sortie.chemin, std::strerror(sortie.erreur));
-    return STATUT_ERREUR_FATALE;
 } catch (...) {
     return ecrit_erreur_de_fin();
 }

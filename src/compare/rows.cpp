@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <cmath>
-#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -40,220 +38,65 @@ uint32_t compte_occurrence(S_FRATRIE& fratrie, const char* label)
 // Each open parent's labels are counted in its fratrie, from when its first
 // list starts to when its last one ends.
 struct S_RESTE_LISTE {
-    const S_ROD_COMPARE* elt;
+    uint32_t noeud;
     uint32_t etape_parent;
     uint32_t groupe;
     uint32_t fratrie;
-    bool ferme_fratrie;  // the parent's last list
+    bool ferme_fratrie;     // the parent's last list
     size_t largeur_parent;  // characters of the parent's key, 0 at the top level
 };
 
-bool a_echapper_dans_cle(unsigned char octet)
+bool donne_une_ligne(const S_NOEUD& noeud)
 {
-    return octet < 0x20 || octet == 0x7F || octet == '\\' || octet == '/' || octet == '#';
+    return noeud.ligne != AUCUN;
 }
 
-// Writes a label escaped as in keys (pour_cle) or as on a terminal; answers
-// its length, and only measures when destination is null.
-size_t echappe_label(std::string_view label, bool pour_cle, char* destination)
+// The heads of a node's lists, in the table's order; answers how many.
+uint32_t tetes_filles(const S_UNION& campagne, const S_NOEUD& noeud, uint32_t (&tetes)[3])
 {
-    size_t longueur = 0;
-    for (const char c : label) {
-        const unsigned char octet = static_cast<unsigned char>(c);
-        const bool echappe = pour_cle ? a_echapper_dans_cle(octet) : (octet < 0x20 || octet == 0x7F || octet == '\\');
-        char morceau[4];
-        size_t taille = 1;
-        morceau[0] = c;
-        if (echappe) {
-            morceau[0] = '\\';
-            if (octet == '\t') {
-                morceau[1] = 't';
-                taille = 2;
-            } else if (octet < 0x20 || octet == 0x7F) {
-                morceau[1] = 'x';
-                morceau[2] = CHIFFRES_HEXA[octet >> 4];
-                morceau[3] = CHIFFRES_HEXA[octet & 15];
-                taille = 4;
-            } else {
-                morceau[1] = c;
-                taille = 2;
-            }
-        }
-        if (destination)
-            std::memcpy(destination + longueur, morceau, taille);
-        longueur += taille;
-    }
-    return longueur;
+    const uint32_t n = listes_filles(noeud);
+    for (uint32_t l = 0; l < n; ++l)
+        tetes[l] = campagne.listes[noeud.listes + l];
+    return n;
 }
 
-// The bytes of "#n" after the label of occurrence n, none for the first.
-size_t longueur_suffixe(uint32_t occurrence)
-{
-    return occurrence >= 2 ? 1 + nb_caracteres(occurrence) : 0;
-}
-
-// Writes the step's text in a key, etape.longueur_texte bytes.
-void ecrit_etape(const S_ETAPE_CLE& etape, char* destination)
-{
-    const size_t suffixe = longueur_suffixe(etape.occurrence);
-    const size_t longueur = etape.longueur_texte - suffixe;
-    if (longueur == etape.longueur_label) {
-        if (longueur)  // an empty label writes nothing, not even through memcpy
-            std::memcpy(destination, etape.label, longueur);
-    } else
-        echappe_label(std::string_view(etape.label, etape.longueur_label), true, destination);
-    if (suffixe) {
-        destination[longueur] = '#';
-        uint32_t n = etape.occurrence;
-        for (size_t i = suffixe - 1; i > 0; --i, n /= 10)
-            destination[longueur + i] = char('0' + n % 10);
-    }
-}
-
-// What the steps of one label share.
-struct S_MESURE_LABEL {
-    const char* label = nullptr;
-    uint32_t longueur = 0;           // in bytes
-    uint32_t longueur_echappee = 0;  // in keys, in bytes
-    // Bytes that continue UTF-8 sequences: escapes replace ASCII bytes only,
-    // so the others are the label's characters on a terminal.
-    uint32_t suites = 0;
-};
-
-S_MESURE_LABEL mesure_label(std::string_view label)
-{
-    // Most labels need no escape: one test of each byte tells.
-    bool a_echapper = false;
-    for (const char c : label)
-        a_echapper |= a_echapper_dans_cle(static_cast<unsigned char>(c));
-    const size_t longueur_echappee = a_echapper ? echappe_label(label, true, nullptr) : label.size();
-    return {label.data(), uint32_t(label.size()), uint32_t(longueur_echappee), uint32_t(nb_suites_utf8(label))};
-}
-
-S_ETAPE_CLE etape_de(uint32_t parent, uint32_t occurrence, const S_MESURE_LABEL& mesure)
-{
-    return {mesure.label, parent, occurrence, mesure.longueur,
-            uint32_t(mesure.longueur_echappee + longueur_suffixe(occurrence))};
-}
-
-// The measures of the labels met last, found by their pointer: the loading
-// stores each label text once, and a campaign has few labels.
-class S_MESURES_LABELS {
-public:
-    const S_MESURE_LABEL& de(const char* label)
-    {
-        S_MESURE_LABEL& place = places[(uintptr_t(label) * 0x9E3779B97F4A7C15u) >> (64 - BITS_PLACES)];
-        if (place.label != label)
-            place = mesure_label(label);
-        return place;
-    }
-
-private:
-    static constexpr unsigned BITS_PLACES = 12;
-    std::vector<S_MESURE_LABEL> places = std::vector<S_MESURE_LABEL>(size_t(1) << BITS_PLACES);
-};
-
-}  // namespace
-
-S_ETAPE_CLE cree_etape(uint32_t parent, uint32_t occurrence, std::string_view label)
-{
-    return etape_de(parent, occurrence, mesure_label(label));
-}
-
-bool mesure_un_temps(T_TYPE_ROD type)
-{
-    return type == ELT_SCENARIO || type == ELT_SEND || type == ELT_MESSAGE;
-}
-
-bool a_un_temps_dans_scenario(T_TYPE_ROD type)
-{
-    return type == ELT_SEND || type == ELT_MESSAGE;
-}
-
-const char* nom_drapeau(T_DRAPEAU drapeau)
-{
-    switch (drapeau) {
-    case T_DRAPEAU::nouveau: return "new";
-    case T_DRAPEAU::manquant: return "missing";
-    case T_DRAPEAU::regression: return "regression";
-    case T_DRAPEAU::amelioration: return "improvement";
-    case T_DRAPEAU::change: return "changed";
-    default: return "";
-    }
-}
-
-namespace {
-
-bool donne_une_etape(T_TYPE_ROD type)
-{
-    return type >= ELT_MESSAGE && type <= ELT_WAITTIL;
-}
-
-bool donne_une_ligne(T_TYPE_ROD type)
-{
-    return donne_une_etape(type) && type != ELT_PROCEDURE && type != ELT_WAITTIL;
-}
-
-// The lists under an element whose elements are its step's children, in the
-// table's order: a scenario's beginning, elements and end; the elements of a
-// procedure or WAITTIL. Answers how many.
-uint32_t tetes_des_listes_filles(const S_ROD_COMPARE* elt, T_TYPE_ROD type, const S_ROD_COMPARE* (&listes)[3])
-{
-    switch (type) {
-    case ELT_PROCEDURE: listes[0] = fils_procedure(elt); return 1;
-    case ELT_WAITTIL: listes[0] = fils_waittil(elt); return 1;
-    case ELT_SCENARIO:
-        listes[0] = debut_scenario(elt);
-        listes[1] = elts_scenario(elt);
-        listes[2] = fin_scenario(elt);
-        return 3;
-    default: return 0;
-    }
-}
-
-// A top-level element that gives a step, with its occurrence among the
-// top-level labels.
+// A top-level element, with its occurrence among the top-level labels.
 struct S_SOMMET {
-    const S_ROD_COMPARE* elt;
+    uint32_t noeud;
     uint32_t occurrence;
 };
 
 // Consecutive top-level elements [premier, dernier) and what they give. The
 // steps, rows and scenarios of each range are counted first, so that each
-// range then fills places of its own in the table; the origins of its rows
-// outside every scenario count only when no range before it has them.
+// range then fills places of its own in the table.
 struct S_TRANCHE {
     uint32_t premier = 0, dernier = 0;
     uint32_t nb_etapes = 0, nb_lignes = 0, nb_scenarios = 0;
     uint32_t premiere_etape = 0, premiere_ligne = 0, premier_groupe = 0;
-    std::vector<int32_t> origines_hors_scenario;
-    std::vector<uint8_t> a_origine_hors_scenario;
     size_t largeur_cle_maximale = 0;
 };
 
-void compte_tranche(const std::vector<S_SOMMET>& sommets, S_TRANCHE& tranche)
+void compte_tranche(const S_UNION& campagne, const std::vector<S_SOMMET>& sommets, S_TRANCHE& tranche)
 {
     // Counted apart from the ranges beside it, which other threads count.
     uint32_t etapes = 0, lignes = 0, scenarios = 0;
-    std::vector<const S_ROD_COMPARE*> listes;
-    const auto compte = [&](const S_ROD_COMPARE* elt) {
-        const T_TYPE_ROD type = type_elt(elt);
-        if (!donne_une_etape(type))
-            return;
+    std::vector<uint32_t> listes;
+    const auto compte = [&](uint32_t n) {
+        const S_NOEUD& noeud = campagne.noeuds[n];
         ++etapes;
-        lignes += donne_une_ligne(type);
-        scenarios += type == ELT_SCENARIO;
-        const S_ROD_COMPARE* filles[3];
-        for (uint32_t f = 0, n = tetes_des_listes_filles(elt, type, filles); f < n; ++f)
+        lignes += donne_une_ligne(noeud);
+        scenarios += noeud.type == ELT_SCENARIO;
+        uint32_t filles[3];
+        for (uint32_t f = 0, nb = tetes_filles(campagne, noeud, filles); f < nb; ++f)
             listes.push_back(filles[f]);
     };
     for (uint32_t i = tranche.premier; i < tranche.dernier; ++i) {
-        compte(sommets[i].elt);
+        compte(sommets[i].noeud);
         while (!listes.empty()) {
-            const S_ROD_COMPARE* elt = listes.back();
+            uint32_t n = listes.back();
             listes.pop_back();
-            for (; elt; elt = suivant_elt(elt))
-                compte(elt);
+            for (; n != AUCUN; n = campagne.noeuds[n].suivant)
+                compte(n);
         }
     }
     tranche.nb_etapes = etapes;
@@ -284,73 +127,60 @@ struct S_REMPLISSAGE {
 
 // Fills the steps and rows of the range's elements at the range's places;
 // borrows the table, whose arrays have their final sizes, and writes only
-// the range's places (a_origine: per group and run, whether the group has
-// its origin in the run yet).
-void remplit_tranche(S_TABLE& table, std::vector<uint8_t>& a_origine, const std::vector<S_SOMMET>& sommets,
-                     S_TRANCHE& tranche, S_REMPLISSAGE& etat)
+// the range's places.
+void remplit_tranche(S_TABLE& table, const std::vector<S_SOMMET>& sommets, S_TRANCHE& tranche,
+                     S_REMPLISSAGE& etat)
 {
-    const uint32_t nb_runs = table.nb_runs;
-    tranche.origines_hors_scenario.assign(nb_runs, 0);
-    tranche.a_origine_hors_scenario.assign(nb_runs, 0);
+    const S_UNION& campagne = *table.campagne;
     uint32_t etape_suivante = tranche.premiere_etape;
     uint32_t ligne_suivante = tranche.premiere_ligne;
     uint32_t groupe_suivant = tranche.premier_groupe;
     size_t largeur_cle_maximale = 0;
 
-    // One element with a step, under its parent: its step, its row, the
-    // lists of its children to walk.
-    const auto ajoute = [&](const S_ROD_COMPARE* elt, T_TYPE_ROD type, uint32_t occurrence,
-                            const S_RESTE_LISTE& reste) {
-        const S_MESURE_LABEL& mesure = etat.mesures_labels.de(label_elt(elt));
+    // One element under its parent: its step, its row, the lists of its
+    // children to walk.
+    const auto ajoute = [&](uint32_t n, uint32_t occurrence, const S_RESTE_LISTE& reste) {
+        const S_NOEUD& noeud = campagne.noeuds[n];
+        const S_MESURE_LABEL& mesure = etat.mesures_labels.de(noeud.label);
         const uint32_t etape = etape_suivante++;
         S_ETAPE_CLE& pas = table.etapes[etape];
         pas = etape_de(reste.etape_parent, occurrence, mesure);
-        const size_t largeur = reste.largeur_parent + (reste.etape_parent == AUCUN ? 0 : 1) +
-                               pas.longueur_texte - mesure.suites;
+        const size_t largeur =
+            reste.largeur_parent + (reste.etape_parent == AUCUN ? 0 : 1) + pas.largeur_texte;
         uint32_t groupe = reste.groupe;
-        if (donne_une_ligne(type)) {
+        if (donne_une_ligne(noeud)) {
             largeur_cle_maximale = std::max(largeur_cle_maximale, largeur);
             const uint32_t ligne = ligne_suivante++;
-            if (type == ELT_SCENARIO) {
+            if (noeud.type == ELT_SCENARIO) {
                 groupe = groupe_suivant++;
                 table.scenarios[groupe] = ligne;
             }
-            table.lignes[ligne] = {elt, etape, groupe};
-            if (a_un_temps_dans_scenario(type)) {
-                int32_t* origines = groupe ? &table.origines[size_t(groupe) * nb_runs]
-                                           : tranche.origines_hors_scenario.data();
-                uint8_t* a = groupe ? &a_origine[size_t(groupe) * nb_runs] : tranche.a_origine_hors_scenario.data();
-                for (uint32_t run = 0; run < nb_runs; ++run)
-                    if (!a[run] && valeur_elt(elt, run, &origines[run]))
-                        a[run] = 1;
-            }
+            table.lignes[ligne] = {noeud.ligne, etape, groupe, noeud.type};
         }
-        const S_ROD_COMPARE* filles[3];
-        const uint32_t n = tetes_des_listes_filles(elt, type, filles);
-        if (n) {
+        uint32_t filles[3];
+        const uint32_t nb = tetes_filles(campagne, noeud, filles);
+        if (nb) {
             // Pushed last to first, walked first to last; the lists of one
             // parent count their labels together.
             const uint32_t fratrie = etat.ouvre_fratrie();
-            for (uint32_t f = n; f-- > 0;)
-                etat.a_parcourir.push_back({filles[f], etape, groupe, fratrie, f == n - 1, largeur});
+            for (uint32_t f = nb; f-- > 0;)
+                etat.a_parcourir.push_back({filles[f], etape, groupe, fratrie, f == nb - 1, largeur});
         }
     };
 
     for (uint32_t i = tranche.premier; i < tranche.dernier; ++i) {
-        const S_ROD_COMPARE* sommet = sommets[i].elt;
-        ajoute(sommet, type_elt(sommet), sommets[i].occurrence, {nullptr, AUCUN, 0, 0, false, 0});
+        ajoute(sommets[i].noeud, sommets[i].occurrence, {AUCUN, AUCUN, 0, 0, false, 0});
         while (!etat.a_parcourir.empty()) {
             const S_RESTE_LISTE reste = etat.a_parcourir.back();
-            if (!reste.elt) {
+            if (reste.noeud == AUCUN) {
                 if (reste.ferme_fratrie)
                     --etat.fratries_ouvertes;
                 etat.a_parcourir.pop_back();
                 continue;
             }
-            etat.a_parcourir.back().elt = suivant_elt(reste.elt);
-            const T_TYPE_ROD type = type_elt(reste.elt);
-            if (donne_une_etape(type))
-                ajoute(reste.elt, type, compte_occurrence(etat.fratries[reste.fratrie], label_elt(reste.elt)), reste);
+            etat.a_parcourir.back().noeud = campagne.noeuds[reste.noeud].suivant;
+            ajoute(reste.noeud,
+                   compte_occurrence(etat.fratries[reste.fratrie], campagne.noeuds[reste.noeud].label), reste);
         }
     }
     tranche.largeur_cle_maximale = largeur_cle_maximale;
@@ -358,22 +188,27 @@ void remplit_tranche(S_TABLE& table, std::vector<uint8_t>& a_origine, const std:
 
 }  // namespace
 
-S_TABLE construit_table(const S_ROD_COMPARE* arbre, uint32_t nb_runs, uint32_t reference, double seuil,
-                        uint32_t nb_fils)
+S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaison, uint32_t nb_fils)
 {
     S_TABLE table;
+    table.campagne = &campagne;
     table.nb_fils = std::max<uint32_t>(nb_fils, 1);
-    table.nb_runs = nb_runs;
-    table.reference = reference;
-    table.seuil = seuil;
+    table.nb_runs = campagne.nb_runs;
+    table.comparaison = comparaison;
+    table.est_reference.assign(campagne.nb_runs, 0);
+    for (const uint32_t run : comparaison.references)
+        table.est_reference[run] = 1;
+    table.par_cotes = comparaison.references.size() >= 2;
+    table.trop_peu_de_runs = table.par_cotes && p_minimum(uint32_t(comparaison.candidats.size()),
+                                                          uint32_t(comparaison.references.size())) >=
+                                                    comparaison.seuils.alpha;
 
     // The top level in this thread: its labels counted in order.
     std::vector<S_SOMMET> sommets;
     {
         S_FRATRIE fratrie;
-        for (const S_ROD_COMPARE* elt = arbre; elt; elt = suivant_elt(elt))
-            if (donne_une_etape(type_elt(elt)))
-                sommets.push_back({elt, compte_occurrence(fratrie, label_elt(elt))});
+        for (uint32_t n = campagne.listes[0]; n != AUCUN; n = campagne.noeuds[n].suivant)
+            sommets.push_back({n, compte_occurrence(fratrie, campagne.noeuds[n].label)});
     }
     // Below it, ranges of top-level elements in threads, a few ranges per
     // thread so that large and small subtrees even out.
@@ -396,7 +231,7 @@ S_TABLE construit_table(const S_ROD_COMPARE* arbre, uint32_t nb_runs, uint32_t r
         });
     };
 
-    chaque_tranche([&](S_TRANCHE& tranche, S_REMPLISSAGE&) { compte_tranche(sommets, tranche); });
+    chaque_tranche([&](S_TRANCHE& tranche, S_REMPLISSAGE&) { compte_tranche(campagne, sommets, tranche); });
     uint64_t etapes = 0, lignes = 0, groupes = 1;
     for (S_TRANCHE& tranche : tranches) {
         tranche.premiere_etape = uint32_t(etapes);
@@ -411,28 +246,10 @@ S_TABLE construit_table(const S_ROD_COMPARE* arbre, uint32_t nb_runs, uint32_t r
     table.etapes.resize(etapes);
     table.lignes.resize(lignes);
     table.scenarios.resize(groupes);
-    table.origines.assign(groupes * nb_runs, 0);
-    std::vector<uint8_t> a_origine(groupes * nb_runs, 0);
-
-    chaque_tranche([&](S_TRANCHE& tranche, S_REMPLISSAGE& etat) {
-        remplit_tranche(table, a_origine, sommets, tranche, etat);
-    });
-    // The origin of the rows outside every scenario: the first range's
-    // that has one, run by run.
-    for (uint32_t run = 0; run < nb_runs; ++run)
-        for (const S_TRANCHE& tranche : tranches)
-            if (tranche.a_origine_hors_scenario[run]) {
-                table.origines[run] = tranche.origines_hors_scenario[run];
-                break;
-            }
+    chaque_tranche([&](S_TRANCHE& tranche, S_REMPLISSAGE& etat) { remplit_tranche(table, sommets, tranche, etat); });
     for (const S_TRANCHE& tranche : tranches)
         table.largeur_cle_maximale = std::max(table.largeur_cle_maximale, tranche.largeur_cle_maximale);
     return table;
-}
-
-T_TYPE_ROD type_ligne(const S_TABLE& table, uint32_t ligne)
-{
-    return type_elt(table.lignes[ligne].elt);
 }
 
 std::string_view label_ligne(const S_TABLE& table, uint32_t ligne)
@@ -441,92 +258,89 @@ std::string_view label_ligne(const S_TABLE& table, uint32_t ligne)
     return std::string_view(etape.label, etape.longueur_label);
 }
 
+bool compare_le_temps_propre(T_TYPE_ROD type)
+{
+    return type == ELT_SEND || type == ELT_MESSAGE;
+}
+
 bool mesure(const S_TABLE& table, uint32_t ligne, uint32_t run, int64_t* valeur)
 {
     const S_LIGNE& l = table.lignes[ligne];
-    int32_t v;
-    if (!valeur_elt(l.elt, run, &v))
+    S_CELLULE c;
+    if (!cellule(*table.campagne, l.cellules, run, &c))
         return false;
-    const bool temps = a_un_temps_dans_scenario(type_elt(l.elt));
-    *valeur = temps ? int64_t(v) - table.origines[size_t(l.groupe) * table.nb_runs + run] : v;
+    *valeur = compare_le_temps_propre(l.type) ? c.temps_propre : c.valeur;
     return true;
 }
 
 void mesure_ligne(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures)
 {
-    // Rows are measured in order, and their elements lie apart in memory:
-    // the element of a row further on is fetched ahead.
-    constexpr uint32_t LIGNES_EN_AVANCE = 8;
-    if (table.lignes.size() - ligne > LIGNES_EN_AVANCE)
-        __builtin_prefetch(table.lignes[ligne + LIGNES_EN_AVANCE].elt);
     const S_LIGNE& l = table.lignes[ligne];
-    mesures.type = type_elt(l.elt);
-    if (mesures.presents.size() != table.nb_runs) {
-        mesures.presents.resize(table.nb_runs);
-        mesures.valeurs.resize(table.nb_runs);
-        mesures.nombres.resize(table.nb_runs);
+    mesures.type = l.type;
+    const uint32_t nb_runs = table.nb_runs;
+    if (mesures.presents.size() != nb_runs) {
+        mesures.presents.resize(nb_runs);
+        mesures.valeurs.resize(nb_runs);
+        mesures.nombres.resize(nb_runs);
     }
-    valeurs_elt(l.elt, table.nb_runs, mesures.presents.data(), mesures.valeurs.data());
-    const bool temps = a_un_temps_dans_scenario(mesures.type);
-    const int32_t* origines = table.origines.data() + size_t(l.groupe) * table.nb_runs;
-    for (uint32_t run = 0; run < table.nb_runs; ++run)
-        mesures.nombres[run] = temps ? int64_t(mesures.valeurs[run]) - origines[run] : mesures.valeurs[run];
+    const bool temps = compare_le_temps_propre(l.type);
+    const size_t debut = size_t(l.cellules) * nb_runs;
+    for (uint32_t run = 0; run < nb_runs; ++run) {
+        const bool present = table.campagne->presents[debut + run];
+        const S_CELLULE& c = table.campagne->cellules[debut + run];
+        mesures.presents[run] = present;
+        mesures.valeurs[run] = present ? c.valeur : 0;
+        mesures.nombres[run] = present ? (temps ? c.temps_propre : c.valeur) : 0;
+    }
 }
 
-S_CHANGEMENT evalue_changement(T_TYPE_ROD type, bool a_reference, int64_t reference, bool a_valeur,
-                               int64_t valeur, double seuil)
+namespace {
+
+bool hausse_fatale(const S_TABLE& table, uint32_t ligne)
 {
-    S_CHANGEMENT resultat;
-    if (!a_reference || !a_valeur) {
-        resultat.drapeau = a_valeur ? T_DRAPEAU::nouveau : a_reference ? T_DRAPEAU::manquant : T_DRAPEAU::aucun;
-        return resultat;
+    return !table.hausses_fatales.empty() && table.hausses_fatales[ligne];
+}
+
+}  // namespace
+
+S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures, uint32_t c,
+                        S_DISTRIBUTIONS_U& distributions)
+{
+    const S_COMPARAISON& comparaison = table.comparaison;
+    if (!table.par_cotes) {
+        const uint32_t r = comparaison.references[0], run = comparaison.candidats[c];
+        return evalue_changement(mesures.type, mesures.presents[r], mesures.nombres[r], mesures.presents[run],
+                                 mesures.nombres[run], comparaison.seuils, hausse_fatale(table, ligne));
     }
-    resultat.comparable = true;
-    resultat.reference = reference;
-    resultat.difference = valeur - reference;
-    const double taille_reference = std::fabs(double(reference));
-    resultat.pourcentage_defini = reference != 0 || resultat.difference == 0;
-    const bool au_dela = resultat.difference != 0 &&
-                         std::fabs(double(resultat.difference)) * 100.0 > seuil * taille_reference;
-    if (au_dela)
-        resultat.drapeau = !mesure_un_temps(type)     ? T_DRAPEAU::change
-                           : resultat.difference > 0 ? T_DRAPEAU::regression
-                                                     : T_DRAPEAU::amelioration;
+    const auto cote = [&](const std::vector<uint32_t>& runs, std::vector<int64_t>& nombres) {
+        nombres.clear();
+        for (const uint32_t run : runs)
+            if (mesures.presents[run])
+                nombres.push_back(mesures.nombres[run]);
+    };
+    cote(comparaison.references, mesures.reference);
+    cote(comparaison.candidats, mesures.candidats);
+    S_CHANGEMENT resultat = compare_cotes(mesures.type, mesures.reference.data(), uint32_t(mesures.reference.size()),
+                                          mesures.candidats.data(), uint32_t(mesures.candidats.size()),
+                                          comparaison.seuils, hausse_fatale(table, ligne), distributions);
+    if (table.trop_peu_de_runs && resultat.comparable)
+        resultat.drapeau = T_DRAPEAU::aucun;
     return resultat;
 }
 
-double pourcentage(const S_CHANGEMENT& changement)
+S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, uint32_t c)
 {
-    return changement.reference ? double(changement.difference) * 100.0 / std::fabs(double(changement.reference))
-                                : 0;
-}
-
-S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, uint32_t run)
-{
-    int64_t reference = 0, valeur = 0;
-    const bool a_reference = mesure(table, ligne, table.reference, &reference);
-    const bool a_valeur = mesure(table, ligne, run, &valeur);
-    return evalue_changement(type_ligne(table, ligne), a_reference, reference, a_valeur, valeur, table.seuil);
-}
-
-S_CHANGEMENT changement(const S_TABLE& table, const S_MESURES& mesures, uint32_t run)
-{
-    const uint32_t r = table.reference;
-    return evalue_changement(mesures.type, mesures.presents[r], mesures.nombres[r], mesures.presents[run],
-                             mesures.nombres[run], table.seuil);
-}
-
-T_DRAPEAU pire_drapeau(T_DRAPEAU jusquici, T_DRAPEAU drapeau)
-{
-    return jusquici == T_DRAPEAU::regression || drapeau == T_DRAPEAU::aucun ? jusquici : drapeau;
+    S_MESURES mesures;
+    S_DISTRIBUTIONS_U distributions;
+    mesure_ligne(table, ligne, mesures);
+    return changement(table, ligne, mesures, c, distributions);
 }
 
 T_DRAPEAU drapeau_ligne(const S_TABLE& table, uint32_t ligne)
 {
     T_DRAPEAU pire = T_DRAPEAU::aucun;
-    for (uint32_t run = 0; run < table.nb_runs; ++run)
-        if (run != table.reference)
-            pire = pire_drapeau(pire, changement(table, ligne, run).drapeau);
+    for (uint32_t c = 0; c < nb_comparaisons(table); ++c)
+        pire = pire_drapeau(pire, changement(table, ligne, c).drapeau);
     return pire;
 }
 
@@ -548,8 +362,21 @@ void mesure_en_parallele(const S_TABLE& table,
     });
 }
 
+std::string_view cle_suivie(S_SUIVI_LIGNES& suivi, const S_TABLE& table, uint32_t ligne)
+{
+    return cle_suivie(suivi.cles, table.etapes, table.lignes[ligne].etape);
+}
+
+void mesure_changements(S_SUIVI_LIGNES& suivi, const S_TABLE& table, uint32_t ligne)
+{
+    mesure_ligne(table, ligne, suivi.mesures);
+    suivi.changements.resize(nb_comparaisons(table));
+    for (uint32_t c = 0; c < suivi.changements.size(); ++c)
+        suivi.changements[c] = changement(table, ligne, suivi.mesures, c, suivi.distributions);
+}
+
 void ecrit_en_parallele(
-    S_TAMPON& tampon, const S_TABLE& table,
+    S_TAMPON& tampon, const S_TABLE& table, const std::vector<uint32_t>* lignes,
     const std::function<void(S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi)>& ecrit)
 {
     // Cells per batch: a batch holds a megabyte or less of text, whatever
@@ -561,13 +388,12 @@ void ecrit_en_parallele(
     const uint32_t parts = nb_parts(table);
     const uint32_t formateurs = parts > 1 ? parts : 0;
     std::vector<S_SUIVI_LIGNES> suivis(parts);
-    formate_en_ordre(tampon, uint32_t(table.lignes.size()), lignes_par_lot, formateurs,
+    const uint32_t nombre = lignes ? uint32_t(lignes->size()) : uint32_t(table.lignes.size());
+    formate_en_ordre(tampon, nombre, lignes_par_lot, formateurs,
                      [&](S_TAMPON& sortie, uint32_t premiere, uint32_t derniere, uint32_t formateur) {
                          S_SUIVI_LIGNES& suivi = suivis[formateur];
-                         // Sized in the formatting thread, apart from the others'.
-                         suivi.changements.resize(table.nb_runs);
-                         for (uint32_t ligne = premiere; ligne < derniere; ++ligne)
-                             ecrit(sortie, ligne, suivi);
+                         for (uint32_t rang = premiere; rang < derniere; ++rang)
+                             ecrit(sortie, lignes ? (*lignes)[rang] : rang, suivi);
                      });
 }
 
@@ -585,13 +411,12 @@ S_RESUME resume(const S_TABLE& table)
 {
     std::vector<S_RESUME> parties(nb_parts(table));
     mesure_en_parallele(table, [&](uint32_t debut, uint32_t fin, uint32_t part) {
-        S_MESURES mesures;
+        S_SUIVI_LIGNES suivi;
         S_RESUME partie;
         for (uint32_t ligne = debut; ligne < fin; ++ligne) {
-            mesure_ligne(table, ligne, mesures);
-            for (uint32_t run = 0; run < table.nb_runs; ++run)
-                if (run != table.reference)
-                    compte_drapeau(partie, changement(table, mesures, run).drapeau);
+            mesure_changements(suivi, table, ligne);
+            for (const S_CHANGEMENT& c : suivi.changements)
+                compte_drapeau(partie, c.drapeau);
         }
         parties[part] = partie;
     });
@@ -602,70 +427,9 @@ S_RESUME resume(const S_TABLE& table)
     return total;
 }
 
-void ajoute_resume(S_RESUME& total, const S_RESUME& partie)
-{
-    total.regressions += partie.regressions;
-    total.manquants += partie.manquants;
-    total.nouveaux += partie.nouveaux;
-}
-
-void compte_drapeau(S_RESUME& total, T_DRAPEAU drapeau)
-{
-    switch (drapeau) {
-    case T_DRAPEAU::regression: ++total.regressions; break;
-    case T_DRAPEAU::manquant: ++total.manquants; break;
-    case T_DRAPEAU::nouveau: ++total.nouveaux; break;
-    default: break;
-    }
-}
-
 void ajoute_cle(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne)
 {
-    // Measured from the row up, then written from the end of the room taken,
-    // so that no list of steps is needed at any depth.
-    const uint32_t premiere = table.lignes[ligne].etape;
-    size_t longueur = 0;
-    for (uint32_t e = premiere; e != AUCUN; e = table.etapes[e].parent)
-        longueur += table.etapes[e].longueur_texte + (e == premiere ? 0 : 1);
-    char* fin = ajoute_place(tampon, longueur) + longueur;
-    for (uint32_t e = premiere; e != AUCUN; e = table.etapes[e].parent) {
-        if (e != premiere)
-            *--fin = '/';
-        fin -= table.etapes[e].longueur_texte;
-        ecrit_etape(table.etapes[e], fin);
-    }
-}
-
-std::string_view cle_suivie(S_CLES_SUIVIES& cles, const S_TABLE& table, uint32_t ligne)
-{
-    // Steps are numbered in pre-order, so a step's ancestors have smaller
-    // numbers: walking up from the row while dropping the kept steps that
-    // are larger meets the deepest step both keys share, or the top.
-    cles.nouvelles.clear();
-    for (uint32_t e = table.lignes[ligne].etape;;) {
-        if (!cles.chemin.empty() && (e == AUCUN || cles.chemin.back().etape > e)) {
-            cles.chemin.pop_back();
-        } else if (e == AUCUN || (!cles.chemin.empty() && cles.chemin.back().etape == e)) {
-            break;
-        } else {
-            cles.nouvelles.push_back(e);
-            e = table.etapes[e].parent;
-        }
-    }
-    cles.texte.taille = cles.chemin.empty() ? 0 : cles.chemin.back().fin;
-    while (!cles.nouvelles.empty()) {
-        const S_ETAPE_CLE& etape = table.etapes[cles.nouvelles.back()];
-        size_t largeur = largeur_cle_suivie(cles);
-        if (!cles.chemin.empty()) {
-            ajoute_octet(cles.texte, '/');
-            ++largeur;
-        }
-        ecrit_etape(etape, ajoute_place(cles.texte, etape.longueur_texte));
-        cles.chemin.push_back({cles.nouvelles.back(), cles.texte.taille,
-                               largeur + etape.longueur_texte - nb_suites_utf8({etape.label, etape.longueur_label})});
-        cles.nouvelles.pop_back();
-    }
-    return contenu(cles.texte);
+    ajoute_cle_des_etapes(tampon, table.etapes, table.lignes[ligne].etape);
 }
 
 std::string cle(const S_TABLE& table, uint32_t ligne)
@@ -673,9 +437,4 @@ std::string cle(const S_TABLE& table, uint32_t ligne)
     S_TAMPON tampon = tampon_en_memoire();
     ajoute_cle(tampon, table, ligne);
     return std::string(contenu(tampon));
-}
-
-void ajoute_echappe(S_TAMPON& tampon, std::string_view texte)
-{
-    echappe_label(texte, false, ajoute_place(tampon, echappe_label(texte, false, nullptr)));
 }

@@ -25,20 +25,6 @@ const char* couleur_drapeau(T_DRAPEAU drapeau)
     }
 }
 
-// A change's percent as a fraction for ajoute_quotient: 100 times the
-// difference over the baseline's size (over 1 from a baseline of 0).
-int64_t numerateur_pourcentage(const S_CHANGEMENT& changement)
-{
-    return changement.difference * 100;
-}
-
-int64_t denominateur_pourcentage(const S_CHANGEMENT& changement)
-{
-    // 0 to 0 is the one change from 0 with a percent: 0.
-    const int64_t taille_reference = changement.reference < 0 ? -changement.reference : changement.reference;
-    return std::max<int64_t>(taille_reference, 1);
-}
-
 // Characters on a terminal: the bytes that do not continue a UTF-8 sequence.
 size_t largeur(std::string_view texte)
 {
@@ -96,6 +82,39 @@ size_t longueur_cellule_changement(const S_CHANGEMENT& c)
     return longueur_changement(c) + (a_nom_de_drapeau(c) ? 1 + std::strlen(nom_drapeau(c.drapeau)) : 0);
 }
 
+// The change columns: one per candidate run, or for the sides the baseline
+// median and spread, the candidates' median and spread, the change and p.
+uint32_t nb_colonnes_changement(const S_TABLE& table)
+{
+    return table.par_cotes ? 6 : nb_comparaisons(table);
+}
+
+const char* const TITRES_COTES[] = {"baseline", "spread", "candidates", "spread", "change", "p"};
+
+void ajoute_cellule(S_TAMPON& tampon, const S_TABLE& table, const std::vector<S_CHANGEMENT>& changements, uint32_t k)
+{
+    if (!table.par_cotes)
+        return ajoute_cellule_changement(tampon, changements[k]);
+    const S_CHANGEMENT& c = changements[0];
+    switch (k) {
+    case 0: if (c.nb_reference) ajoute_demi(tampon, c.reference2, false); break;
+    case 1: if (c.nb_reference) ajoute_entier(tampon, c.etendue_reference); break;
+    case 2: if (c.nb_valeurs) ajoute_demi(tampon, c.valeur2, false); break;
+    case 3: if (c.nb_valeurs) ajoute_entier(tampon, c.etendue_valeurs); break;
+    case 4: ajoute_cellule_changement(tampon, c); break;
+    default: if (c.comparable) ajoute_p(tampon, c.p); break;
+    }
+}
+
+size_t longueur_cellule(const S_TABLE& table, const std::vector<S_CHANGEMENT>& changements, uint32_t k)
+{
+    if (!table.par_cotes || k == 4)
+        return longueur_cellule_changement(changements[table.par_cotes ? 0 : k]);
+    S_TAMPON brouillon = tampon_en_memoire();
+    ajoute_cellule(brouillon, table, changements, k);
+    return brouillon.taille;
+}
+
 // The widths of the columns, and the summary counted on the same pass.
 struct S_LARGEURS {
     size_t cle = 3;
@@ -103,43 +122,55 @@ struct S_LARGEURS {
     S_RESUME total;
 };
 
-S_LARGEURS mesure_colonnes(const S_TABLE& table)
+S_LARGEURS mesure_colonnes(const S_TABLE& table, const S_PRESENTATION& presentation)
 {
     S_LARGEURS largeurs;
-    largeurs.total.lignes = table.lignes.size();
     largeurs.cle = std::max(largeurs.cle, std::min(LARGEUR_CLE_MAXIMUM, table.largeur_cle_maximale));
     largeurs.valeurs.resize(table.nb_runs);
-    largeurs.changements.resize(table.nb_runs);
-    for (uint32_t run = 0; run < table.nb_runs; ++run) {
+    for (uint32_t run = 0; run < table.nb_runs; ++run)
         largeurs.valeurs[run] = nb_caracteres(run + 1);
-        largeurs.changements[run] = run == table.reference ? 0 : 7 + nb_caracteres(run + 1);
+    const uint32_t colonnes = nb_colonnes_changement(table);
+    largeurs.changements.resize(colonnes);
+    for (uint32_t k = 0; k < colonnes; ++k)
+        largeurs.changements[k] =
+            table.par_cotes ? std::strlen(TITRES_COTES[k]) : 7 + nb_caracteres(table.comparaison.candidats[k] + 1);
+    // Each part of the rows widens a copy of the titles' widths; the summary
+    // counts every row, the widths only the rows written.
+    const uint32_t nb_lignes = uint32_t(table.lignes.size());
+    std::vector<uint8_t> ecrites;
+    if (presentation.lignes) {
+        ecrites.assign(nb_lignes, 0);
+        for (const uint32_t ligne : *presentation.lignes)
+            ecrites[ligne] = 1;
     }
-    // Each part of the rows widens a copy of the titles' widths.
     std::vector<S_LARGEURS> parties(nb_parts(table), largeurs);
     mesure_en_parallele(table, [&](uint32_t debut, uint32_t fin, uint32_t part) {
         S_LARGEURS partie = parties[part];
-        S_MESURES mesures;
+        S_SUIVI_LIGNES suivi;
         for (uint32_t ligne = debut; ligne < fin; ++ligne) {
-            mesure_ligne(table, ligne, mesures);
-            for (uint32_t run = 0; run < table.nb_runs; ++run) {
+            mesure_changements(suivi, table, ligne);
+            for (const S_CHANGEMENT& c : suivi.changements)
+                compte_drapeau(partie.total, c.drapeau);
+            if (!ecrites.empty() && !ecrites[ligne])
+                continue;
+            const S_MESURES& mesures = suivi.mesures;
+            for (uint32_t run = 0; run < table.nb_runs; ++run)
                 if (mesures.presents[run])
                     partie.valeurs[run] = std::max(partie.valeurs[run], nb_caracteres(mesures.nombres[run]));
-                if (run == table.reference)
-                    continue;
-                const S_CHANGEMENT c = changement(table, mesures, run);
-                compte_drapeau(partie.total, c.drapeau);
-                partie.changements[run] = std::max(partie.changements[run], longueur_cellule_changement(c));
-            }
+            for (uint32_t k = 0; k < colonnes; ++k)
+                partie.changements[k] =
+                    std::max(partie.changements[k], longueur_cellule(table, suivi.changements, k));
         }
         parties[part] = std::move(partie);
     });
     for (const S_LARGEURS& partie : parties) {
         ajoute_resume(largeurs.total, partie.total);
-        for (uint32_t run = 0; run < table.nb_runs; ++run) {
+        for (uint32_t run = 0; run < table.nb_runs; ++run)
             largeurs.valeurs[run] = std::max(largeurs.valeurs[run], partie.valeurs[run]);
-            largeurs.changements[run] = std::max(largeurs.changements[run], partie.changements[run]);
-        }
+        for (uint32_t k = 0; k < colonnes; ++k)
+            largeurs.changements[k] = std::max(largeurs.changements[k], partie.changements[k]);
     }
+    largeurs.total.lignes = nb_lignes;
     return largeurs;
 }
 
@@ -156,14 +187,16 @@ void ecrit_titres(S_TAMPON& tampon, const S_TABLE& table, const S_LARGEURS& larg
         ajoute_entier(tampon, run + 1);
         aligne(tampon, debut, largeurs.valeurs[run], true);
     }
-    for (uint32_t run = 0; run < table.nb_runs; ++run) {
-        if (run == table.reference)
-            continue;
+    for (uint32_t k = 0; k < largeurs.changements.size(); ++k) {
         ajoute_espaces(tampon, 2);
         debut = tampon.taille;
-        ajoute_texte(tampon, "change ");
-        ajoute_entier(tampon, run + 1);
-        aligne(tampon, debut, largeurs.changements[run], false);
+        if (table.par_cotes) {
+            ajoute_texte(tampon, TITRES_COTES[k]);
+        } else {
+            ajoute_texte(tampon, "change ");
+            ajoute_entier(tampon, table.comparaison.candidats[k] + 1);
+        }
+        aligne(tampon, debut, largeurs.changements[k], false);
     }
     termine_ligne(tampon, tampon.taille);
 }
@@ -171,15 +204,11 @@ void ecrit_titres(S_TAMPON& tampon, const S_TABLE& table, const S_LARGEURS& larg
 void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S_LARGEURS& largeurs,
                  bool couleur, S_SUIVI_LIGNES& suivi)
 {
-    S_MESURES& mesures = suivi.mesures;
-    std::vector<S_CHANGEMENT>& changements = suivi.changements;
-    mesure_ligne(table, ligne, mesures);
+    mesure_changements(suivi, table, ligne);
+    const S_MESURES& mesures = suivi.mesures;
     T_DRAPEAU drapeau = T_DRAPEAU::aucun;
-    for (uint32_t run = 0; run < table.nb_runs; ++run)
-        if (run != table.reference) {
-            changements[run] = changement(table, mesures, run);
-            drapeau = pire_drapeau(drapeau, changements[run].drapeau);
-        }
+    for (const S_CHANGEMENT& c : suivi.changements)
+        drapeau = pire_drapeau(drapeau, c.drapeau);
     const char* marque = drapeau == T_DRAPEAU::regression ? "!" : drapeau == T_DRAPEAU::aucun ? " " : "*";
     if (couleur && drapeau != T_DRAPEAU::aucun) {
         ajoute_texte(tampon, couleur_drapeau(drapeau));
@@ -193,7 +222,7 @@ void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S
     const std::string_view type = mot_cle_type(mesures.type);
     ajoute_texte(tampon, type);
     ajoute_espaces(tampon, LARGEUR_TYPE + 2 - type.size());
-    ajoute_texte(tampon, cle_suivie(suivi.cles, table, ligne));
+    ajoute_texte(tampon, cle_suivie(suivi, table, ligne));
     size_t fin_contenu = tampon.taille;
     ajoute_espaces(tampon, largeurs.cle - std::min(largeurs.cle, largeur_cle_suivie(suivi.cles)));
     for (uint32_t run = 0; run < table.nb_runs; ++run) {
@@ -206,79 +235,65 @@ void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S
             ajoute_espaces(tampon, largeurs.valeurs[run]);
         }
     }
-    for (uint32_t run = 0; run < table.nb_runs; ++run) {
-        if (run == table.reference)
-            continue;
+    for (uint32_t k = 0; k < largeurs.changements.size(); ++k) {
         ajoute_espaces(tampon, 2);
-        const char* couleur_cellule = couleur ? couleur_drapeau(changements[run].drapeau) : "";
+        const T_DRAPEAU d = suivi.changements[table.par_cotes ? 0 : k].drapeau;
+        const char* couleur_cellule = couleur && (!table.par_cotes || k == 4) ? couleur_drapeau(d) : "";
         ajoute_texte(tampon, couleur_cellule);
         const size_t debut = tampon.taille;
-        ajoute_cellule_changement(tampon, changements[run]);
+        ajoute_cellule(tampon, table, suivi.changements, k);
         const size_t longueur = tampon.taille - debut;
         if (*couleur_cellule)
             ajoute_texte(tampon, FIN_COULEUR);
         if (longueur)
             fin_contenu = tampon.taille;
-        ajoute_espaces(tampon, largeurs.changements[run] - longueur);
+        ajoute_espaces(tampon, largeurs.changements[k] - std::min(largeurs.changements[k], longueur));
     }
     termine_ligne(tampon, fin_contenu);
 }
 
 }  // namespace
 
-void ajoute_changement(S_TAMPON& tampon, const S_CHANGEMENT& changement)
-{
-    if (!changement.comparable) {
-        ajoute_texte(tampon, nom_drapeau(changement.drapeau));
-        return;
-    }
-    if (changement.difference > 0)
-        ajoute_octet(tampon, '+');
-    ajoute_entier(tampon, changement.difference);
-    ajoute_texte(tampon, " (");
-    if (changement.pourcentage_defini) {
-        ajoute_pourcentage(tampon, changement, 1, true);
-        ajoute_octet(tampon, '%');
-    } else {
-        ajoute_texte(tampon, "n/a");
-    }
-    ajoute_octet(tampon, ')');
-}
-
-size_t longueur_changement(const S_CHANGEMENT& changement)
-{
-    if (!changement.comparable)
-        return std::strlen(nom_drapeau(changement.drapeau));
-    const size_t pourcentage =
-        changement.pourcentage_defini
-            ? longueur_quotient(numerateur_pourcentage(changement), denominateur_pourcentage(changement), 1, true) + 1
-            : 3;
-    return (changement.difference > 0) + nb_caracteres(changement.difference) + 2 + pourcentage + 1;
-}
-
-void ajoute_pourcentage(S_TAMPON& tampon, const S_CHANGEMENT& changement, int decimales, bool signe)
-{
-    ajoute_quotient(tampon, numerateur_pourcentage(changement), denominateur_pourcentage(changement), decimales,
-                    signe);
-}
-
-void ecrit_texte(S_TAMPON& tampon, const S_TABLE& table, char* const* runs, bool couleur)
+void ecrit_texte(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& presentation)
 {
     for (uint32_t run = 0; run < table.nb_runs; ++run) {
         ajoute_texte(tampon, "run ");
         ajoute_entier(tampon, run + 1);
         ajoute_texte(tampon, ": ");
-        ajoute_echappe(tampon, runs[run]);
-        ajoute_texte(tampon, run == table.reference ? " (baseline)\n" : "\n");
+        ajoute_echappe(tampon, presentation.runs[run]);
+        if (table.est_reference[run])
+            ajoute_texte(tampon, " (baseline)");
+        if (presentation.etats) {
+            const std::string raison = raison_incomplet((*presentation.etats)[run]);
+            if (!raison.empty()) {
+                ajoute_texte(tampon, " (incomplete: ");
+                ajoute_texte(tampon, raison);
+                ajoute_octet(tampon, ')');
+            }
+        }
+        ajoute_octet(tampon, '\n');
     }
+    const S_SEUILS& seuils = table.comparaison.seuils;
     ajoute_texte(tampon, "threshold: ");
-    ajoute_nombre(tampon, table.seuil);
-    ajoute_texte(tampon, "%; SEND and MESSAGE show times within their scenario\n\n");
+    ajoute_nombre(tampon, seuils.pourcentage);
+    ajoute_texte(tampon, "%, min change: ");
+    ajoute_entier(tampon, seuils.changement_minimum);
+    if (table.par_cotes) {
+        ajoute_texte(tampon, ", alpha: ");
+        ajoute_nombre(tampon, seuils.alpha);
+        ajoute_texte(tampon, "; medians and spreads (largest minus smallest) per side, two-sided Mann-Whitney U");
+    }
+    ajoute_texte(tampon, "; SEND and MESSAGE show their own times\n");
+    if (table.trop_peu_de_runs) {
+        ajoute_note_trop_peu(tampon, table);
+        ajoute_octet(tampon, '\n');
+    }
+    ajoute_octet(tampon, '\n');
 
-    const S_LARGEURS largeurs = mesure_colonnes(table);
+    const S_LARGEURS largeurs = mesure_colonnes(table, presentation);
     ecrit_titres(tampon, table, largeurs);
-    ecrit_en_parallele(tampon, table, [&](S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi) {
-        ecrit_ligne(sortie, table, ligne, largeurs, couleur, suivi);
+    ecrit_en_parallele(tampon, table, presentation.lignes, [&](S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi) {
+        ecrit_ligne(sortie, table, ligne, largeurs, presentation.couleur, suivi);
     });
 
     ecrit_resume(tampon, largeurs.total, {"\nrows: ", ", regressions: ", ", missing: ", ", new: ", "\n"});

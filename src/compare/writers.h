@@ -1,32 +1,70 @@
-// The four formats of zirozev-compare. Each writes the whole report into the
-// buffer given; runs names the report files, table.nb_runs of them.
+// The five formats of zirozev-compare. Each writes the whole report into the
+// buffer given.
 #ifndef ZIROZEV_COMPARE_WRITERS_H
 #define ZIROZEV_COMPARE_WRITERS_H
 
+#include "load.h"
 #include "output.h"
 #include "rows.h"
 
-// An aligned table; couleur adds terminal colours to flagged cells.
-void ecrit_texte(S_TAMPON& tampon, const S_TABLE& table, char* const* runs, bool couleur);
-// RFC 4180 with CRLF line ends and one header row.
-void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table);
-void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, char* const* runs);
-// One self-contained page: inline CSS and SVG, no script, no request.
-void ecrit_html(S_TAMPON& tampon, const S_TABLE& table, char* const* runs);
+#include <string>
+#include <vector>
 
-// Rows charted per scenario and entries per list of the page.
+// What a report shows beside the table.
+struct S_PRESENTATION {
+    // The report files as typed, one per run.
+    char* const* runs = nullptr;
+    // What became of each run; an incomplete one is flagged
+    // (--allow-incomplete).
+    const std::vector<S_ETAT_RUN>* etats = nullptr;
+    // The rows written, in order (--filter, --only-flagged, --sort); all
+    // rows in the table's order when null.
+    const std::vector<uint32_t>* lignes = nullptr;
+    bool couleur = false;  // terminal colours in the text format
+};
+
+// An aligned table.
+void ecrit_texte(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& presentation);
+// RFC 4180 with CRLF line ends and one header row.
+void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& presentation);
+void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& presentation);
+// One self-contained page: inline CSS and SVG, no script, no request.
+void ecrit_html(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& presentation);
+// GitHub-flavoured Markdown for a pull request: the summary and a table of
+// the flagged rows.
+void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& presentation);
+
+// Rows charted per scenario and entries per list of the page and of the
+// Markdown table.
 constexpr uint32_t LIGNES_PAR_GRAPHIQUE = 40;
 constexpr uint32_t GRAPHIQUES_MAXIMUM = 200;
 constexpr uint32_t ENTREES_PAR_LISTE = 100;
 
-// The change cell shared by the text and HTML tables: "+25 (+2.7%)", "+1
-// (n/a)" from a baseline of 0, "new", "missing", or "" when neither run has a
-// value.
+// The change cell of the text, HTML and Markdown tables: "+25 (+2.7%)", "+1
+// (n/a)" from a baseline of 0, "new", "missing", or "" when neither side has
+// a value.
 void ajoute_changement(S_TAMPON& tampon, const S_CHANGEMENT& changement);
 // The characters of that cell, worked out without writing it.
 size_t longueur_changement(const S_CHANGEMENT& changement);
 // The percent of a comparable change whose percent is defined, exact to
 // decimales: "2.70", with signe "+2.7".
 void ajoute_pourcentage(S_TAMPON& tampon, const S_CHANGEMENT& changement, int decimales, bool signe);
+// A doubled number in plain units: "12", "-3.5"; with signe, "+" before a
+// positive one.
+void ajoute_demi(S_TAMPON& tampon, int64_t double_nombre, bool signe);
+size_t longueur_demi(int64_t double_nombre, bool signe);
+// A p-value with 4 decimals ("0.0286"), "<0.0001" below.
+void ajoute_p(S_TAMPON& tampon, double p);
+
+// Why a run is incomplete, in a few words ("the parse stopped at line 12");
+// "" for a complete run.
+std::string raison_incomplet(const S_ETAT_RUN& etat);
+// The note of sides too small for any p-value below alpha.
+void ajoute_note_trop_peu(S_TAMPON& tampon, const S_TABLE& table);
+// The start of a label that fits a chart's label column, cut between
+// characters (valid UTF-8 sequences, or single other bytes).
+std::string_view label_court(std::string_view label);
+// "runs 2, 3 and 5" style lists of run numbers (from 1).
+void ajoute_liste_runs(S_TAMPON& tampon, const std::vector<uint32_t>& runs);
 
 #endif

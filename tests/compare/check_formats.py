@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""zirozev-compare's CSV read back by Python's csv module, checked against
-zirozev's own table, against the JSON and against changes computed here;
-the text summary and its colours.
+"""zirozev-compare's CSV read back by Python's csv module as UTF-8, checked
+against zirozev's own table, against the JSON and against changes computed
+here; the Markdown read by a real Markdown parser into the numbers of the
+CSV; the text summary and its colours; the U test against SciPy.
 
 check_formats.py COMPARE ZIROZEV REPORT... [--- REPORT...]..."""
-import csv
-import io
+import html.parser
+import itertools
 import json
 import os
 import pty
@@ -13,17 +14,12 @@ import subprocess
 import sys
 import tempfile
 
-from report_bytes import as_text, campaigns, check, measure, run, verdict
+import markdown
+import scipy.stats
+
+from report_bytes import as_text, campaigns, check, csv_rows, measure, run, verdict
 
 THRESHOLD = 10.0
-def read_csv(octets):
-    # Latin-1 keeps every byte as one character: the labels come back as bytes.
-    check(octets.endswith(b"\r\n"), "CSV records end with CRLF")
-    rows = list(csv.reader(io.StringIO(octets.decode("latin-1"), newline="")))
-    header = rows[0]
-    return header, [dict(zip(header, row)) for row in rows[1:]], rows
-
-
 def exact_percent(difference, base):
     """difference * 100 / |base| at 2 decimals, rounded half away from zero."""
     hundredths, rest = divmod(abs(difference) * 10000, max(abs(base), 1))
@@ -39,7 +35,7 @@ def expected_change(row, run, baseline):
     difference = value - base
     percent = "" if base == 0 and difference != 0 else exact_percent(difference, base)
     flag = ""
-    if difference != 0 and abs(difference) * 100 > THRESHOLD * abs(base):
+    if abs(difference) * 100 > THRESHOLD * abs(base) and abs(difference) > 0:
         if row["type"] == "PRINT":
             flag = "changed"
         else:
@@ -49,22 +45,22 @@ def expected_change(row, run, baseline):
 
 def check_campaign(compare, zirozev, files):
     runs = len(files)
-    octets = run(compare, "--format=csv", *files)
-    header, rows, raw = read_csv(octets)
-    check(all(len(r) == len(header) for r in raw), "every CSV record has the header's field count")
+    names = [as_text(os.fsencode(f)) for f in files]
+    header, rows = csv_rows(run(compare, "--format=csv", *files), files)
 
-    # The same rows, in the same order, as zirozev's table (with a separator
-    # that no label holds).
+    # Every run's cells are the column of zirozev's table for its file (with
+    # a separator that no label holds); the baseline's rows in its order.
     separator = "\x1f|\x1f"
     env = dict(os.environ, VORPEXDIR=tempfile.mkdtemp())
     os.makedirs(os.path.join(env["VORPEXDIR"], "lib", "locale"))
-    table = run(zirozev, "-SEPARATOR=" + separator, "-TITLE", *files, env=env).decode("latin-1")
-    table_rows = table.split("\n")[4:-1]
-    check(len(table_rows) == len(rows), f"{files}: {len(rows)} CSV rows, {len(table_rows)} table rows")
-    for table_row, row in zip(table_rows, rows):
-        cells = table_row.split(separator)
-        mine = [row["type"], row["label"]] + [row["value %d" % (i + 1)] for i in range(runs)]
-        check(cells == mine, f"CSV row {mine!r} is zirozev's {cells!r}")
+    table = run(zirozev, "-SEPARATOR=" + separator, "-TITLE", *files, env=env)
+    table_rows = [[as_text(cell) for cell in line.split(separator.encode())] for line in table.split(b"\n")[4:-1]]
+    for r in range(runs):
+        mine = [(row["type"], row["label"], row["value %d" % (r + 1)]) for row in rows if row["value %d" % (r + 1)]]
+        theirs = [(cells[0], cells[1], cells[2 + r]) for cells in table_rows if cells[2 + r]]
+        if r == 0:
+            check(mine == theirs, f"{files}: the baseline's rows are zirozev's, in order")
+        check(sorted(mine) == sorted(theirs), f"{files}: run {r + 1}'s cells are zirozev's")
     keys = [row["key"] for row in rows]
     check(len(set(keys)) == len(keys), f"{files}: keys are unique")
 
@@ -75,16 +71,14 @@ def check_campaign(compare, zirozev, files):
             want = expected_change(row, r, 1)
             check(got == want, f"{row['key']!r} run {r}: {got} != {want}")
 
-    # The JSON: valid UTF-8, the same rows and numbers as the CSV.
+    # The JSON: the same rows and numbers as the CSV.
     document = json.loads(run(compare, "--format=json", *files).decode("utf-8"))
-    check(document["runs"] == [as_text(os.fsencode(f)) for f in files], "JSON runs")
-    check(document["baseline"] == 1 and document["threshold"] == THRESHOLD, "JSON baseline and threshold")
+    check([r["file"] for r in document["runs"]] == names, "JSON runs")
+    check(document["baseline"] == [1] and document["threshold"] == THRESHOLD, "JSON baseline and threshold")
     check(len(document["rows"]) == len(rows), "JSON rows")
     summary = {"rows": len(rows), "regressions": 0, "missing": 0, "new": 0}
     for item, row in zip(document["rows"], rows):
-        as_json = lambda text: as_text(text.encode("latin-1"))
-        check(item["key"] == as_json(row["key"]) and item["label"] == as_json(row["label"]),
-              f"JSON key and label of {row['key']!r}")
+        check(item["key"] == row["key"] and item["label"] == row["label"], f"JSON key and label of {row['key']!r}")
         check(item["type"] == row["type"], "JSON type")
         check(item["values"] == [int(row["value %d" % i]) if row["value %d" % i] else None for i in range(1, runs + 1)],
               f"JSON values of {row['key']!r}")
@@ -109,7 +103,101 @@ def check_campaign(compare, zirozev, files):
     check(last == "rows: %(rows)d, regressions: %(regressions)d, missing: %(missing)d, new: %(new)d" % summary,
           f"text summary {last!r}")
     check(b"\x1b[" not in text, "no colour in a pipe")
+    check_markdown(run(compare, "--format=markdown", *files), rows, runs, summary)
     return summary
+
+
+class Cells(html.parser.HTMLParser):
+    """The cells of the tables of an HTML page, as text."""
+
+    def __init__(self):
+        super().__init__()
+        self.tables, self.cell = [], None
+
+    def handle_starttag(self, tag, attributes):
+        if tag == "table":
+            self.tables.append([])
+        elif tag == "tr":
+            self.tables[-1].append([])
+        elif tag in ("td", "th"):
+            self.cell = ""
+
+    def handle_endtag(self, tag):
+        if tag in ("td", "th"):
+            self.tables[-1][-1].append(self.cell)
+            self.cell = None
+
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.cell += data
+
+
+def check_markdown(octets, rows, runs, summary):
+    """The Markdown read by python3-markdown (tables): the flagged rows with the CSV's numbers."""
+    page = markdown.markdown(octets.decode("utf-8"), extensions=["tables"])
+    cells = Cells()
+    cells.feed(page)
+    check(len(cells.tables) == 2 or not summary["regressions"] + summary["missing"] + summary["new"],
+          f"Markdown tables: {len(cells.tables)}")
+    heading = octets.split(b"\n")[0].decode()
+    check(heading.endswith("%(rows)d rows, %(regressions)d regressions, %(missing)d missing, %(new)d new" % summary),
+          f"Markdown heading {heading!r}")
+    flagged = [row for row in rows if any(row["flag %d" % r] for r in range(2, runs + 1))]
+    if len(cells.tables) < 2:
+        check(not flagged, "Markdown: no table of flagged rows")
+        return
+    shown = cells.tables[1][1:]
+    check(len(shown) == min(len(flagged), 100), f"Markdown: {len(shown)} rows, {len(flagged)} flagged")
+    for cells_row, row in zip(shown, flagged):
+        flag, key, kind, base, *rest = cells_row
+        check(key == row["key"] and kind == row["type"], f"Markdown row {key!r} is {row['key']!r}")
+        check(base == ("" if measure(row, 1) is None else str(measure(row, 1))), f"Markdown baseline of {key!r}")
+        for r in range(2, runs + 1):
+            value, change = rest[2 * (r - 2)], rest[2 * (r - 2) + 1]
+            check(value == ("" if measure(row, r) is None else str(measure(row, r))), f"Markdown run {r} of {key!r}")
+            difference = row["change %d" % r]
+            wanted = (("+" if difference and int(difference) > 0 else "") + difference) if difference else row["flag %d" % r]
+            check(change.split(" ")[0] == wanted, f"Markdown change {r} of {key!r}: {change!r} {wanted!r}")
+
+
+def check_mann_whitney(compare, work):
+    """p-values of the sides against SciPy's mannwhitneyu (exact without
+    ties, asymptotic with its corrections beyond 30 runs) and, with ties,
+    against an exact permutation computed here."""
+    cases = [([100, 101, 102], [105, 106, 107]), ([1, 2, 3, 4], [5, 6, 7, 8]), ([3, 9, 4, 7, 1], [8, 2, 6, 5]),
+             ([5, 5, 6], [6, 7, 7]), ([10, 10, 10, 11], [10, 12, 12, 9, 9]),
+             (list(range(20)), list(range(10, 30))), ([i % 7 for i in range(17)], [i % 5 + 2 for i in range(16)])]
+    for baseline, candidates in cases:
+        files = []
+        for number, own_time in enumerate(baseline + candidates):
+            path = os.path.join(work, f"u{number}.rod")
+            with open(path, "w") as report:
+                report.write(f'VEX_\nDS\nSN "a" "" "0" "{own_time}"\nCH\nFS "S" "1"\n')
+            files.append(path)
+        nb = len(baseline)
+        octets = run(compare, "--format=csv", "--alpha=0.5", f"--baseline=1-{nb}", *files)
+        header, rows = csv_rows(octets, files)
+        got = float(rows[1]["p"])
+        n = len(baseline) + len(candidates)
+        ties = len(set(baseline + candidates)) < n
+        if n > 30:
+            want = scipy.stats.mannwhitneyu(candidates, baseline, alternative="two-sided", method="asymptotic").pvalue
+        elif not ties:
+            want = scipy.stats.mannwhitneyu(candidates, baseline, alternative="two-sided", method="exact").pvalue
+        else:
+            want = exact_permutation(baseline, candidates)
+        check(abs(got - want) < 1e-9, f"U test {baseline} against {candidates}: p {got} != {want}")
+
+
+def exact_permutation(baseline, candidates):
+    """Two-sided p of the rank sum of the candidates, every split counted."""
+    pooled = baseline + candidates
+    ranks = scipy.stats.rankdata(pooled)
+    k = len(candidates)
+    mean = k * (len(pooled) + 1) / 2
+    observed = abs(sum(ranks[len(baseline):]) - mean)
+    splits = list(itertools.combinations(range(len(pooled)), k))
+    return sum(abs(sum(ranks[i] for i in split) - mean) >= observed - 1e-9 for split in splits) / len(splits)
 
 
 def on_terminal(compare, files, **env):
@@ -138,11 +226,13 @@ def main():
     environment.pop("NO_COLOR", None)
     os.environ.clear()
     os.environ.update(environment)
+    check_mann_whitney(compare, tempfile.mkdtemp())
     for files in campaigns(sys.argv[3:]):
         summary = check_campaign(compare, zirozev, files)
         if summary["regressions"]:
-            check(b"\x1b[1;31m" in on_terminal(compare, files), "colours on a terminal")
+            check(b"\x1b[1;31m" in on_terminal(compare, files, TERM="xterm"), "colours on a terminal")
             check(b"\x1b[" not in on_terminal(compare, files, NO_COLOR="1"), "no colour with NO_COLOR")
+            check(b"\x1b[" not in on_terminal(compare, files, TERM="dumb"), "no colour on a dumb terminal")
     return verdict()
 
 

@@ -8,15 +8,13 @@ the CSV.
 check_html_browser.py COMPARE REPORT... [--- REPORT...]...
 Exits with 77 (skipped) when chromium, chromium-driver or selenium is
 missing."""
-import csv
-import io
 import json
 import os
 import shutil
 import sys
 import tempfile
 
-from report_bytes import as_text, campaigns, check, failures, measure, run, verdict
+from report_bytes import as_text, campaigns, check, csv_rows, failures, measure, run, verdict
 
 SKIPPED = 77
 CHROMIUM = "/usr/bin/chromium"
@@ -38,9 +36,8 @@ for program, package in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver
     if not os.access(program, os.X_OK):
         skip(f"{program} is missing (Debian package {package})")
 
-def shown(octets):
-    """Report bytes as the page shows them: control bytes as Control Pictures."""
-    text = as_text(octets)
+def shown(text):
+    """A report text as the page shows it: control bytes as Control Pictures."""
     return "".join(chr(0x2400 + ord(c)) if ord(c) < 0x20 and c not in "\t\n" else
                    "\u2421" if c == "\x7f" else c for c in text)
 
@@ -100,8 +97,8 @@ def check_page(driver, page, rows, runs):
     check(sorted(int(r[0]) for r in shown_rows) == list(range(len(rows))), f"{page}: every row is shown once")
     for number, flag, key, kind, label, *cells in shown_rows:
         row = rows[int(number)]
-        check(key == shown(row["key"].encode("latin-1")), f"key {key!r} != {row['key']!r}")
-        check(label == shown(row["label"].encode("latin-1")), f"label {label!r} != {row['label']!r}")
+        check(key == shown(row["key"]), f"key {key!r} != {row['key']!r}")
+        check(label == shown(row["label"]), f"label {label!r} != {row['label']!r}")
         check(kind == row["type"], f"type of {key!r}")
         values, changes = cells[:runs], cells[runs:]
         for r in range(1, runs + 1):
@@ -118,7 +115,7 @@ def check_page(driver, page, rows, runs):
               f"{key!r} highlighted as {flag!r}, flags {flags}")
 
     # The largest changes: the numbers of the CSV.
-    by_key = {shown(row["key"].encode("latin-1")): row for row in rows}
+    by_key = {shown(row["key"]): row for row in rows}
     listed = driver.execute_script(CHANGES_SCRIPT)
     flagged = sum(1 for row in rows for r in range(2, runs + 1)
                   if row["flag %d" % r] in ("regression", "improvement", "changed"))
@@ -131,6 +128,54 @@ def check_page(driver, page, rows, runs):
     return driver.execute_script("return document.body.innerText")
 
 
+STYLE_SCRIPT = """
+const style = getComputedStyle(document.body);
+const section = document.querySelector('section');
+return [style.backgroundColor, style.color, section ? getComputedStyle(section).breakInside : 'avoid'];
+"""
+
+
+def brightness(color):
+    """The mean of the channels of a CSS rgb() colour, 0 to 255."""
+    channels = [float(c) for c in color[color.index("(") + 1:color.index(")")].split(",")[:3]]
+    return sum(channels) / 3
+
+
+def check_media(driver, page):
+    """Light and dark as the system prefers, and a print layout that keeps
+    each scenario's chart with its table, in chromium's emulated media."""
+    driver.get("file://" + page)
+    for media, scheme, dark in (("screen", "light", False), ("screen", "dark", True), ("print", "dark", False)):
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "media": media, "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        background, text, breaking = driver.execute_script(STYLE_SCRIPT)
+        check((brightness(background) < 80) == dark and (brightness(text) > 150) == dark,
+              f"{media}, {scheme}: background {background}, text {text}")
+        if media == "print":
+            check(breaking == "avoid", f"print: a scenario's section breaks ({breaking})")
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
+
+
+def check_many_runs(compare, driver, work):
+    """Beyond 8 runs every run has a colour of its own and every bar names
+    its run."""
+    files = []
+    for number in range(12):
+        path = os.path.join(work, f"many{number}.rod")
+        with open(path, "w") as report:
+            report.write(f'VEX_\nDS\nSN "a" "" "0" "{100 + 7 * number}"\nCH\nFS "S" "1"\n')
+        files.append(path)
+    page = os.path.join(work, "many.html")
+    run(compare, "--format=html", "--output=" + page, *files)
+    driver.get("file://" + page)
+    colours = driver.execute_script(
+        "return Array.from(document.querySelectorAll('.swatch')).map(s => getComputedStyle(s).backgroundColor)")
+    check(len(colours) == 12 and len(set(colours)) == 12, f"12 runs, colours {colours}")
+    bars = driver.execute_script("return Array.from(document.querySelectorAll('svg text')).map(t => t.textContent)")
+    for number in range(2, 13):
+        check(any(text.startswith(f"run {number} ") for text in bars), f"no bar names run {number}")
+
+
 def main():
     compare = sys.argv[1]
     work = tempfile.mkdtemp(prefix="zirozev-compare-browser-")
@@ -139,12 +184,13 @@ def main():
         for number, files in enumerate(campaigns(sys.argv[2:])):
             page = os.path.join(work, f"report{number}.html")
             run(compare, "--format=html", "--output=" + page, *files)
-            text = run(compare, "--format=csv", *files).decode("latin-1")
-            rows = list(csv.DictReader(io.StringIO(text, newline="")))
+            _, rows = csv_rows(run(compare, "--format=csv", *files), files)
             body = check_page(driver, page, rows, len(files))
             for hostile in ("<img src=x onerror=alert(1)>", "</table><script>alert(2)</script>"):
                 if any(row["label"] == hostile for row in rows):
                     check(hostile in body, f"{hostile!r} shown as text")
+        check_media(driver, page)
+        check_many_runs(compare, driver, work)
     finally:
         driver.quit()
         shutil.rmtree(work, ignore_errors=True)

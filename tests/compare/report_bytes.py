@@ -2,6 +2,9 @@
 report texts, which are bytes in the local 8-bit encoding, and the list of
 failed checks."""
 import codecs
+import csv
+import io
+import os
 import subprocess
 
 
@@ -37,7 +40,8 @@ def campaigns(arguments):
 
 
 def measure(row, run):
-    """The compared number of a CSV row (a dict of bytes) in run, or None."""
+    """The compared number of a CSV row in run (from 1), or None: the own time
+    of SEND and MESSAGE rows, the value of the others."""
     timed = row["type"] in ("SEND", "MESSAGE")
     text = row[("time " if timed else "value ") + str(run)]
     return int(text) if text else None
@@ -57,3 +61,30 @@ def verdict():
         print("FAIL:", failure)
     print(f"{len(failures)} failures")
     return 1 if failures else 0
+
+
+def spreadsheet_text(text):
+    """A CSV text cell as a spreadsheet reads it: the apostrophe before = + - @ dropped."""
+    return text[1:] if text[:1] == "'" and text[1:2] in ("=", "+", "-", "@", "\t", "\r") else text
+
+
+def csv_rows(octets, files):
+    """The header and rows (dicts) of zirozev-compare's CSV, read as UTF-8;
+    each run's cells also under "value N", "time N", "change N"... (N from 1),
+    texts as a spreadsheet shows them."""
+    check(octets.endswith(b"\r\n"), "CSV records end with CRLF")
+    raw = list(csv.reader(io.StringIO(octets.decode("utf-8"), newline="")))
+    header = raw[0]
+    check(all(len(r) == len(header) for r in raw), "every CSV record has the header's field count")
+    names = [as_text(os.fsencode(f)) for f in files]
+    check(header[3:3 + len(files)] == ["value " + name for name in names], f"CSV header names the runs: {header}")
+    rows = []
+    for record in raw[1:]:
+        row = dict(zip(header, record))
+        row["key"], row["label"] = spreadsheet_text(row["key"]), spreadsheet_text(row["label"])
+        for r, name in enumerate(names, 1):
+            for what in ("value", "time", "change", "percent", "flag"):
+                if f"{what} {name}" in row:
+                    row[f"{what} {r}"] = row[f"{what} {name}"]
+        rows.append(row)
+    return header, rows

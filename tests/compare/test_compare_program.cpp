@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ TEST(Comparaison, TexteDeLaCampagneExemple)
 {
     // Run from the project's root, so that the runs are named as typed there.
     const ResultatProgramme depuis_la_racine =
-        lance_programme("/bin/sh", {"-c", "cd " EXAMPLES "/.. && exec " COMPARE_PROGRAM " examples/run1.rod examples/run2.rod examples/run3.rod"}, {});
+        lance_programme("/bin/sh", {"-c", "cd " EXAMPLES "/.. && exec " COMPARE_PROGRAM " --min-change=2 examples/run1.rod examples/run2.rod examples/run3.rod"}, {});
     EXPECT_EQ(depuis_la_racine.sortie, lit(FIXTURES "/example.txt"));
     // The README shows it as an indented block.
     std::string bloc;
@@ -91,22 +92,46 @@ TEST(Comparaison, StatutsDeSortie)
         {"option courte inconnue", {"-x", RUN1}, {}, "", "", "zirozev-compare: unrecognized option '-x'\n" + USAGE, 1},
         {"baseline sans valeur", {RUN1, "--baseline"}, {}, "", "",
          "zirozev-compare: option '--baseline' requires an argument\n" + USAGE, 1},
-        {"baseline 0", {"--baseline=0", RUN1}, {}, "", "", "zirozev-compare: --baseline wants a run number, 1 or more\n" + USAGE, 1},
+        {"baseline 0", {"--baseline=0", RUN1}, {}, "", "",
+         "zirozev-compare: --baseline wants run numbers such as 2, 1-3 or 1,2,5\n" + USAGE, 1},
         {"baseline fractionnaire", {"--baseline=1.5", RUN1, RUN2}, {}, "", "",
-         "zirozev-compare: --baseline wants a run number, 1 or more\n" + USAGE, 1},
-        {"baseline au-dela des fichiers", {"--baseline=3", RUN1, RUN2}, {}, "", "",
+         "zirozev-compare: --baseline wants run numbers such as 2, 1-3 or 1,2,5\n" + USAGE, 1},
+        {"baseline en plage a l'envers", {"--baseline=2-1", RUN1, RUN2}, {}, "", "",
+         "zirozev-compare: --baseline wants run numbers such as 2, 1-3 or 1,2,5\n" + USAGE, 1},
+        {"baseline au-dela des fichiers", {"--baseline=1,3", RUN1, RUN2}, {}, "", "",
          "zirozev-compare: --baseline names a run beyond the report files\n" + USAGE, 1},
+        {"candidat de reference", {"--baseline=1-2", "--candidate=2-3", RUN1, RUN2, RUN3}, {}, "", "",
+         "zirozev-compare: --candidate names a baseline run\n" + USAGE, 1},
+        {"alpha hors de ]0, 1[", {"--alpha=1", RUN1}, {}, "", "",
+         "zirozev-compare: --alpha wants a number between 0 and 1\n" + USAGE, 1},
+        {"plancher fractionnaire", {"--min-change=0.5", RUN1}, {}, "", "",
+         "zirozev-compare: --min-change wants a whole number, 0 or more\n" + USAGE, 1},
+        {"tri inconnu", {"--sort=size", RUN1}, {}, "", "", "zirozev-compare: --sort wants key, change or percent\n" + USAGE, 1},
+        {"couleur inconnue", {"--color=yes", RUN1}, {}, "", "",
+         "zirozev-compare: --color wants auto, always or never\n" + USAGE, 1},
+        {"filtre invalide", {"--filter=(", RUN1}, {}, "", "",
+         "zirozev-compare: --filter wants a POSIX extended regular expression\n" + USAGE, 1},
+        {"seuil 0 accepte", {"--threshold=0", "--format=csv", RUN1, RUN2}, {}, "", "key,type,label,", "", 0},
         {"seuil negatif", {"--threshold=-1", RUN1}, {}, "", "", "zirozev-compare: --threshold wants a percent, 0 or more\n" + USAGE, 1},
         {"seuil non numerique", {"--threshold=10%", RUN1}, {}, "", "",
          "zirozev-compare: --threshold wants a percent, 0 or more\n" + USAGE, 1},
         {"seuil infini", {"--threshold=inf", RUN1}, {}, "", "", "zirozev-compare: --threshold wants a percent, 0 or more\n" + USAGE, 1},
-        {"format inconnu", {"--format=xml", RUN1}, {}, "", "", "zirozev-compare: --format wants text, csv, json or html\n" + USAGE, 1},
+        {"format inconnu", {"--format=xml", RUN1}, {}, "", "",
+         "zirozev-compare: --format wants text, csv, json, html or markdown\n" + USAGE, 1},
         {"un repertoire comme second fichier", {RUN1, repertoire}, {}, "", "", "input in flex scanner failed\n", 2},
         {"regression sous --fail-on-regression", {"--fail-on-regression", RUN1, RUN2, RUN3}, {}, "", "run 1: ", "", 3},
-        {"sans regression au-dela d'un seuil plus large", {"--fail-on-regression", "--threshold=20", RUN1, RUN2, RUN3}, {},
-         "", "run 1: ", "", 0},
+        {"sans regression au-dela d'un seuil et d'un plancher plus larges",
+         {"--fail-on-regression", "--threshold=20", "--min-change=2", "--allow-missing", RUN1, RUN2, RUN3}, {}, "",
+         "run 1: ", "", 0},
+        {"un manquant fait echouer", {"--fail-on-regression", "--threshold=60", RUN1, RUN2}, {}, "", "run 1: ", "", 3},
+        {"sauf --allow-missing", {"--fail-on-regression", "--threshold=60", "--allow-missing", RUN1, RUN2}, {}, "",
+         "run 1: ", "", 0},
+        {"une hausse de compteur sous --fail-on-rise",
+         {"--fail-on-regression", "--threshold=60", "--allow-missing", "--fail-on-rise=errors$", RUN1, RUN2}, {}, "",
+         "run 1: ", "", 3},
         {"regression sans --fail-on-regression", {RUN1, RUN2, RUN3}, {}, "", "run 1: ", "", 0},
-        {"autre reference: plus de regression", {"--fail-on-regression", "--baseline=3", RUN1, RUN2, RUN3}, {}, "", "run 1: ", "", 0},
+        {"autre reference: plus de regression",
+         {"--fail-on-regression", "--allow-missing", "--baseline=3", RUN1, RUN2, RUN3}, {}, "", "run 1: ", "", 0},
         {"sortie pleine", {RUN1, RUN2}, {}, "/dev/full", "", fatal_printf, 7},
         {"fichier de sortie plein", {"--format=json", "--output=/dev/full", RUN1, RUN2}, {}, "", "", fatal_printf, 7},
         {"fichier de sortie impossible", {"--output=/nonexistent/report.html", RUN1}, {}, "", "",
@@ -117,8 +142,16 @@ TEST(Comparaison, StatutsDeSortie)
          "/dev/full", "", fatal_printf, 7},
         {"sortie pleine, lignes formatees par des threads", grande, {"ZIROZEV_THREADS=4"}, "/dev/full", "",
          fatal_printf, 7},
+        {"messages du catalogue francais", {"--bogus", RUN1}, {"VORPEXDIR=" ZIROZEV_INSTALLATION, "LANG=fr_FR.UTF-8"}, "", "",
+         "zirozev-compare: option \xC2\xAB --bogus \xC2\xBB inconnue\nUsage : zirozev-compare [OPTION]... "
+         "FICHIER_DE_RAPPORT...\nEssayez \xC2\xAB zirozev-compare --help \xC2\xBB pour plus d'informations.\n", 1},
+        {"campagne incomplete en francais", {RUN1, MANQUANT}, {"VORPEXDIR=" ZIROZEV_INSTALLATION, "LANG=fr_FR.UTF-8"}, "",
+         "", "zirozev-compare : " + MANQUANT + " : ouverture impossible : Aucun fichier ou dossier de ce type\n"
+         "zirozev-compare : campagne incompl\xC3\xA8te, aucun rapport \xC3\xA9" "crit (--allow-incomplete l'\xC3\xA9" "crit "
+         "avec les runs signal\xC3\xA9s)\n", 4},
         {"options apres les fichiers", {RUN1, RUN2, "--format=csv"}, {}, "", "key,type,label,", "", 0},
-        {"-- termine les options", {"--format=csv", "--", RUN1, "--baseline=2"}, {}, "", "key,type,label,", "", 0},
+        {"-- termine les options", {"--format=csv", "--allow-incomplete", "--", RUN1, "--baseline=2"}, {}, "",
+         "key,type,label,", "zirozev-compare: --baseline=2: cannot be opened: No such file or directory\n", 0},
     };
     for (const CasStatut& cas : table) {
         const ResultatProgramme r = compare(cas.arguments, cas.environnement, cas.sortie_vers);
@@ -136,7 +169,7 @@ TEST(Comparaison, MemeSortieQuelQueSoitLeNombreDeThreads)
     // Rows formatted in batches by threads come out in the table's order,
     // byte for byte as from one thread, in every format (2 and 3 parts).
     const std::vector<std::string> campagne = grande_campagne();
-    for (const char* format : {"--format=text", "--format=csv", "--format=json", "--format=html"}) {
+    for (const char* format : {"--format=text", "--format=csv", "--format=json", "--format=html", "--format=markdown"}) {
         std::vector<std::string> arguments{format};
         arguments.insert(arguments.end(), campagne.begin(), campagne.end());
         const ResultatProgramme seul = compare(arguments, {"ZIROZEV_THREADS=1"});
@@ -160,12 +193,13 @@ TEST(Comparaison, FichierDeSortie)
     EXPECT_EQ(lit(chemin).substr(0, 16), "key,type,label,v");
 }
 
-// zirozev's rows (TYPE, LABEL, values, tab-separated) from the CSV, whose
-// labels here hold no comma or quote.
-std::string lignes_du_csv(const std::string& csv, int nb_runs)
+// The rows of a CSV without its header, whose labels here hold no comma or
+// quote: their cells.
+std::vector<std::vector<std::string>> lignes_du_csv(const std::string& csv)
 {
     std::istringstream flux(csv);
-    std::string ligne, resultat;
+    std::string ligne;
+    std::vector<std::vector<std::string>> lignes;
     std::getline(flux, ligne);
     while (std::getline(flux, ligne)) {
         EXPECT_EQ(ligne.back(), '\r');
@@ -174,13 +208,15 @@ std::string lignes_du_csv(const std::string& csv, int nb_runs)
         std::istringstream morceaux(ligne);
         for (std::string champ; std::getline(morceaux, champ, ',');)
             champs.push_back(champ);
-        champs.resize(size_t(3 + nb_runs));
-        resultat += champs[1] + "\t" + champs[2];
-        for (int run = 0; run < nb_runs; ++run)
-            resultat += "\t" + champs[size_t(3 + run)];
-        resultat += "\n";
+        champs.resize(std::max<size_t>(champs.size(), 3));
+        lignes.push_back(champs);
     }
-    return resultat;
+    return lignes;
+}
+
+std::string sans_entete(const std::string& csv)
+{
+    return csv.substr(csv.find("\r\n") + 2);
 }
 
 TEST(Comparaison, FichierDeSortieEgalAUnRapport)
@@ -189,25 +225,25 @@ TEST(Comparaison, FichierDeSortieEgalAUnRapport)
     const std::string chemin = fichier_temporaire(lit(RUN1));
     const ResultatProgramme r = compare({"--format=csv", "--output=" + chemin, chemin, RUN2});
     EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(lit(chemin), compare({"--format=csv", RUN1, RUN2}).sortie);
+    EXPECT_EQ(sans_entete(lit(chemin)), sans_entete(compare({"--format=csv", RUN1, RUN2}).sortie));
 }
 
 TEST(Comparaison, HtmlBorneSurUneGrandeCampagne)
 {
-    // One scenario of 150 SENDs, each slower by half in run 2: 151 rows, 150
+    // One scenario of 150 SENDs, each slower by half in run 2: 151 rows, 149
     // regressions, the 40 first rows charted and 100 largest changes listed.
     std::string rapport = "VEX_\nDS \"s\"\n", lent = rapport;
     for (int i = 0; i < 150; ++i) {
-        const std::string label = "SN \"a" + std::to_string(i) + "\" \"\" \"";
-        rapport += label + std::to_string(100 * i) + "\" \"0\"\nCH\n";
-        lent += label + std::to_string(150 * i) + "\" \"0\"\nCH\n";
+        const std::string label = "SN \"a" + std::to_string(i) + "\" \"\" \"0\" \"";
+        rapport += label + std::to_string(100 * i) + "\"\nCH\n";
+        lent += label + std::to_string(150 * i) + "\"\nCH\n";
     }
     rapport += "FS \"s\" \"1\"\n";
     lent += "FS \"s\" \"1\"\n";
     const ResultatProgramme r = compare({"--format=html", fichier_temporaire(rapport), fichier_temporaire(lent)});
     ASSERT_EQ(r.statut, 0);
     EXPECT_NE(r.sortie.find("regressions: <b>149</b>"), std::string::npos);
-    EXPECT_NE(r.sortie.find("100 of 149 changes beyond the threshold shown."), std::string::npos);
+    EXPECT_NE(r.sortie.find("100 of 149 changes beyond the thresholds shown."), std::string::npos);
     EXPECT_NE(r.sortie.find("40 of 151 rows shown."), std::string::npos);
     size_t lignes = 0;
     for (size_t i = r.sortie.find("<tr data-row="); i != std::string::npos; i = r.sortie.find("<tr data-row=", i + 1))
@@ -217,30 +253,153 @@ TEST(Comparaison, HtmlBorneSurUneGrandeCampagne)
 
 TEST(Comparaison, ChargementCommeZirozev)
 {
+    // Every run's cells are the column of zirozev's table for its file, row
+    // for row (kind, label, number); the baseline's rows come in zirozev's
+    // order, the others where the alignment puts them.
     const char* const ab = "VEX_\nDS\nSN \"A\" \"x\" \"0\" \"1\"\nCH\nSN \"B\" \"x\" \"0\" \"2\"\nCH\nFS \"S\" \"9\"\n";
-    const char* const sans_etiquette = "REPORT\nDS\nFS \"never\" \"1\"\n";
-    const char* const erreur_de_syntaxe = "VEX_\nDS\nPT \"lost\" \"x\" \"1\"\nYT\nFS \"S\" \"1\"\n";
+    const char* const ba = "VEX_\nDS\nSN \"B\" \"x\" \"0\" \"2\"\nSN \"A\" \"x\" \"0\" \"1\"\nCH\nFS \"S\" \"9\"\n";
     const char* const premiere_ligne_codee = "DS\nFS \"second\" \"2\"\n";
     const std::vector<std::vector<std::string>> campagnes = {
-        {MANQUANT, fichier_temporaire(ab)},
-        {fichier_temporaire(sans_etiquette), fichier_temporaire(ab)},
-        {fichier_temporaire(""), fichier_temporaire(ab)},
-        {fichier_temporaire(erreur_de_syntaxe), fichier_temporaire(ab)},
         {fichier_temporaire(ab), fichier_temporaire(premiere_ligne_codee)},
+        {fichier_temporaire(ab), fichier_temporaire(ba), fichier_temporaire(ab)},
         {RUN1, RUN2, RUN3},
-        {RUN3, RUN1, MANQUANT},
+        {RUN3, RUN1, RUN2},
     };
     for (const std::vector<std::string>& campagne : campagnes) {
         const ResultatProgramme attendu = lance_programme(ZIROZEV_PROGRAM, campagne, {INSTALLATION});
-        const ResultatProgramme r = compare([&] {
-            std::vector<std::string> arguments{"--format=csv"};
-            arguments.insert(arguments.end(), campagne.begin(), campagne.end());
-            return arguments;
-        }());
-        EXPECT_EQ(lignes_du_csv(r.sortie, int(campagne.size())), attendu.sortie.substr(BANDEAU.size())) << campagne[0];
+        std::vector<std::string> arguments{"--format=csv"};
+        arguments.insert(arguments.end(), campagne.begin(), campagne.end());
+        const ResultatProgramme r = compare(arguments);
+        ASSERT_EQ(r.statut, 0) << campagne[0] << r.erreurs;
         EXPECT_EQ(r.erreurs, attendu.erreurs) << campagne[0];
-        EXPECT_EQ(r.statut, attendu.statut) << campagne[0];
+        std::vector<std::vector<std::string>> table;
+        std::istringstream flux(attendu.sortie.substr(BANDEAU.size()));
+        for (std::string ligne; std::getline(flux, ligne);) {
+            std::vector<std::string> cellules;
+            std::istringstream morceaux(ligne + "\t");
+            for (std::string cellule; std::getline(morceaux, cellule, '\t');)
+                cellules.push_back(cellule);
+            table.push_back(cellules);
+        }
+        const std::vector<std::vector<std::string>> csv = lignes_du_csv(r.sortie);
+        for (size_t run = 0; run < campagne.size(); ++run) {
+            std::multiset<std::string> de_zirozev, du_csv;
+            std::vector<std::string> ordre_zirozev, ordre_csv;
+            for (const auto& cellules : table)
+                if (!cellules[2 + run].empty()) {
+                    de_zirozev.insert(cellules[0] + " " + cellules[1] + " " + cellules[2 + run]);
+                    ordre_zirozev.push_back(cellules[0] + " " + cellules[1] + " " + cellules[2 + run]);
+                }
+            for (const auto& champs : csv)
+                if (!champs[3 + run].empty()) {
+                    du_csv.insert(champs[1] + " " + champs[2] + " " + champs[3 + run]);
+                    ordre_csv.push_back(champs[1] + " " + champs[2] + " " + champs[3 + run]);
+                }
+            EXPECT_EQ(du_csv, de_zirozev) << campagne[0] << " run " << run + 1;
+            if (run == 0) {
+                EXPECT_EQ(ordre_csv, ordre_zirozev) << campagne[0];
+            }
+        }
     }
+}
+
+struct CasVerdict {
+    const char* nom;
+    std::vector<std::string> arguments;
+    std::string erreurs;  // standard error, whole
+    int statut;
+    bool rapport;  // whether a report was written
+};
+
+TEST(Comparaison, VerdictStrict)
+{
+    const std::string ab = fichier_temporaire("VEX_\nDS\nSN \"A\" \"x\" \"0\" \"1\"\nCH\nFS \"S\" \"9\"\n");
+    const std::string syntaxe = fichier_temporaire("VEX_\nDS\nSN \"A\" \"x\" \"0\" \"1\"\nCH\nYT\nFS \"S\" \"9\"\n");
+    const std::string sans_etiquette = fichier_temporaire("REPORT\nDS\nFS \"S\" \"1\"\n");
+    const std::string sans_ligne = fichier_temporaire("VEX_\n");
+    const std::string vide = fichier_temporaire("");
+    const std::string incomplet =
+        "zirozev-compare: incomplete campaign, no report written (--allow-incomplete writes it with the runs "
+        "flagged)\n";
+    const std::string yyerror = "yyerror: syntax error\n";
+    const std::vector<CasVerdict> table = {
+        {"complet", {ab, ab}, "", 0, true},
+        {"un fichier qui ne s'ouvre pas", {ab, MANQUANT},
+         "zirozev-compare: " + MANQUANT + ": cannot be opened: No such file or directory\n" + incomplet, 4, false},
+        {"une analyse arretee: le fichier et la ligne", {ab, syntaxe},
+         yyerror + "zirozev-compare: " + syntaxe + ": the parse stopped at line 5\n" + incomplet, 4, false},
+        {"sous --fail-on-regression aussi", {"--fail-on-regression", syntaxe, ab},
+         yyerror + "zirozev-compare: " + syntaxe + ": the parse stopped at line 5\n" + incomplet, 4, false},
+        {"un run sans ligne", {ab, sans_ligne}, "zirozev-compare: " + sans_ligne + ": no row\n" + incomplet, 4, false},
+        {"le premier fichier sans etiquette: rien n'est lu", {sans_etiquette, ab},
+         "zirozev-compare: " + sans_etiquette + ": no report tag \"VEX_\" in its first line\n" + "zirozev-compare: " +
+             ab + ": not read: the first report file that opened has no report tag\n" + incomplet,
+         4, false},
+        {"un fichier vide en premier", {vide, ab},
+         "zirozev-compare: " + vide + ": no report tag \"VEX_\" in its first line\n" + "zirozev-compare: " + ab +
+             ": not read: the first report file that opened has no report tag\n" + incomplet,
+         4, false},
+        {"--allow-incomplete: le rapport, le run marque", {"--allow-incomplete", ab, MANQUANT},
+         "zirozev-compare: " + MANQUANT + ": cannot be opened: No such file or directory\n", 0, true},
+        {"--allow-incomplete et le manquant sous --fail-on-regression",
+         {"--allow-incomplete", "--fail-on-regression", ab, MANQUANT},
+         "zirozev-compare: " + MANQUANT + ": cannot be opened: No such file or directory\n", 3, true},
+    };
+    for (const CasVerdict& cas : table) {
+        const ResultatProgramme r = compare(cas.arguments);
+        EXPECT_EQ(r.erreurs, cas.erreurs) << cas.nom;
+        EXPECT_EQ(r.statut, cas.statut) << cas.nom;
+        EXPECT_EQ(!r.sortie.empty(), cas.rapport) << cas.nom;
+        if (cas.rapport && r.erreurs.find(MANQUANT) != std::string::npos) {
+            EXPECT_NE(r.sortie.find(MANQUANT + " (incomplete: cannot be opened: No such file or directory)"),
+                      std::string::npos)
+                << cas.nom;
+        }
+    }
+}
+
+TEST(Comparaison, CleUtf8AligneeASaLargeur)
+{
+    // A key of two-byte characters is padded to its width in characters:
+    // the number after it stands in the same column as after an ASCII key.
+    const std::string rapport = fichier_temporaire("VEX_\nDS\nPT \"caf\xc3\xa9\xc3\xa9\" \"\" \"1\"\nPT \"abcdef\" \"\" \"2\"\nFS \"S\" \"9\"\n");
+    const ResultatProgramme r = compare({rapport});
+    ASSERT_EQ(r.statut, 0);
+    const auto colonne_du_nombre = [&](const std::string& cle, char nombre) {
+        const size_t debut = r.sortie.rfind('\n', r.sortie.find(cle)) + 1;
+        const std::string ligne = r.sortie.substr(debut, r.sortie.find('\n', debut) - debut);
+        const std::string avant = ligne.substr(0, ligne.rfind(nombre));
+        size_t caracteres = 0;
+        for (const char c : avant)
+            caracteres += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return caracteres;
+    };
+    EXPECT_EQ(colonne_du_nombre("S/caf\xc3\xa9\xc3\xa9", '1'), colonne_du_nombre("S/abcdef", '2'));
+}
+
+TEST(Comparaison, HtmlReferenceEtOrdreDesPlusGrandsChangements)
+{
+    // Run 2 is the baseline. Largest changes: the regression first, then by
+    // percent, then the changes from 0 (no percent).
+    const std::string base = fichier_temporaire("VEX_\nDS\nSN \"lent\" \"\" \"0\" \"100\"\nCH\nPT \"compteur\" \"\" \"0\"\n"
+                                                "PT \"jauge\" \"\" \"10\"\nFS \"S\" \"9\"\n");
+    const std::string autre = fichier_temporaire("VEX_\nDS\nSN \"lent\" \"\" \"0\" \"120\"\nCH\nPT \"compteur\" \"\" \"50\"\n"
+                                                 "PT \"jauge\" \"\" \"100\"\nFS \"S\" \"9\"\n");
+    const ResultatProgramme r = compare({"--format=html", "--baseline=2", autre, base});
+    ASSERT_EQ(r.statut, 0);
+    EXPECT_NE(r.sortie.find("<tr data-run=\"2\"><td><span class=\"swatch\" style=\"background:#ff7f0e\"></span>2</td><td>" +
+                            base + "</td><td class=\"role\">baseline</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(r.sortie.find("<th>2 (baseline)</th>"), std::string::npos);
+    // Run 1 against run 2: lent 100 to 120 (a regression), jauge 10 to 100,
+    // compteur 0 to 50 (from 0).
+    const size_t changements = r.sortie.find("<table id=\"changes\">");
+    const size_t jauge = r.sortie.find("S/jauge", changements), compteur = r.sortie.find("S/compteur", changements),
+                 lent = r.sortie.find("S/lent", changements);
+    ASSERT_NE(changements, std::string::npos);
+    EXPECT_LT(lent, jauge);
+    EXPECT_LT(jauge, compteur);
+    EXPECT_NE(r.sortie.find("<tr class=\"regression\"><td class=\"key\">S/lent"), std::string::npos);
 }
 
 TEST(Comparaison, ImbricationProfondeSurUnePetitePile)
@@ -257,6 +416,75 @@ TEST(Comparaison, ImbricationProfondeSurUnePetitePile)
         EXPECT_EQ(r.statut, 0) << format;
         EXPECT_EQ(r.erreurs, "") << format;
         EXPECT_NE(r.sortie.find("s/" + repete("p/", profondeur) + "a"), std::string::npos) << format;
+    }
+}
+
+// The keys of the rows of a text report, in order.
+std::vector<std::string> cles_du_texte(const std::string& texte)
+{
+    std::vector<std::string> cles;
+    std::istringstream lignes(texte.substr(texte.find("  TYPE")));
+    std::string ligne;
+    std::getline(lignes, ligne);
+    while (std::getline(lignes, ligne) && !ligne.empty()) {
+        std::istringstream mots(ligne.substr(2));
+        std::string type, cle;
+        mots >> type >> cle;
+        cles.push_back(cle);
+    }
+    return cles;
+}
+
+TEST(Comparaison, LignesChoisiesEtLeurOrdre)
+{
+    struct Cas {
+        std::vector<std::string> options;
+        std::vector<std::string> cles;
+    };
+    const std::vector<Cas> table = {
+        {{"--only-flagged"},
+         {"login/authenticate/auth_reply/auth_ok", "transfer/lock_file", "transfer/ready/write_done",
+          "transfer/checksum", "transfer/checksum/crc_errors", "transfer/retry"}},
+        {{"--only-flagged", "--sort=percent"},
+         {"transfer/lock_file", "transfer/ready/write_done", "login/authenticate/auth_reply/auth_ok",
+          "transfer/checksum", "transfer/checksum/crc_errors", "transfer/retry"}},
+        {{"--only-flagged", "--sort=change"},
+         {"transfer/checksum", "transfer/ready/write_done", "login/authenticate/auth_reply/auth_ok",
+          "transfer/checksum/crc_errors", "transfer/lock_file", "transfer/retry"}},
+        {{"--filter=^transfer/(ready|lock)", "--sort=key"},
+         {"transfer/lock_file", "transfer/ready/storage", "transfer/ready/write_done"}},
+        {{"--filter=^logout"}, {"logout", "logout/disconnect", "logout/duration_total"}},
+    };
+    for (const Cas& cas : table) {
+        std::vector<std::string> arguments = cas.options;
+        arguments.insert(arguments.end(), {"--min-change=2", RUN1, RUN2, RUN3});
+        const ResultatProgramme r = compare(arguments);
+        EXPECT_EQ(r.statut, 0) << cas.options[0];
+        EXPECT_EQ(cles_du_texte(r.sortie), cas.cles) << cas.options[0] << " " << cas.options.back();
+        // The summary counts every row.
+        EXPECT_NE(r.sortie.find("rows: 19, regressions: 3, missing: 1, new: 1"), std::string::npos) << cas.options[0];
+    }
+}
+
+TEST(Comparaison, Couleurs)
+{
+    struct Cas {
+        std::vector<std::string> options;
+        std::vector<std::string> environnement;
+        bool couleur;
+    };
+    // Standard output is a file here: auto gives none, always forces them.
+    const std::vector<Cas> table = {
+        {{}, {"TERM=xterm"}, false},
+        {{"--color=always"}, {"TERM=dumb", "NO_COLOR=1"}, true},
+        {{"--color=never"}, {"TERM=xterm"}, false},
+        {{"--color=always", "--format=csv"}, {}, false},
+    };
+    for (const Cas& cas : table) {
+        std::vector<std::string> arguments = cas.options;
+        arguments.insert(arguments.end(), {RUN1, RUN2, RUN3});
+        const ResultatProgramme r = compare(arguments, cas.environnement);
+        EXPECT_EQ(r.sortie.find("\033[1;31m") != std::string::npos, cas.couleur) << cas.options.size();
     }
 }
 

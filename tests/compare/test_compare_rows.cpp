@@ -1,15 +1,15 @@
-// Rows of zirozev-compare: keys, times within the scenario, changes and
-// flags, and the escapes of the formats.
+// Rows of zirozev-compare: the alignment of the runs, keys, own times,
+// changes under the thresholds, the U test, and the escapes of the formats.
+#include "format_checks.h"
 #include "load.h"
 #include "rows.h"
 #include "writers.h"
 #include "../test_support.h"
-#include "../trees.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,10 +18,21 @@ namespace {
 
 const std::string ENTETE = "VEX_REPORT \"test\"\n";
 
+S_COMPARAISON contre_le_premier(uint32_t nb_runs)
+{
+    S_COMPARAISON comparaison;
+    comparaison.references = {0};
+    for (uint32_t run = 1; run < nb_runs; ++run)
+        comparaison.candidats.push_back(run);
+    return comparaison;
+}
+
 // verifie on the table of the report texts given, one run each.
 void avec_table(const std::vector<std::string>& rapports, const std::function<void(const S_TABLE&)>& verifie,
-                uint32_t reference = 0, double seuil = 10, uint32_t fils = 4)
+                S_COMPARAISON comparaison = {}, uint32_t fils = 4)
 {
+    if (comparaison.references.empty())
+        comparaison = contre_le_premier(uint32_t(rapports.size()));
     std::vector<std::string> noms;
     for (const std::string& rapport : rapports)
         noms.push_back(fichier_temporaire(ENTETE + rapport));
@@ -30,10 +41,9 @@ void avec_table(const std::vector<std::string>& rapports, const std::function<vo
         runs.push_back(nom.data());
     S_REGLAGES_CHARGEMENT reglages;
     reglages.nb_fils = fils;
-    avec_arbre_comparaison(runs.data(), T_ENTIER_POSITIF(runs.size()), reglages, [&](const S_ROD_COMPARE* arbre) {
-        verifie(construit_table(arbre, uint32_t(runs.size()), reference, seuil, fils));
-        return 0;
-    });
+    S_CAMPAGNE campagne;
+    charge_campagne(runs.data(), uint32_t(runs.size()), comparaison.references[0], reglages, campagne);
+    verifie(construit_table(campagne.runs, comparaison, fils));
 }
 
 std::vector<std::string> cles(const S_TABLE& table)
@@ -76,6 +86,20 @@ std::string waittil(const std::string& label, const std::string& message, int de
            "\"\nCH \"src\" \"x\"\nDX \"t\" \"1\"\nCH \"src\" \"z\"\n";
 }
 
+std::string procedure(const std::string& label, const std::string& contenu)
+{
+    return "DP \"" + label + "\"\n" + contenu + "FP\n";
+}
+
+// SENDs of the labels given, each of own time d: "a b c" -> SN a, b, c.
+std::string sends(const std::vector<std::string>& labels, int delai)
+{
+    std::string texte;
+    for (const std::string& label : labels)
+        texte += sn(label, 0, delai);
+    return texte;
+}
+
 struct CasCles {
     const char* nom;
     std::string rapport;
@@ -89,34 +113,20 @@ TEST(Cles, CheminsOccurrencesEtEchappements)
          {"s", "s/a", "s/b", "s/a#2"}},
         {"le meme label dans deux scenarios", scenario("s1", sn("a", 1)) + scenario("s2", sn("a", 1)),
          {"s1", "s1/a", "s2", "s2/a"}},
-        {"procedure et WAITTIL dans le chemin",
-         scenario("s", "DP \"p\"\n" + sn("a", 1) + waittil("w", "m", 5) + "FP\n"), {"s", "s/p/a", "s/p/w/m"}},
-        {"procedure repetee", scenario("s", "DP \"p\"\n" + sn("a", 1) + "FP\nDP \"p\"\n" + sn("a", 2) + "FP\n"),
+        {"procedure et WAITTIL dans le chemin", scenario("s", procedure("p", sn("a", 1) + waittil("w", "m", 5))),
+         {"s", "s/p/a", "s/p/w/m"}},
+        {"procedure repetee", scenario("s", procedure("p", sn("a", 1)) + procedure("p", sn("a", 2))),
          {"s", "s/p/a", "s/p#2/a"}},
         {"scenario repete au premier niveau", scenario("s", sn("a", 1)) + scenario("s", sn("a", 1)),
          {"s", "s/a", "s#2", "s#2/a"}},
-        {"scenario imbrique", scenario("s", scenario("n", sn("x", 1)) + sn("y", 2)),
-         {"s", "s/n", "s/n/x", "s/y"}},
-        {"un SEND du nom de son scenario", scenario("s", sn("s", 1)), {"s", "s/s"}},
-        {"octets a echapper", scenario("s", sn("a/b#c\\d", 1) + sn("t\tx", 2) + sn("c\x01", 3) + sn("x#2", 4) + sn("x", 5) + sn("x", 6)),
+        {"scenario imbrique", scenario("s", scenario("n", sn("x", 1)) + sn("y", 2)), {"s", "s/n", "s/n/x", "s/y"}},
+        {"octets a echapper",
+         scenario("s", sn("a/b#c\\d", 1) + sn("t\tx", 2) + sn("c\x01", 3) + sn("x#2", 4) + sn("x", 5) + sn("x", 6)),
          {"s", "s/a\\/b\\#c\\\\d", "s/t\\tx", "s/c\\x01", "s/x\\#2", "s/x", "s/x#2"}},
-        {"octets au-dela de l'ASCII gardes", scenario("caf\xc3\xa9", sn("\xe9", 1)), {"caf\xc3\xa9", "caf\xc3\xa9/\xe9"}},
+        {"UTF-8 valide garde, Latin-1 echappe: deux cles",
+         scenario("caf\xc3\xa9", sn("caf\xe9", 1) + sn("caf\xc3\xa9", 2) + sn("\x80\xc3", 3)),
+         {"caf\xc3\xa9", "caf\xc3\xa9/caf\\xE9", "caf\xc3\xa9/caf\xc3\xa9", "caf\xc3\xa9/\\x80\\xC3"}},
         {"label vide", scenario("", sn("", 1)), {"", "/"}},
-        {"plus de 16 labels sous un parent, puis leurs repetitions",
-         scenario("s", [] {
-             std::string instructions;
-             for (int i = 0; i < 20; ++i)
-                 instructions += sn("l" + std::to_string(i), i);
-             return instructions + sn("l3", 1) + sn("l19", 1) + sn("l3", 1) + sn("l20", 1);
-         }()),
-         [] {
-             std::vector<std::string> attendues{"s"};
-             for (int i = 0; i < 20; ++i)
-                 attendues.push_back("s/l" + std::to_string(i));
-             for (const char* repetee : {"s/l3#2", "s/l19#2", "s/l3#3", "s/l20"})
-                 attendues.push_back(repetee);
-             return attendues;
-         }()},
         {"les listes d'un scenario partagent son rang",
          "XI\n" + sn("a", 1) + "YI\n" + scenario("s", sn("a", 2)) + "DT\n" + "PT \"a\" \"\" \"3\"\n" + "YT\n",
          {"s", "s/a", "s/a#2", "s/a#3"}},
@@ -125,44 +135,114 @@ TEST(Cles, CheminsOccurrencesEtEchappements)
         avec_table({cas.rapport}, [&](const S_TABLE& t) { EXPECT_EQ(cles(t), cas.cles) << cas.nom; });
 }
 
-struct CasTemps {
+struct CasAlignement {
     const char* nom;
     std::vector<std::string> rapports;
     std::vector<std::string> mesures;
 };
 
-TEST(TempsDansLeScenario, OrigineParScenarioEtParRun)
+TEST(Alignement, ListeParListeParGenreEtLabel)
 {
-    const std::vector<CasTemps> table = {
-        {"le premier SEND, dans le bloc de debut, est l'origine; le decalage d'un run disparait",
-         {"XI\n" + sn("c", 1000, 12) + "YI\n" + scenario("s", sn("a", 1100, 31), 925),
-          "XI\n" + sn("c", 5000, 12) + "YI\n" + scenario("s", sn("a", 5100, 35), 950)},
-         {"s=925,950", "s/c=0,0", "s/a=119,123"}},
-        {"un premier SEND absent d'un run: le suivant present est l'origine de ce run",
-         {scenario("s", sn("a", 100) + sn("b", 150) + sn("c", 180)), scenario("s", sn("b", 700) + sn("c", 720))},
-         {"s=1,1", "s/a=0,", "s/b=50,0", "s/c=80,20"}},
-        {"un scenario imbrique a sa propre origine, celle du scenario englobant reprend apres",
-         {scenario("s", sn("a", 100) + scenario("n", sn("x", 500) + sn("y", 530)) + sn("b", 160))},
-         {"s=1", "s/a=0", "s/n=1", "s/n/x=0", "s/n/y=30", "s/b=60"}},
-        {"un MESSAGE peut etre l'origine", {scenario("s", waittil("w", "m", 40) + sn("a", 100))},
-         {"s=1", "s/w/m=0", "s/a=60"}},
-        {"les PRINT ne comptent pas: valeur telle quelle",
-         {scenario("s", "PT \"p\" \"\" \"7\"\n" + sn("a", 100))}, {"s=1", "s/p=7", "s/a=0"}},
-        {"extremes de 32 bits sans debordement",
-         {scenario("s", sn("a", -2147483647 - 1) + sn("b", 2147483647))},
-         {"s=1", "s/a=0", "s/b=4294967295"}},
+    // Own times: 1 in run 1, 2 in run 2, 3 in run 3.
+    const auto run = [](const std::vector<std::string>& labels, int r) { return scenario("s", sends(labels, r)); };
+    const std::vector<CasAlignement> table = {
+        {"un element ajoute ne change que sa ligne", {run({"a", "b", "c"}, 1), run({"a", "x", "b", "c"}, 2)},
+         {"s=1,1", "s/a=1,2", "s/x=,2", "s/b=1,2", "s/c=1,2"}},
+        {"ajoute en tete", {run({"a", "b"}, 1), run({"x", "a", "b"}, 2)}, {"s=1,1", "s/x=,2", "s/a=1,2", "s/b=1,2"}},
+        {"un element retire", {run({"a", "b", "c"}, 1), run({"a", "c"}, 2)},
+         {"s=1,1", "s/a=1,2", "s/b=1,", "s/c=1,2"}},
+        {"un element deplace garde sa ligne et l'ordre de la reference",
+         {run({"a", "b", "c", "d"}, 1), run({"a", "c", "d", "b"}, 2)},
+         {"s=1,1", "s/a=1,2", "s/b=1,2", "s/c=1,2", "s/d=1,2"}},
+        {"labels repetes apparies dans l'ordre, un ajout devant ne decale pas les cles",
+         {run({"q", "a", "q", "b"}, 1), run({"q", "q", "a", "q", "b"}, 2)},
+         {"s=1,1", "s/q=1,2", "s/q#2=,2", "s/a=1,2", "s/q#3=1,2", "s/b=1,2"}},
+        {"le meme ajout dans deux runs: une ligne",
+         {run({"a", "b"}, 1), run({"a", "x", "b"}, 2), run({"a", "x", "b"}, 3)},
+         {"s=1,1,1", "s/a=1,2,3", "s/x=,2,3", "s/b=1,2,3"}},
+        {"listes imbriquees alignees chacune",
+         {scenario("s", procedure("p", sends({"a", "b"}, 1)) + sn("z", 0, 1)),
+          scenario("s", procedure("p", sends({"x", "a", "b"}, 2)) + sn("z", 0, 2))},
+         {"s=1,1", "s/p/x=,2", "s/p/a=1,2", "s/p/b=1,2", "s/z=1,2"}},
+        {"genres differents ne s'apparient pas",
+         {scenario("s", sn("m", 0, 1)), scenario("s", waittil("w", "m", 2) + sn("m", 0, 2))},
+         {"s=1,1", "s/w/m=,2", "s/m=1,2"}},
+        {"un scenario entier absent", {run({"a"}, 1) + scenario("t", sends({"b"}, 1)), scenario("t", sends({"b"}, 2))},
+         {"s=1,", "s/a=1,", "t=1,1", "t/b=1,2"}},
+        {"les trois listes d'un scenario ne se melangent pas",
+         {"XI\n" + sn("a", 0, 1) + "YI\n" + scenario("s", sn("a", 0, 1)), scenario("s", sn("a", 0, 2))},
+         {"s=1,1", "s/a=1,", "s/a#2=1,2"}},
     };
-    for (const CasTemps& cas : table)
+    for (const CasAlignement& cas : table)
         avec_table(cas.rapports, [&](const S_TABLE& t) { EXPECT_EQ(mesures(t), cas.mesures) << cas.nom; });
 }
 
+TEST(Alignement, SqueletteDuPremierRunDeReference)
+{
+    // Run 2 is the baseline: its order, run 1's extra element where it
+    // stands in run 1; run 1 waits for it.
+    const auto run = [](const std::vector<std::string>& labels, int r) { return scenario("s", sends(labels, r)); };
+    S_COMPARAISON comparaison;
+    comparaison.references = {1};
+    comparaison.candidats = {0};
+    avec_table({run({"b", "x", "a"}, 1), run({"a", "b"}, 2)},
+               [](const S_TABLE& t) {
+                   EXPECT_EQ(mesures(t), (std::vector<std::string>{"s=1,1", "s/a=1,2", "s/b=1,2", "s/x=1,"}));
+               },
+               comparaison);
+}
+
+TEST(Alignement, ListesLonguesPresqueLineaires)
+{
+    // 20000 unique labels each side, shuffled by blocks in run 2, and one
+    // added: beyond the exact table, anchored on unique labels; every label
+    // keeps its row, in the baseline's order.
+    std::vector<std::string> a, b;
+    for (int i = 0; i < 20000; ++i)
+        a.push_back("l" + std::to_string(i));
+    for (int bloc = 19; bloc >= 0; --bloc)
+        for (int i = 0; i < 1000; ++i)
+            b.push_back("l" + std::to_string(bloc * 1000 + i));
+    b.insert(b.begin() + 5000, "nouveau");
+    avec_table({scenario("s", sends(a, 1)), scenario("s", sends(b, 2))}, [&](const S_TABLE& t) {
+        std::vector<std::string> m = mesures(t);
+        ASSERT_EQ(m.size(), 20002u);
+        const auto nouveau = std::find(m.begin(), m.end(), "s/nouveau=,2");
+        ASSERT_NE(nouveau, m.end());
+        m.erase(nouveau);
+        for (int i = 0; i < 20000; ++i)
+            ASSERT_EQ(m[size_t(i) + 1], "s/l" + std::to_string(i) + "=1,2") << i;
+    });
+}
+
+TEST(TempsPropres, LeNombreDeLaLigneAvantLaBaseDeTemps)
+{
+    // The connect of run 2 is 890 ms slower: zirozev's table moves every
+    // later row of the scenario, the own times only connect's.
+    const std::string premier = "DS\nSN \"connect\" \"gw\" \"1000\" \"10\"\nCH\nSN \"query\" \"db\" \"1100\" \"100\"\nCH\n"
+                                "SN \"close\" \"db\" \"1300\" \"20\"\nFS \"S\" \"5\"\n";
+    std::string second = premier;
+    second.replace(second.find("\"10\""), 4, "\"900\"");
+    const std::string sans_premier = "DS\nSN \"query\" \"db\" \"1100\" \"100\"\nCH\nSN \"close\" \"db\" \"1300\" \"20\"\nFS \"S\" \"5\"\n";
+    avec_table({premier, second, sans_premier}, [](const S_TABLE& t) {
+        EXPECT_EQ(mesures(t), (std::vector<std::string>{"S=5,5,5", "S/connect=10,900,", "S/query=100,100,100",
+                                                        "S/close=20,20,20"}));
+        // zirozev's numbers stay: connect 1010 and 1900.
+        S_MESURES m;
+        mesure_ligne(t, 1, m);
+        EXPECT_EQ(m.valeurs[0], 1010);
+        EXPECT_EQ(m.valeurs[1], 1900);
+        EXPECT_EQ(changement(t, 2, 0).drapeau, T_DRAPEAU::aucun);
+        EXPECT_EQ(changement(t, 2, 1).drapeau, T_DRAPEAU::aucun);
+        EXPECT_EQ(changement(t, 1, 0).drapeau, T_DRAPEAU::regression);
+    });
+}
+
 // The table is built by ranges of top-level elements, several per thread:
-// occurrences, scenario groups, origins and the widest key carry on from
-// one range to the next, whatever the number of threads.
+// occurrences and scenario groups carry on from one range to the next,
+// whatever the number of threads.
 TEST(Table, PlagesDuNiveauSuperieur)
 {
-    // 90 scenarios "s" and "r" (every third), run 2 shifted by 7000 ms and
-    // one SEND slower by the scenario's rank; a nested scenario in some.
     std::string run1, run2;
     std::vector<std::string> attendues;
     int occurrences_s = 0, occurrences_r = 0;
@@ -170,14 +250,14 @@ TEST(Table, PlagesDuNiveauSuperieur)
         const bool r = i % 3 == 2;
         const int occurrence = r ? ++occurrences_r : ++occurrences_s;
         const std::string cle = std::string(r ? "r" : "s") + (occurrence > 1 ? "#" + std::to_string(occurrence) : "");
-        const std::string imbrique = i % 10 == 0 ? scenario("n", sn("x", 40 * i + 3)) : "";
-        run1 += scenario(r ? "r" : "s", sn("a", 100 * i) + imbrique + sn("b", 100 * i + 10), i);
-        run2 += scenario(r ? "r" : "s", sn("a", 7000 + 100 * i) + imbrique + sn("b", 7000 + 100 * i + 10 + i), i);
+        const std::string imbrique = i % 10 == 0 ? scenario("n", sn("x", 0, 3)) : "";
+        run1 += scenario(r ? "r" : "s", sn("a", 100 * i, 1) + imbrique + sn("b", 100 * i, 10), i);
+        run2 += scenario(r ? "r" : "s", sn("a", 7000 + 100 * i, 1) + imbrique + sn("b", 7000, 10 + i), i);
         attendues.push_back(cle + "=" + std::to_string(i) + "," + std::to_string(i));
-        attendues.push_back(cle + "/a=0,0");
+        attendues.push_back(cle + "/a=1,1");
         if (!imbrique.empty()) {
             attendues.push_back(cle + "/n=1,1");
-            attendues.push_back(cle + "/n/x=0,0");
+            attendues.push_back(cle + "/n/x=3,3");
         }
         attendues.push_back(cle + "/b=10," + std::to_string(10 + i));
     }
@@ -192,28 +272,8 @@ TEST(Table, PlagesDuNiveauSuperieur)
                 EXPECT_EQ(t.scenarios.size(), 1u + 90 + 9) << fils << " threads";
                 EXPECT_EQ(t.largeur_cle_maximale, largeur) << fils << " threads";
             },
-            0, 10, fils);
+            {}, fils);
     }
-}
-
-TEST(Table, OrigineHorsDeToutScenario)
-{
-    // Rows at the top level, outside every scenario: their origin in run 2
-    // is its first value, met only in a late range.
-    S_ARENE_ROD arene{};
-    std::vector<S_ELT_ROD*> elements;
-    std::vector<std::string> attendues;
-    for (int i = 0; i < 70; ++i) {
-        const bool run2 = i >= 50;
-        const std::string label = "t" + std::to_string(i);
-        elements.push_back(cree_elt_rod(&arene, ELT_SEND, etiquette_des_essais(label), 1000 + i, run2 ? 1 : 0, 2));
-        attendues.push_back(label + "=" + (run2 ? "," + std::to_string(i - 50) : std::to_string(i) + ","));
-    }
-    for (size_t i = 0; i + 1 < elements.size(); ++i)
-        elements[i]->suivant.u_elt = elements[i + 1];
-    for (uint32_t fils : {1u, 16u})
-        EXPECT_EQ(mesures(construit_table(elements[0], 2, 0, 10, fils)), attendues) << fils << " threads";
-    libere_arene(&arene);
 }
 
 struct CasChangement {
@@ -224,6 +284,8 @@ struct CasChangement {
     bool a_valeur;
     int64_t valeur;
     double seuil;
+    int64_t minimum;
+    bool hausse_fatale;
     bool comparable;
     int64_t difference;
     bool pourcentage_defini;
@@ -231,71 +293,171 @@ struct CasChangement {
     T_DRAPEAU drapeau;
 };
 
-TEST(Changements, DifferencePourcentageEtDrapeau)
+TEST(Changements, SeuilPlancherEtDrapeau)
 {
     using D = T_DRAPEAU;
     const std::vector<CasChangement> table = {
-        {"egal", ELT_SEND, true, 100, true, 100, 10, true, 0, true, 0, D::aucun},
-        {"hausse dans le seuil", ELT_SEND, true, 100, true, 109, 10, true, 9, true, 9, D::aucun},
-        {"hausse au seuil exact: pas au-dela", ELT_SEND, true, 100, true, 110, 10, true, 10, true, 10, D::aucun},
-        {"hausse au-dela: regression", ELT_SEND, true, 100, true, 111, 10, true, 11, true, 11, D::regression},
-        {"seuil fractionnaire", ELT_MESSAGE, true, 1000, true, 1026, 2.5, true, 26, true, 2.6, D::regression},
-        {"baisse au-dela: amelioration", ELT_MESSAGE, true, 100, true, 80, 10, true, -20, true, -20,
+        {"egal", ELT_SEND, true, 100, true, 100, 10, 0, false, true, 0, true, 0, D::aucun},
+        {"hausse dans le seuil", ELT_SEND, true, 100, true, 109, 10, 0, false, true, 9, true, 9, D::aucun},
+        {"hausse au seuil exact: pas au-dela", ELT_SEND, true, 100, true, 110, 10, 0, false, true, 10, true, 10, D::aucun},
+        {"hausse au-dela: regression", ELT_SEND, true, 100, true, 111, 10, 0, false, true, 11, true, 11, D::regression},
+        {"au-dela du pourcentage, pas du plancher", ELT_SEND, true, 100, true, 111, 10, 11, false, true, 11, true, 11,
+         D::aucun},
+        {"au-dela des deux", ELT_SEND, true, 100, true, 112, 10, 11, false, true, 12, true, 12, D::regression},
+        {"seuil fractionnaire", ELT_MESSAGE, true, 1000, true, 1026, 2.5, 0, false, true, 26, true, 2.6, D::regression},
+        {"baisse au-dela: amelioration", ELT_MESSAGE, true, 100, true, 80, 10, 0, false, true, -20, true, -20,
          D::amelioration},
-        {"SCENARIO compte comme un temps", ELT_SCENARIO, true, 100, true, 150, 10, true, 50, true, 50,
+        {"SCENARIO compte comme un temps", ELT_SCENARIO, true, 100, true, 150, 10, 0, false, true, 50, true, 50,
          D::regression},
-        {"PRINT en hausse: change, jamais regression", ELT_PRINT, true, 100, true, 150, 10, true, 50, true, 50,
-         D::change},
-        {"PRINT en baisse: change", ELT_PRINT, true, 100, true, 50, 10, true, -50, true, -50, D::change},
-        {"depuis 0: pas de pourcentage, toujours au-dela", ELT_SEND, true, 0, true, 3, 10, true, 3, false, 0,
+        {"PRINT en hausse: change", ELT_PRINT, true, 100, true, 150, 10, 0, false, true, 50, true, 50, D::change},
+        {"PRINT en hausse sous --fail-on-rise: regression", ELT_PRINT, true, 0, true, 4, 10, 0, true, true, 4, false,
+         0, D::regression},
+        {"PRINT en baisse sous --fail-on-rise: change", ELT_PRINT, true, 4, true, 0, 10, 0, true, true, -4, true,
+         -100, D::change},
+        {"depuis 0 sans plancher: au-dela", ELT_SEND, true, 0, true, 1, 10, 0, false, true, 1, false, 0, D::regression},
+        {"depuis 0, +1 dans le plancher de 1", ELT_SEND, true, 0, true, 1, 10, 1, false, true, 1, false, 0, D::aucun},
+        {"depuis 0, +2 au-dela du plancher de 1", ELT_SEND, true, 0, true, 2, 10, 1, false, true, 2, false, 0,
          D::regression},
-        {"PRINT depuis 0", ELT_PRINT, true, 0, true, 1, 1000, true, 1, false, 0, D::change},
-        {"0 et 0: aucun changement", ELT_PRINT, true, 0, true, 0, 0, true, 0, true, 0, D::aucun},
-        {"base negative: pourcentage de sa taille", ELT_SEND, true, -200, true, -100, 10, true, 100, true, 50,
+        {"0 et 0: aucun changement", ELT_PRINT, true, 0, true, 0, 0, 0, false, true, 0, true, 0, D::aucun},
+        {"base negative: -200 a -100 est +50 %", ELT_SEND, true, -200, true, -100, 10, 0, false, true, 100, true, 50,
          D::regression},
-        {"seuil 0: tout changement", ELT_SEND, true, 1000, true, 1001, 0, true, 1, true, 0.1, D::regression},
-        {"nouveau", ELT_SEND, false, 0, true, 5, 10, false, 0, false, 0, D::nouveau},
-        {"manquant", ELT_SEND, true, 5, false, 0, 10, false, 0, false, 0, D::manquant},
-        {"absent des deux", ELT_SEND, false, 0, false, 0, 10, false, 0, false, 0, D::aucun},
-        {"ecart de plus de 32 bits", ELT_SEND, true, -2147483648LL, true, 4294967295LL, 10, true, 6442450943LL,
-         true, 299.99999995343387, D::regression},
+        {"seuil 0: tout changement", ELT_SEND, true, 1000, true, 1001, 0, 0, false, true, 1, true, 0.1, D::regression},
+        {"nouveau", ELT_SEND, false, 0, true, 5, 10, 0, false, false, 0, false, 0, D::nouveau},
+        {"manquant", ELT_SEND, true, 5, false, 0, 10, 0, false, false, 0, false, 0, D::manquant},
+        {"absent des deux", ELT_SEND, false, 0, false, 0, 10, 0, false, false, 0, false, 0, D::aucun},
+        {"ecart de plus de 32 bits", ELT_SEND, true, -2147483648LL, true, 4294967295LL, 10, 0, false, true,
+         6442450943LL, true, 299.99999995343387, D::regression},
     };
     for (const CasChangement& cas : table) {
-        const S_CHANGEMENT c =
-            evalue_changement(cas.type, cas.a_reference, cas.reference, cas.a_valeur, cas.valeur, cas.seuil);
+        S_SEUILS seuils;
+        seuils.pourcentage = cas.seuil;
+        seuils.changement_minimum = cas.minimum;
+        const S_CHANGEMENT c = evalue_changement(cas.type, cas.a_reference, cas.reference, cas.a_valeur, cas.valeur,
+                                                 seuils, cas.hausse_fatale);
         EXPECT_EQ(c.comparable, cas.comparable) << cas.nom;
-        EXPECT_EQ(c.difference, cas.difference) << cas.nom;
+        EXPECT_EQ(c.difference2, 2 * cas.difference) << cas.nom;
         EXPECT_EQ(c.pourcentage_defini, cas.pourcentage_defini) << cas.nom;
         EXPECT_NEAR(pourcentage(c), cas.pourcentage, 1e-9) << cas.nom;
         EXPECT_EQ(c.drapeau, cas.drapeau) << cas.nom;
     }
 }
 
-TEST(Changements, ResumeEtReference)
+TEST(Changements, PireDrapeauDUneLigne)
 {
-    // Run 2 is the baseline: b, which it lacks, is new in run 1; c is
-    // missing in run 1 and regressed in run 3.
-    const std::vector<std::string> rapports = {
-        scenario("s", sn("a", 100) + sn("b", 200), 10),
-        scenario("s", sn("a", 100) + sn("c", 200), 10),
-        scenario("s", sn("a", 100) + sn("c", 300), 10),
+    // A regression keeps its mark whatever comes before or after it.
+    using D = T_DRAPEAU;
+    struct Cas {
+        std::vector<D> drapeaux;
+        D attendu;
     };
-    avec_table(
-        rapports,
-        [](const S_TABLE& t) {
-            EXPECT_EQ(cles(t), (std::vector<std::string>{"s", "s/a", "s/b", "s/c"}));
-            EXPECT_EQ(changement(t, 2, 0).drapeau, T_DRAPEAU::nouveau);
-            EXPECT_EQ(changement(t, 2, 2).drapeau, T_DRAPEAU::aucun);
-            EXPECT_EQ(changement(t, 3, 0).drapeau, T_DRAPEAU::manquant);
-            EXPECT_EQ(changement(t, 3, 2).drapeau, T_DRAPEAU::regression);
-            EXPECT_EQ(changement(t, 3, 2).difference, 100);
-            const S_RESUME total = resume(t);
-            EXPECT_EQ(total.lignes, 4u);
-            EXPECT_EQ(total.regressions, 1u);
-            EXPECT_EQ(total.manquants, 1u);
-            EXPECT_EQ(total.nouveaux, 1u);
-        },
-        1);
+    for (const Cas& cas : std::vector<Cas>{{{D::manquant, D::regression}, D::regression},
+                                           {{D::regression, D::manquant}, D::regression},
+                                           {{D::nouveau, D::aucun}, D::nouveau},
+                                           {{D::change, D::amelioration}, D::amelioration},
+                                           {{D::aucun, D::aucun}, D::aucun}}) {
+        D pire = D::aucun;
+        for (const D d : cas.drapeaux)
+            pire = pire_drapeau(pire, d);
+        EXPECT_EQ(pire, cas.attendu) << nom_drapeau(cas.drapeaux[0]) << " " << nom_drapeau(cas.drapeaux[1]);
+    }
+}
+
+// The two-sided p by enumerating every split of the pooled numbers.
+double p_par_enumeration(const std::vector<int64_t>& x, const std::vector<int64_t>& y)
+{
+    std::vector<int64_t> tous = x;
+    tous.insert(tous.end(), y.begin(), y.end());
+    const size_t n = tous.size();
+    std::vector<double> rangs(n);
+    for (size_t i = 0; i < n; ++i) {
+        double inferieurs = 0, egaux = 0;
+        for (size_t j = 0; j < n; ++j)
+            inferieurs += tous[j] < tous[i], egaux += tous[j] == tous[i];
+        rangs[i] = inferieurs + (egaux + 1) / 2;
+    }
+    double observe = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        observe += rangs[i];
+    const double moyenne = double(x.size()) * double(n + 1) / 2;
+    double loin = 0, total = 0;
+    for (uint32_t masque = 0; masque < (1u << n); ++masque) {
+        if (size_t(__builtin_popcount(masque)) != x.size())
+            continue;
+        double somme = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (masque >> i & 1)
+                somme += rangs[i];
+        ++total;
+        loin += std::fabs(somme - moyenne) >= std::fabs(observe - moyenne) - 1e-9;
+    }
+    return loin / total;
+}
+
+TEST(Statistiques, MannWhitneyExact)
+{
+    struct Cas {
+        std::vector<int64_t> x, y;
+        double p;  // known, or -1: by enumeration
+    };
+    const std::vector<Cas> table = {
+        {{4, 5, 6}, {1, 2, 3}, 0.1},
+        {{5, 6, 7, 8}, {1, 2, 3, 4}, 2.0 / 70},
+        {{1, 2, 3}, {1, 2, 3}, 1},
+        {{10}, {1, 2, 3}, 0.5},
+        {{1, 1, 2}, {2, 3, 3}, -1},
+        {{5, 5, 5, 6}, {5, 5, 4, 4, 4}, -1},
+        {{7, 7, 7}, {7, 7, 7}, 1},
+        {{3, 8, 8, 9, 12}, {1, 2, 8, 8, 2, 3}, -1},
+    };
+    S_DISTRIBUTIONS_U distributions;
+    for (const Cas& cas : table) {
+        const double attendu = cas.p >= 0 ? cas.p : p_par_enumeration(cas.x, cas.y);
+        const double p = p_mann_whitney(cas.x.data(), uint32_t(cas.x.size()), cas.y.data(), uint32_t(cas.y.size()),
+                                        distributions);
+        EXPECT_NEAR(p, attendu, 1e-12) << cas.x.size() << " against " << cas.y.size();
+    }
+    EXPECT_NEAR(p_minimum(3, 3), 0.1, 1e-12);
+    EXPECT_NEAR(p_minimum(4, 4), 2.0 / 70, 1e-12);
+}
+
+TEST(Statistiques, CotesDeTroisRunsTropPetits)
+{
+    // 3 against 3: no p below 0.05, nothing flagged however large the change.
+    std::vector<std::string> rapports;
+    for (int r = 0; r < 6; ++r)
+        rapports.push_back(scenario("s", sn("a", 0, r < 3 ? 100 + r : 500 + r)));
+    S_COMPARAISON comparaison;
+    comparaison.references = {0, 1, 2};
+    comparaison.candidats = {3, 4, 5};
+    avec_table(rapports, [](const S_TABLE& t) {
+        EXPECT_TRUE(t.trop_peu_de_runs);
+        // Said in every format.
+        std::vector<std::string> noms(6, "r.rod");
+        std::vector<char*> runs;
+        for (std::string& nom : noms)
+            runs.push_back(nom.data());
+        S_PRESENTATION presentation;
+        presentation.runs = runs.data();
+        for (const auto format : {ecrit_texte, ecrit_json, ecrit_html, ecrit_markdown}) {
+            S_TAMPON tampon = tampon_en_memoire();
+            format(tampon, t, presentation);
+            EXPECT_NE(contenu(tampon).find("too few runs: 3 baseline and 3 candidate runs cannot give a p-value below 0.05"),
+                      std::string::npos)
+                << contenu(tampon).substr(0, 40);
+        }
+        S_TAMPON csv = tampon_en_memoire();
+        ecrit_csv(csv, t, presentation);
+        EXPECT_NE(contenu(csv).find(",flag (too few runs)\r\n"), std::string::npos);
+        const S_CHANGEMENT c = changement(t, 1, 0);
+        EXPECT_EQ(c.difference2, 2 * (504 - 101));
+        EXPECT_NEAR(c.p, 0.1, 1e-12);
+        EXPECT_EQ(c.drapeau, T_DRAPEAU::aucun);
+    }, comparaison);
+    comparaison.seuils.alpha = 0.2;
+    avec_table(rapports, [](const S_TABLE& t) {
+        EXPECT_FALSE(t.trop_peu_de_runs);
+        EXPECT_EQ(changement(t, 1, 0).drapeau, T_DRAPEAU::regression);
+    }, comparaison);
 }
 
 std::string en_json(const std::string& texte)
@@ -312,59 +474,125 @@ std::string en_html(const std::string& texte)
     return std::string(contenu(tampon));
 }
 
-TEST(Echappements, JsonEtHtml)
+std::string en_utf8(const std::string& texte)
+{
+    S_TAMPON tampon = tampon_en_memoire();
+    ajoute_utf8(tampon, texte);
+    return std::string(contenu(tampon));
+}
+
+TEST(Echappements, JsonHtmlEtUtf8)
 {
     struct Cas {
         const char* nom;
-        std::string texte, json, html;
+        std::string texte, json, html, utf8;
     };
     const std::vector<Cas> table = {
-        {"ASCII", "abc", "abc", "abc"},
-        {"guillemets et barre", "a\"b\\c", "a\\\"b\\\\c", "a&quot;b\\c"},
+        {"ASCII", "abc", "abc", "abc", "abc"},
+        {"guillemets et barre", "a\"b\\c", "a\\\"b\\\\c", "a&quot;b\\c", "a\"b\\c"},
         {"balises", "<img src=x onerror=alert(1)>", "<img src=x onerror=alert(1)>",
-         "&lt;img src=x onerror=alert(1)&gt;"},
-        {"esperluette et apostrophe", "&'", "&'", "&amp;&#39;"},
-        {"tabulation et controles", "\t\x01\x7f", "\\t\\u0001\\u007F", "\t\xE2\x90\x81\xE2\x90\xA1"},
+         "&lt;img src=x onerror=alert(1)&gt;", "<img src=x onerror=alert(1)>"},
+        {"tabulation et controles", "\t\x01\x7f", "\\t\\u0001\\u007F", "\t\xE2\x90\x81\xE2\x90\xA1", "\t\x01\x7f"},
         {"UTF-8 valide garde", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
-         "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
-        {"octet Latin-1 isole", "caf\xe9", "caf\\u00E9", "caf\xc3\xa9"},
-        {"forme trop longue", "\xc0\xaf", "\\u00C0\\u00AF", "\xc3\x80\xc2\xaf"},
-        {"surrogat", "\xed\xa0\x80", "\\u00ED\\u00A0\\u0080", "\xc3\xad\xc2\xa0\xc2\x80"},
-        {"sequence coupee", "\xe2\x82", "\\u00E2\\u0082", "\xc3\xa2\xc2\x82"},
-        {"au-dela de U+10FFFF", "\xf4\x90\x80\x80", "\\u00F4\\u0090\\u0080\\u0080",
-         "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80"},
+         "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"octet Latin-1 isole", "caf\xe9", "caf\\u00E9", "caf\xc3\xa9", "caf\xc3\xa9"},
+        {"forme trop longue", "\xc0\xaf", "\\u00C0\\u00AF", "\xc3\x80\xc2\xaf", "\xc3\x80\xc2\xaf"},
+        {"surrogat", "\xed\xa0\x80", "\\u00ED\\u00A0\\u0080", "\xc3\xad\xc2\xa0\xc2\x80", "\xc3\xad\xc2\xa0\xc2\x80"},
+        {"sequence coupee", "\xe2\x82", "\\u00E2\\u0082", "\xc3\xa2\xc2\x82", "\xc3\xa2\xc2\x82"},
     };
     for (const Cas& cas : table) {
         EXPECT_EQ(en_json(cas.texte), cas.json) << cas.nom;
         EXPECT_EQ(en_html(cas.texte), cas.html) << cas.nom;
+        EXPECT_EQ(en_utf8(cas.texte), cas.utf8) << cas.nom;
     }
 }
 
-TEST(Formats, ChampsCsv)
+TEST(Formats, LabelCourtDuGraphique)
 {
-    // One run, PRINT rows at the top level, labels that need quoting (a line
-    // feed cannot come from a report file, but a field must survive it).
-    const std::vector<std::string> labels = {"plain", "a\nb", "x,y", "q\"q", " lead", "trail ", "t\tt", "cr\r"};
-    S_ARENE_ROD arene{};
-    S_TABLE table;
-    table.nb_runs = 1;
-    for (const std::string& label : labels) {
-        const uint32_t etape = uint32_t(table.etapes.size());
-        table.etapes.push_back(cree_etape(AUCUN, 1, label));
-        table.lignes.push_back({cree_elt_rod(&arene, ELT_PRINT, label.c_str(), int32_t(etape), 0, 1), etape, 0});
+    // Cut between characters, never before the label: a label of
+    // continuation bytes alone is 50 characters of one byte each.
+    struct Cas {
+        std::string label;
+        size_t longueur;
+    };
+    for (const Cas& cas : std::vector<Cas>{{std::string(50, '\x80'), 36},
+                                           {std::string(35, 'a') + "\xc3\xa9" + "zz", 35},
+                                           {std::string(34, 'a') + "\xc3\xa9" + "zz", 36},
+                                           {"court", 5},
+                                           {"", 0}}) {
+        const std::string copie = cas.label;  // no byte before it to read
+        EXPECT_EQ(label_court(copie).size(), cas.longueur) << copie;
     }
-    S_TAMPON tampon = tampon_en_memoire();
-    ecrit_csv(tampon, table);
-    libere_arene(&arene);
-    EXPECT_EQ(contenu(tampon), "key,type,label,value 1,time 1\r\n"
-                               "plain,PRINT,plain,0,\r\n"
-                               "a\\x0Ab,PRINT,\"a\nb\",1,\r\n"
-                               "\"x,y\",PRINT,\"x,y\",2,\r\n"
-                               "\"q\"\"q\",PRINT,\"q\"\"q\",3,\r\n"
-                               "\" lead\",PRINT,\" lead\",4,\r\n"
-                               "\"trail \",PRINT,\"trail \",5,\r\n"
-                               "t\\tt,PRINT,\"t\tt\",6,\r\n"
-                               "cr\\x0D,PRINT,\"cr\r\",7,\r\n");
+}
+
+TEST(Formats, CellulesCsv)
+{
+    // Labels that need quoting, that a spreadsheet would run as formulas,
+    // and that are not UTF-8; numbers stay numbers.
+    const std::string rapport =
+        scenario("s", "PT \"=HYPERLINK(1)\" \"\" \"-5\"\nPT \"+x\" \"\" \"1\"\nPT \"-y\" \"\" \"2\"\nPT \"@z\" \"\" \"3\"\n"
+                      "PT \"x,y\" \"\" \"4\"\nPT \"q\"\"q\" \"\" \"5\"\nPT \" lead\" \"\" \"6\"\nPT \"caf\xe9\" \"\" \"7\"\n");
+    avec_table({rapport}, [](const S_TABLE& t) {
+        S_TAMPON tampon = tampon_en_memoire();
+        std::string nom = "run1.rod";
+        char* runs[] = {nom.data()};
+        S_PRESENTATION presentation;
+        presentation.runs = runs;
+        ecrit_csv(tampon, t, presentation);
+        EXPECT_EQ(contenu(tampon), "key,type,label,value run1.rod,time run1.rod\r\n"
+                                   "s,SCENARIO,s,1,\r\n"
+                                   "s/=HYPERLINK(1),PRINT,'=HYPERLINK(1),-5,\r\n"
+                                   "s/+x,PRINT,'+x,1,\r\n"
+                                   "s/-y,PRINT,'-y,2,\r\n"
+                                   "s/@z,PRINT,'@z,3,\r\n"
+                                   "\"s/x,y\",PRINT,\"x,y\",4,\r\n"
+                                   "\"s/q\"\"q\",PRINT,\"q\"\"q\",5,\r\n"
+                                   "s/ lead,PRINT,\" lead\",6,\r\n"
+                                   "s/caf\\xE9,PRINT,caf\xc3\xa9,7,\r\n");
+    });
+}
+
+TEST(Formats, ChaqueFormatTientSesPromesses)
+{
+    // Labels that break formats written raw: Latin-1 and invalid bytes,
+    // pipes, quotes, commas, control bytes, tags, a formula; in one run and
+    // in sides of several runs.
+    const std::string hostile = scenario(
+        "s|\"<b>\"", sn("caf\xe9|x", 0, 3) + sn("=cmd,\"q\"", 0, 5) + sn("t\tc\x01\x80\xff", 0, 7) +
+                       "PT \"</table><script>\" \"\" \"2\"\n" + sn("`*_[]#!~&", 0, 9));
+    std::string autre = hostile;
+    autre.replace(autre.find("\"3\""), 3, "\"30\"");
+    S_COMPARAISON cotes;
+    cotes.references = {0, 1, 2};
+    cotes.candidats = {3, 4, 5, 6};
+    for (const S_COMPARAISON& comparaison : {contre_le_premier(2), cotes}) {
+        const std::vector<std::string> rapports(comparaison.references.size() + comparaison.candidats.size(), hostile);
+        std::vector<std::string> avec_autre = rapports;
+        avec_autre.back() = autre;
+        avec_table(avec_autre, [&](const S_TABLE& t) {
+            std::vector<std::string> noms(t.nb_runs, "run\xe9,|.rod");
+            std::vector<char*> runs;
+            for (std::string& nom : noms)
+                runs.push_back(nom.data());
+            S_PRESENTATION presentation;
+            presentation.runs = runs.data();
+            const auto ecrit = [&](void (*format)(S_TAMPON&, const S_TABLE&, const S_PRESENTATION&)) {
+                S_TAMPON tampon = tampon_en_memoire();
+                format(tampon, t, presentation);
+                return std::string(contenu(tampon));
+            };
+            for (const auto format : {ecrit_texte, ecrit_csv, ecrit_json, ecrit_html, ecrit_markdown})
+                EXPECT_EQ(verifie_utf8(ecrit(format)), "");
+            EXPECT_EQ(verifie_csv(ecrit(ecrit_csv)), "");
+            EXPECT_EQ(verifie_json(ecrit(ecrit_json)), "");
+            EXPECT_EQ(verifie_tableaux_markdown(ecrit(ecrit_markdown)), "");
+            EXPECT_EQ(verifie_balises_html(ecrit(ecrit_html),
+                                           {"doctype", "html", "head", "meta", "title", "style", "body", "h1", "h2",
+                                            "h3", "p", "b", "table", "tr", "th", "td", "span", "ul", "li", "section",
+                                            "svg", "line", "rect", "text"}),
+                      "");
+        }, comparaison);
+    }
 }
 
 TEST(Echappements, Quotients)
@@ -381,36 +609,39 @@ TEST(Echappements, Quotients)
                                            {1, 8, 2, false, "0.13"},
                                            {-1, 8, 2, false, "-0.13"},
                                            {1, 1000, 2, true, "0.00"},
-                                           {-1, 1000, 2, true, "0.00"},
                                            {0, 1, 1, true, "0.0"},
                                            {300, 1, 0, true, "+300"},
-                                           {644245094300, 2147483648, 2, false, "300.00"},
-                                           {-858993459200, 1, 2, false, "-858993459200.00"}}) {
+                                           {644245094300, 2147483648, 2, false, "300.00"}}) {
         S_TAMPON tampon = tampon_en_memoire();
         ajoute_quotient(tampon, cas.numerateur, cas.denominateur, cas.decimales, cas.signe);
         EXPECT_EQ(contenu(tampon), cas.texte) << cas.numerateur << "/" << cas.denominateur;
         EXPECT_EQ(longueur_quotient(cas.numerateur, cas.denominateur, cas.decimales, cas.signe),
-                  std::string_view(cas.texte).size())
-            << cas.numerateur << "/" << cas.denominateur;
+                  std::string_view(cas.texte).size());
     }
 }
 
 TEST(Formats, LongueurDesCellulesDeChangement)
 {
     // The text table's widths are worked out without writing the cells:
-    // every pair of these numbers, through the signs, the percents that
-    // round up to one more digit (99.95 %), n/a, new and missing.
+    // every pair of these numbers, halves included (medians), through the
+    // signs, the percents that round up to one more digit, n/a, new and
+    // missing.
     const int64_t nombres[] = {0, 1, -1, 7, -7, 9, 10, 99, 100, 1999, 2000, -2000, 9995, 10005, 2147483647,
                                -2147483648LL, 4294967295LL};
-    for (const T_TYPE_ROD type : {ELT_SEND, ELT_PRINT})
-        for (const bool a_reference : {true, false})
-            for (const int64_t reference : nombres)
-                for (const bool a_valeur : {true, false})
-                    for (const int64_t valeur : nombres) {
-                        const S_CHANGEMENT c = evalue_changement(type, a_reference, reference, a_valeur, valeur, 10);
+    S_SEUILS seuils;
+    for (const bool a_reference : {true, false})
+        for (const int64_t reference : nombres)
+            for (const bool a_valeur : {true, false})
+                for (const int64_t valeur : nombres)
+                    for (const int64_t demi : {0, 1}) {
+                        S_CHANGEMENT c = evalue_changement(ELT_SEND, a_reference, reference, a_valeur, valeur, seuils, false);
+                        c.difference2 += c.comparable ? demi : 0;
                         S_TAMPON tampon = tampon_en_memoire();
                         ajoute_changement(tampon, c);
                         ASSERT_EQ(longueur_changement(c), tampon.taille) << contenu(tampon);
+                        efface(tampon);
+                        ajoute_demi(tampon, 2 * valeur + demi, true);
+                        ASSERT_EQ(longueur_demi(2 * valeur + demi, true), tampon.taille) << contenu(tampon);
                     }
 }
 

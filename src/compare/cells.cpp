@@ -1,0 +1,122 @@
+// Cells and notes that several formats write alike.
+#include "writers.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A change's percent as a fraction for ajoute_quotient: 100 times the
+// difference over the baseline's size (over 1 from a baseline of 0).
+int64_t numerateur_pourcentage(const S_CHANGEMENT& changement)
+{
+    return changement.difference2 * 100;
+}
+
+int64_t denominateur_pourcentage(const S_CHANGEMENT& changement)
+{
+    // 0 to 0 is the one change from 0 with a percent: 0.
+    const int64_t taille_reference = changement.reference2 < 0 ? -changement.reference2 : changement.reference2;
+    return std::max<int64_t>(taille_reference, 1);
+}
+
+}  // namespace
+
+void ajoute_demi(S_TAMPON& tampon, int64_t double_nombre, bool signe)
+{
+    if (signe && double_nombre > 0)
+        ajoute_octet(tampon, '+');
+    if (double_nombre < 0 && double_nombre > -2)
+        ajoute_octet(tampon, '-');  // -0.5
+    ajoute_entier(tampon, double_nombre / 2);
+    if (double_nombre % 2)
+        ajoute_texte(tampon, ".5");
+}
+
+size_t longueur_demi(int64_t double_nombre, bool signe)
+{
+    return (signe && double_nombre > 0) + (double_nombre < 0 && double_nombre > -2) +
+           nb_caracteres(double_nombre / 2) + (double_nombre % 2 ? 2 : 0);
+}
+
+void ajoute_changement(S_TAMPON& tampon, const S_CHANGEMENT& changement)
+{
+    if (!changement.comparable) {
+        ajoute_texte(tampon, nom_drapeau(changement.drapeau));
+        return;
+    }
+    ajoute_demi(tampon, changement.difference2, true);
+    ajoute_texte(tampon, " (");
+    if (changement.pourcentage_defini) {
+        ajoute_pourcentage(tampon, changement, 1, true);
+        ajoute_octet(tampon, '%');
+    } else {
+        ajoute_texte(tampon, "n/a");
+    }
+    ajoute_octet(tampon, ')');
+}
+
+size_t longueur_changement(const S_CHANGEMENT& changement)
+{
+    if (!changement.comparable)
+        return std::strlen(nom_drapeau(changement.drapeau));
+    const size_t pourcentage =
+        changement.pourcentage_defini
+            ? longueur_quotient(numerateur_pourcentage(changement), denominateur_pourcentage(changement), 1, true) + 1
+            : 3;
+    return longueur_demi(changement.difference2, true) + 2 + pourcentage + 1;
+}
+
+void ajoute_pourcentage(S_TAMPON& tampon, const S_CHANGEMENT& changement, int decimales, bool signe)
+{
+    ajoute_quotient(tampon, numerateur_pourcentage(changement), denominateur_pourcentage(changement), decimales,
+                    signe);
+}
+
+void ajoute_p(S_TAMPON& tampon, double p)
+{
+    if (p < 0.00005) {
+        ajoute_texte(tampon, "<0.0001");
+        return;
+    }
+    char texte[16];
+    const int n = std::snprintf(texte, sizeof texte, "%.4f", p);
+    ajoute_texte(tampon, std::string_view(texte, size_t(n)));
+}
+
+std::string raison_incomplet(const S_ETAT_RUN& etat)
+{
+    switch (etat.etat) {
+    case T_ETAT_RUN::complet: return "";
+    case T_ETAT_RUN::non_ouvert: return std::string("cannot be opened: ") + std::strerror(etat.erreur_ouverture);
+    case T_ETAT_RUN::sans_etiquette: return "no report tag \"VEX_\" in its first line";
+    case T_ETAT_RUN::non_lu: return "not read: the first report file that opened has no report tag";
+    case T_ETAT_RUN::analyse_arretee:
+        return etat.ligne_arret ? "the parse stopped at line " + std::to_string(etat.ligne_arret)
+                                : std::string("the parse stopped");
+    case T_ETAT_RUN::sans_ligne: return "no row";
+    }
+    return "";
+}
+
+void ajoute_note_trop_peu(S_TAMPON& tampon, const S_TABLE& table)
+{
+    ajoute_texte(tampon, "too few runs: ");
+    ajoute_entier(tampon, int64_t(table.comparaison.references.size()));
+    ajoute_texte(tampon, " baseline and ");
+    ajoute_entier(tampon, int64_t(table.comparaison.candidats.size()));
+    ajoute_texte(tampon, " candidate runs cannot give a p-value below ");
+    ajoute_nombre(tampon, table.comparaison.seuils.alpha);
+    ajoute_texte(tampon, ", so no change is flagged");
+}
+
+void ajoute_liste_runs(S_TAMPON& tampon, const std::vector<uint32_t>& runs)
+{
+    ajoute_texte(tampon, runs.size() == 1 ? "run " : "runs ");
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (i)
+            ajoute_texte(tampon, i + 1 == runs.size() ? " and " : ", ");
+        ajoute_entier(tampon, runs[i] + 1);
+    }
+}

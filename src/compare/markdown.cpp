@@ -1,0 +1,168 @@
+// The Markdown format (GitHub-flavoured), for a pull-request comment: a
+// heading with the verdict, the runs and thresholds, then a table of the
+// flagged rows with their numbers, capped at ENTREES_PAR_LISTE rows.
+#include "writers.h"
+
+#include <functional>
+
+namespace {
+
+// A report text in a table cell: UTF-8 (other bytes their Latin-1
+// characters), the characters that Markdown reads escaped by a backslash or
+// written as entities, so that the cell shows the text as it is.
+void ajoute_cellule_md(S_TAMPON& tampon, S_TAMPON& brouillon, std::string_view octets)
+{
+    efface(brouillon);
+    ajoute_utf8(brouillon, octets);
+    for (const char c : contenu(brouillon)) {
+        switch (c) {
+        case '\\': case '`': case '*': case '_': case '[': case ']': case '#': case '!': case '|':
+        case '{': case '}': case '(': case ')': case '+': case '-': case '.':
+            ajoute_octet(tampon, '\\');
+            ajoute_octet(tampon, c);
+            break;
+        case '<': ajoute_texte(tampon, "&lt;"); break;
+        case '>': ajoute_texte(tampon, "&gt;"); break;
+        case '&': ajoute_texte(tampon, "&amp;"); break;
+        case '~': ajoute_texte(tampon, "&#126;"); break;
+        case '\t': ajoute_texte(tampon, "&#9;"); break;
+        default: ajoute_octet(tampon, c);
+        }
+    }
+}
+
+}  // namespace
+
+void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& presentation)
+{
+    S_TAMPON brouillon = tampon_en_memoire();
+    const S_RESUME total = resume(table);
+    ajoute_texte(tampon, "## zirozev-compare: ");
+    ecrit_resume(tampon, total, {"", " rows, ", " regressions, ", " missing, ", " new\n\n"});
+    // Runs.
+    ajoute_texte(tampon, "| run | report file | role |\n|---:|---|---|\n");
+    std::vector<uint8_t> candidat(table.nb_runs, 0);
+    for (const uint32_t run : table.comparaison.candidats)
+        candidat[run] = 1;
+    for (uint32_t run = 0; run < table.nb_runs; ++run) {
+        ajoute_texte(tampon, "| ");
+        ajoute_entier(tampon, run + 1);
+        ajoute_texte(tampon, " | ");
+        ajoute_cellule_md(tampon, brouillon, presentation.runs[run]);
+        ajoute_texte(tampon, " | ");
+        ajoute_texte(tampon, table.est_reference[run] ? "baseline" : candidat[run] ? "candidate" : "");
+        const std::string raison = presentation.etats ? raison_incomplet((*presentation.etats)[run]) : "";
+        if (!raison.empty()) {
+            ajoute_texte(tampon, " (incomplete: ");
+            ajoute_cellule_md(tampon, brouillon, raison);
+            ajoute_octet(tampon, ')');
+        }
+        ajoute_texte(tampon, " |\n");
+    }
+    const S_SEUILS& seuils = table.comparaison.seuils;
+    ajoute_texte(tampon, "\nThreshold ");
+    ajoute_nombre(tampon, seuils.pourcentage);
+    ajoute_texte(tampon, "%, min change ");
+    ajoute_entier(tampon, seuils.changement_minimum);
+    if (table.par_cotes) {
+        ajoute_texte(tampon, ", alpha ");
+        ajoute_nombre(tampon, seuils.alpha);
+        ajoute_texte(tampon, " (medians per side, two-sided Mann-Whitney U)");
+    }
+    ajoute_texte(tampon, "; SEND and MESSAGE compared by their own times.\n\n");
+    if (table.trop_peu_de_runs) {
+        ajoute_texte(tampon, "**");
+        ajoute_note_trop_peu(tampon, table);
+        ajoute_texte(tampon, ".**\n\n");
+    }
+
+    // The flagged rows of those written.
+    std::vector<uint32_t> signalees;
+    S_SUIVI_LIGNES suivi;
+    const uint32_t nombre = presentation.lignes ? uint32_t(presentation.lignes->size()) : uint32_t(table.lignes.size());
+    uint64_t total_signalees = 0;
+    for (uint32_t rang = 0; rang < nombre; ++rang) {
+        const uint32_t ligne = presentation.lignes ? (*presentation.lignes)[rang] : rang;
+        mesure_changements(suivi, table, ligne);
+        bool signalee = false;
+        for (const S_CHANGEMENT& c : suivi.changements)
+            signalee |= c.drapeau != T_DRAPEAU::aucun;
+        if (signalee && ++total_signalees <= ENTREES_PAR_LISTE)
+            signalees.push_back(ligne);
+    }
+    if (signalees.empty()) {
+        ajoute_texte(tampon, "No flagged row.\n");
+        return;
+    }
+    ajoute_texte(tampon, "| flag | key | type |");
+    if (table.par_cotes) {
+        ajoute_texte(tampon, " baseline | spread | candidates | spread | change | p |\n|---|---|---|---:|---:|---:|---:|---:|---:|\n");
+    } else {
+        ajoute_texte(tampon, " baseline |");
+        for (const uint32_t run : table.comparaison.candidats) {
+            ajoute_texte(tampon, " run ");
+            ajoute_entier(tampon, run + 1);
+            ajoute_texte(tampon, " | change ");
+            ajoute_entier(tampon, run + 1);
+            ajoute_texte(tampon, " |");
+        }
+        ajoute_texte(tampon, "\n|---|---|---|---:|");
+        for (size_t i = 0; i < table.comparaison.candidats.size(); ++i)
+            ajoute_texte(tampon, "---:|---|");
+        ajoute_octet(tampon, '\n');
+    }
+    for (const uint32_t ligne : signalees) {
+        mesure_changements(suivi, table, ligne);
+        T_DRAPEAU drapeau = T_DRAPEAU::aucun;
+        for (const S_CHANGEMENT& c : suivi.changements)
+            drapeau = pire_drapeau(drapeau, c.drapeau);
+        ajoute_texte(tampon, "| ");
+        ajoute_texte(tampon, drapeau == T_DRAPEAU::regression ? "**regression**" : nom_drapeau(drapeau));
+        ajoute_texte(tampon, " | ");
+        S_TAMPON cle = tampon_en_memoire();
+        ajoute_cle(cle, table, ligne);
+        ajoute_cellule_md(tampon, brouillon, contenu(cle));
+        ajoute_texte(tampon, " | ");
+        ajoute_texte(tampon, mot_cle_type(suivi.mesures.type));
+        ajoute_texte(tampon, " |");
+        S_TAMPON cellule = tampon_en_memoire();
+        const auto colonne = [&](const std::function<void(S_TAMPON&)>& ecrit) {
+            efface(cellule);
+            ecrit(cellule);
+            ajoute_octet(tampon, ' ');
+            ajoute_cellule_md(tampon, brouillon, contenu(cellule));
+            ajoute_texte(tampon, " |");
+        };
+        if (table.par_cotes) {
+            const S_CHANGEMENT& c = suivi.changements[0];
+            colonne([&](S_TAMPON& t) { if (c.nb_reference) ajoute_demi(t, c.reference2, false); });
+            colonne([&](S_TAMPON& t) { if (c.nb_reference) ajoute_entier(t, c.etendue_reference); });
+            colonne([&](S_TAMPON& t) { if (c.nb_valeurs) ajoute_demi(t, c.valeur2, false); });
+            colonne([&](S_TAMPON& t) { if (c.nb_valeurs) ajoute_entier(t, c.etendue_valeurs); });
+            colonne([&](S_TAMPON& t) { ajoute_changement(t, c); });
+            colonne([&](S_TAMPON& t) { if (c.comparable) ajoute_p(t, c.p); });
+        } else {
+            const uint32_t reference = table.comparaison.references[0];
+            colonne([&](S_TAMPON& t) {
+                if (suivi.mesures.presents[reference])
+                    ajoute_entier(t, suivi.mesures.nombres[reference]);
+            });
+            for (uint32_t k = 0; k < suivi.changements.size(); ++k) {
+                const uint32_t run = table.comparaison.candidats[k];
+                colonne([&](S_TAMPON& t) {
+                    if (suivi.mesures.presents[run])
+                        ajoute_entier(t, suivi.mesures.nombres[run]);
+                });
+                colonne([&](S_TAMPON& t) { ajoute_changement(t, suivi.changements[k]); });
+            }
+        }
+        ajoute_octet(tampon, '\n');
+    }
+    if (total_signalees > signalees.size()) {
+        ajoute_texte(tampon, "\n");
+        ajoute_entier(tampon, int64_t(signalees.size()));
+        ajoute_texte(tampon, " of ");
+        ajoute_entier(tampon, int64_t(total_signalees));
+        ajoute_texte(tampon, " flagged rows shown.\n");
+    }
+}
