@@ -368,7 +368,9 @@ int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32
                    stderr);
         return STATUT_INCOMPLET;
     }
-    S_TABLE table = construit_table(campagne.runs, comparaison, nb_fils);
+    S_PARALLELISME parallelisme;
+    parallelisme.nb_fils = nb_fils;
+    S_TABLE table = construit_table(campagne.runs, comparaison, parallelisme);
     if (hausse_fatale)
         marque_hausses_fatales(table, *hausse_fatale);
     std::vector<uint32_t> lignes;

@@ -188,11 +188,15 @@ void remplit_tranche(S_TABLE& table, const std::vector<S_SOMMET>& sommets, S_TRA
 
 }  // namespace
 
-S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaison, uint32_t nb_fils)
+S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaison,
+                        const S_PARALLELISME& parallelisme)
 {
     S_TABLE table;
     table.campagne = &campagne;
-    table.nb_fils = std::max<uint32_t>(nb_fils, 1);
+    table.parallelisme = parallelisme;
+    table.parallelisme.nb_fils = std::max<uint32_t>(parallelisme.nb_fils, 1);
+    table.parallelisme.cellules_par_part = std::max<size_t>(parallelisme.cellules_par_part, 1);
+    table.parallelisme.cellules_par_lot = std::max<size_t>(parallelisme.cellules_par_lot, 1);
     table.nb_runs = campagne.nb_runs;
     table.comparaison = comparaison;
     table.est_reference.assign(campagne.nb_runs, 0);
@@ -214,7 +218,7 @@ S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaiso
     // thread so that large and small subtrees even out.
     constexpr uint32_t TRANCHES_PAR_FIL = 4;
     const uint32_t nb_sommets = uint32_t(sommets.size());
-    const uint32_t fils = std::max<uint32_t>(1, std::min<uint32_t>(table.nb_fils, nb_sommets));
+    const uint32_t fils = std::max<uint32_t>(1, std::min<uint32_t>(table.parallelisme.nb_fils, nb_sommets));
     const uint32_t nb_tranches = std::max<uint32_t>(1, std::min(nb_sommets, fils * TRANCHES_PAR_FIL));
     std::vector<S_TRANCHE> tranches(nb_tranches);
     for (uint32_t t = 0; t < nb_tranches; ++t) {
@@ -346,10 +350,9 @@ T_DRAPEAU drapeau_ligne(const S_TABLE& table, uint32_t ligne)
 
 uint32_t nb_parts(const S_TABLE& table)
 {
-    // Below this, a thread would cost more than it saves.
-    constexpr size_t CELLULES_PAR_PART_MINIMUM = 1 << 16;
     const size_t cellules = table.lignes.size() * size_t(table.nb_runs);
-    return uint32_t(std::clamp<size_t>(cellules / CELLULES_PAR_PART_MINIMUM, 1, table.nb_fils));
+    return uint32_t(std::clamp<size_t>(cellules / table.parallelisme.cellules_par_part, 1,
+                                       table.parallelisme.nb_fils));
 }
 
 void mesure_en_parallele(const S_TABLE& table,
@@ -381,8 +384,8 @@ void ecrit_en_parallele(
 {
     // Cells per batch: a batch holds a megabyte or less of text, whatever
     // the number of runs.
-    constexpr uint64_t CELLULES_PAR_LOT = 1 << 13;
-    const uint32_t lignes_par_lot = uint32_t(std::max<uint64_t>(1, CELLULES_PAR_LOT / table.nb_runs));
+    const uint32_t lignes_par_lot =
+        uint32_t(std::max<uint64_t>(1, table.parallelisme.cellules_par_lot / table.nb_runs));
     // As many formatting threads as parts: this one, which writes, spends
     // most of its time in the system's copy of the bytes.
     const uint32_t parts = nb_parts(table);

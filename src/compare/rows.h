@@ -24,6 +24,15 @@ struct S_LIGNE {
     T_TYPE_ROD type;
 };
 
+// How the rows are spread over threads.
+struct S_PARALLELISME {
+    uint32_t nb_fils = 1;  // threads that may measure and format rows
+    // Cells below which one more thread would cost more than it saves, and
+    // the cells of a batch of rows formatted at once.
+    size_t cellules_par_part = size_t(1) << 16;
+    size_t cellules_par_lot = size_t(1) << 13;
+};
+
 // What is compared with what, read from the command line.
 struct S_COMPARAISON {
     std::vector<uint32_t> references;  // the baseline runs, from 0, in order
@@ -42,7 +51,7 @@ struct S_TABLE {
     bool par_cotes = false;
     // Sides too small for any p-value below alpha: nothing is flagged.
     bool trop_peu_de_runs = false;
-    uint32_t nb_fils = 1;  // threads that may measure and format rows
+    S_PARALLELISME parallelisme;
     S_SUITE_PAR_BLOCS<S_ETAPE_CLE> etapes;
     S_SUITE_PAR_BLOCS<S_LIGNE> lignes;
     // Groups of rows: 0 holds the rows outside every scenario, group g >= 1
@@ -57,9 +66,10 @@ struct S_TABLE {
 };
 
 // The rows of the union in its order (pre-order; procedures and WAITTIL
-// give no row); borrows it. Up to nb_fils threads build it, and measure and
-// format its rows later.
-S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaison, uint32_t nb_fils);
+// give no row); borrows it. Threads build it, and measure and format its
+// rows later, as parallelisme says.
+S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaison,
+                        const S_PARALLELISME& parallelisme);
 
 // The comparisons of a row: one per candidate run, or one of the sides.
 inline uint32_t nb_comparaisons(const S_TABLE& table)

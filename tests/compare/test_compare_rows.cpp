@@ -43,7 +43,9 @@ void avec_table(const std::vector<std::string>& rapports, const std::function<vo
     reglages.nb_fils = fils;
     S_CAMPAGNE campagne;
     charge_campagne(runs.data(), uint32_t(runs.size()), comparaison.references[0], reglages, campagne);
-    verifie(construit_table(campagne.runs, comparaison, fils));
+    S_PARALLELISME parallelisme;
+    parallelisme.nb_fils = fils;
+    verifie(construit_table(campagne.runs, comparaison, parallelisme));
 }
 
 std::vector<std::string> cles(const S_TABLE& table)
