@@ -369,4 +369,35 @@ TEST(Defaillances, QuatreDescripteurs)
     }
 }
 
+TEST(Defaillances, DescripteursPartagesParLesFils)
+{
+    // Worker threads hold report files open at the same time: a file that
+    // one of them cannot open for want of descriptors is opened again in
+    // turn, so that under any limit the table is the one of a single thread,
+    // which needs one descriptor beside the standard three.
+#ifdef ZIROZEV_SANITIZE
+    GTEST_SKIP() << "the sanitizer runtimes open files of their own as they check";
+#endif
+    std::vector<std::string> arguments{"-TITLE"};
+    for (int fichier = 0; fichier < 12; ++fichier) {
+        std::string contenu = "VEX_\nDS\n";
+        for (int ligne = 0; ligne < 2000; ++ligne)
+            contenu += "SN \"s" + std::to_string(ligne) + "\" \"x\" \"0\" \"" + std::to_string(fichier) + "\"\n";
+        arguments.push_back(fichier_temporaire(contenu + "FS \"S\" \"1\"\n"));
+    }
+    const ResultatProgramme libre = lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, "ZIROZEV_THREADS=1"});
+    ASSERT_NE(libre.sortie.find("\nSEND\ts1999\t0\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\n"), std::string::npos);
+    for (unsigned long limite : {4ul, 5ul, 6ul}) {
+        Conditions conditions;
+        conditions.limite_descripteurs = limite;
+        for (const char* fils : {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=2", "ZIROZEV_THREADS=4", "ZIROZEV_THREADS=16"})
+            for (int essai = 0; essai < 3; ++essai) {
+                const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, fils}, conditions);
+                EXPECT_TRUE(r.sortie == libre.sortie) << "limit " << limite << ", " << fils;
+                EXPECT_EQ(r.erreurs, "") << "limit " << limite << ", " << fils;
+                EXPECT_EQ(r.statut, 0) << "limit " << limite << ", " << fils;
+            }
+    }
+}
+
 }  // namespace
