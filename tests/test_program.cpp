@@ -230,12 +230,15 @@ TEST(Campagne, MemeFichierDeuxFoisEtTitre)
 
 TEST(Campagne, BaseDeTempsDUnFichierAuSuivant)
 {
-    // The second file's SEND comes before any DW or SN line of its own: it
-    // takes the time base that the first file left.
+    // The second file's MESSAGE comes before any CH line of its own: it
+    // takes the time base that the first file left, also over a file that
+    // cannot be opened.
     const char* const premier = "VEX_\nDS\nSN \"A\" \"x\" \"100\" \"1\"\nCH\nFS \"S\" \"1\"\n";
     const char* const second = "DS\nDW \"w\" \"x\" \"7\"\nEV \"e\" \"M\" \"5\"\nFS \"S\" \"1\"\n";
     verifie_campagnes({
         {"temps reportes", {}, {premier, second}, "SCENARIO\tS\t1\t1\nSEND\tA\t101\t\nMESSAGE\tM\t\t105\n", ""},
+        {"par-dessus un fichier manquant", {}, {premier, nullptr, second},
+         "SCENARIO\tS\t1\t\t1\nSEND\tA\t101\t\t\nMESSAGE\tM\t\t\t105\n", ""},
     });
 }
 
