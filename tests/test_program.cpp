@@ -228,6 +228,28 @@ TEST(Campagne, MemeFichierDeuxFoisEtTitre)
     EXPECT_EQ(r.statut, 0);
 }
 
+TEST(Campagne, LabelsDistinctsParMilliers)
+{
+    // Each text is stored once however many labels the store takes past its
+    // first tables: two copies of a file give one row per label, both cells
+    // filled.
+    for (int nombre : {20000, 40000}) {
+        std::string fichier = "VEX_\nDS\n";
+        std::string lignes = "SCENARIO\tS\t1\t1\n";
+        for (int i = 0; i < nombre; ++i) {
+            const std::string label = "l" + std::to_string(i), valeur = std::to_string(i % 1000);
+            fichier += "PT \"" + label + "\" \"x\" \"" + valeur + "\"\n";
+            lignes += "PRINT\t" + label + "\t" + valeur + "\t" + valeur + "\n";
+        }
+        fichier += "FS \"S\" \"1\"\n";
+        const std::string chemin = fichier_temporaire(fichier);
+        const ResultatProgramme r = zirozev({chemin, chemin});
+        EXPECT_TRUE(r.sortie == BANDEAU + lignes) << nombre << " labels";
+        EXPECT_EQ(r.erreurs, "") << nombre << " labels";
+        EXPECT_EQ(r.statut, 0) << nombre << " labels";
+    }
+}
+
 TEST(Campagne, BaseDeTempsDUnFichierAuSuivant)
 {
     // The second file's MESSAGE comes before any CH line of its own: it
