@@ -219,6 +219,21 @@ TEST(Campagne, ChargementDesFichiers)
     });
 }
 
+TEST(Campagne, EntreeStandardFermee)
+{
+    // The first report file then opens as descriptor 0, a file like any
+    // other.
+    Conditions sans_entree;
+    sans_entree.entree_vers = "-";
+    const std::vector<std::string> arguments = {fichier_temporaire(AB), fichier_temporaire(BA), MANQUANT,
+                                                fichier_temporaire(AC)};
+    const ResultatProgramme r = lance_dans_les_deux_modes(ZIROZEV_PROGRAM, arguments, {INSTALLATION}, sans_entree);
+    EXPECT_EQ(r.sortie, BANDEAU + "SCENARIO\tS\t9\t8\t\t9\nSEND\tA\t1\t\t\t1\nSEND\tB\t2\t3\t\t\n"
+                                  "SEND\tA\t\t4\t\t\nSEND\tC\t\t\t\t2\n");
+    EXPECT_EQ(r.erreurs, "");
+    EXPECT_EQ(r.statut, 0);
+}
+
 TEST(Campagne, MemeFichierDeuxFoisEtTitre)
 {
     const std::string fichier = fichier_temporaire(AB);
