@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -358,14 +359,23 @@ TEST(Defaillances, QuatreDescripteurs)
     const Campagne campagne;
     Conditions quatre;
     quatre.limite_descripteurs = 4;
-    for (const char* locale : {"LANG=C", "LANG=fr_FR.ISO-8859-1"}) {
-        const ResultatProgramme libre = lance_programme(ZIROZEV_PROGRAM, campagne.arguments(), {INSTALLATION, locale});
+    // An installation whose name is not UTF-8 is searched for catalogues
+    // through a descriptor of its directory, closed again before loading.
+    const std::string latin1 = repertoire_temporaire() + "/install\xe9";
+    std::filesystem::create_directory_symlink(TEST_VORPEXDIR, latin1);
+    const std::vector<std::vector<std::string>> environnements = {
+        {INSTALLATION, "LANG=C"},
+        {INSTALLATION, "LANG=fr_FR.ISO-8859-1"},
+        {"VORPEXDIR=" + latin1, "LANG=C"},
+    };
+    for (const std::vector<std::string>& environnement : environnements) {
+        const std::string nom = ::testing::PrintToString(environnement);
+        const ResultatProgramme libre = lance_programme(ZIROZEV_PROGRAM, campagne.arguments(), environnement);
         EXPECT_NE(libre.sortie.find("\nSCENARIO\tS\t10\t11\t\n"), std::string::npos) << libre.sortie;
-        const ResultatProgramme r =
-            lance_programme(ZIROZEV_PROGRAM, campagne.arguments(), {INSTALLATION, locale}, quatre);
-        EXPECT_EQ(r.sortie, libre.sortie) << locale;
-        EXPECT_EQ(r.erreurs, libre.erreurs) << locale;
-        EXPECT_EQ(r.statut, 0) << locale;
+        const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, campagne.arguments(), environnement, quatre);
+        EXPECT_EQ(r.sortie, libre.sortie) << nom;
+        EXPECT_EQ(r.erreurs, libre.erreurs) << nom;
+        EXPECT_EQ(r.statut, 0) << nom;
     }
 }
 
