@@ -59,21 +59,16 @@ void ecrit_piece_hors_tampon(S_SORTIE_ROD* sortie, const char* texte, size_t lon
 
 void ferme_sortie(S_SORTIE_ROD* sortie)
 {
-    if (!sortie->recompte)
-        vide(sortie);
+    vide(sortie);
     std::free(sortie->octets);
     sortie->octets = nullptr;
 }
 
 void recompte_sortie(S_SORTIE_ROD* sortie)
 {
+    std::free(sortie->octets);
+    sortie->octets = nullptr;
     sortie->recompte = true;
     sortie->compte = 0;
     sortie->limite = sortie->acceptes + sortie->place_flux;
-}
-
-void termine_recompte(S_SORTIE_ROD* sortie)
-{
-    ferme_sortie(sortie);
-    erreur_printf("");
 }

@@ -58,10 +58,9 @@ inline void ecrit_nombre(S_SORTIE_ROD* sortie, int32_t nombre)
 
 // Hands what the buffer holds to standard output and releases the buffer.
 void ferme_sortie(S_SORTIE_ROD* sortie);
-// Turns the output into its replay after S_ECRITURE_REFUSEE.
+// Turns the output into its replay after S_ECRITURE_REFUSEE and releases
+// the buffer, which a replay does not use. A replay that meets no failing
+// byte leaves the failure to the final flush.
 void recompte_sortie(S_SORTIE_ROD* sortie);
-// The end of a replay that met no failing byte: the failure is the final
-// flush's.
-[[noreturn]] void termine_recompte(S_SORTIE_ROD* sortie);
 
 #endif
