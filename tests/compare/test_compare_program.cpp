@@ -247,6 +247,9 @@ TEST(Comparaison, DescripteursPartagesParLesFils)
 {
     // Twelve runs under a limit that leaves one descriptor for the report
     // files: whatever the threads, every run is loaded, as by one thread.
+#ifdef ZIROZEV_SANITIZE
+    GTEST_SKIP() << "the sanitizer runtimes open files of their own as they check";
+#endif
     std::vector<std::string> arguments{"--format=csv"};
     for (int fois = 0; fois < 4; ++fois)
         arguments.insert(arguments.end(), {RUN1, RUN2, RUN3});
