@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -154,12 +155,16 @@ void travaille(S_CHARGEMENT_ROD* chargement)
     libere_lecteur(&lecteur);
 }
 
-// Stops and joins the workers; what they were parsing is dropped.
-T_VOID arrete_ouvriers(S_CHARGEMENT_ROD* chargement)
+// The workers take no more files and are joined; what they were parsing is
+// dropped when abandonne, else parsed to its end. The calling thread parses
+// the files that none took.
+T_VOID arrete_ouvriers(S_CHARGEMENT_ROD* chargement, bool abandonne)
 {
     {
         std::lock_guard<std::mutex> garde(chargement->verrou);
-        chargement->arret = true;
+        chargement->prochain = chargement->nb_rods;
+        if (abandonne)
+            chargement->arret = true;
     }
     chargement->changement.notify_all();
     for (std::thread& ouvrier : chargement->ouvriers)
@@ -170,7 +175,7 @@ T_VOID arrete_ouvriers(S_CHARGEMENT_ROD* chargement)
 // Joins the workers however the loading ends.
 struct S_GARDE_OUVRIERS {
     S_CHARGEMENT_ROD* chargement;
-    ~S_GARDE_OUVRIERS() { arrete_ouvriers(chargement); }
+    ~S_GARDE_OUVRIERS() { arrete_ouvriers(chargement, true); }
 };
 
 void demarre_ouvriers(S_CHARGEMENT_ROD* chargement, T_ENTIER_POSITIF nombre)
@@ -183,6 +188,11 @@ void demarre_ouvriers(S_CHARGEMENT_ROD* chargement, T_ENTIER_POSITIF nombre)
     }
 }
 
+bool faute_de_descripteurs(const S_FICHIER_LU& lu)
+{
+    return !lu.ouvert && (lu.erreur_ouverture == EMFILE || lu.erreur_ouverture == ENFILE);
+}
+
 // The file's parse, by a worker or else by the calling thread now.
 S_FICHIER_LU& attend_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteur, T_ENTIER_POSITIF i)
 {
@@ -190,16 +200,17 @@ S_FICHIER_LU& attend_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteu
     int libre = FICHIER_LIBRE;
     if (chargement->etats[i].compare_exchange_strong(libre, FICHIER_PRIS)) {
         lit_fichier(chargement, lecteur, i, -1, false);
-        return lu;
-    }
-    {
+    } else {
         std::unique_lock<std::mutex> verrou(chargement->verrou);
         chargement->changement.wait(verrou, [&] { return chargement->etats[i].load() == FICHIER_LU; });
     }
-    // A worker's open may have failed for want of descriptors while other
-    // files were open: it is tried again now, as one file after the other.
-    if (!lu.ouvert)
+    // An open that failed for want of descriptors, which other threads may
+    // have held, is tried again once they have closed them; the files are
+    // then read one after the other, as by one thread, to the end.
+    if (faute_de_descripteurs(lu)) {
+        arrete_ouvriers(chargement, false);
         lit_fichier(chargement, lecteur, i, -1, false);
+    }
     return lu;
 }
 

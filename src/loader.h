@@ -56,8 +56,8 @@ struct S_FICHIER_ROD {
 // Loads the report files and hands each to consomme in command-line order,
 // in the calling thread, once every file before it was handed over; a
 // file's parser diagnostics are written on standard error just before.
-// Whatever the number of threads, the calls, the messages and their order
-// are those of one file after the other. The labels of the trees are
+// Whatever the number of threads and the descriptor limit, the calls, the
+// messages and their order are those of one file after the other. The labels of the trees are
 // stored once for the whole loading (the same text is the same pointer) and
 // go into the arena labels, which holds them as long as it lives. Throws
 // S_ERREUR_LECTURE for a fatal read error of the scanner and std::bad_alloc

@@ -59,8 +59,7 @@ void ecrit_piece_hors_tampon(S_SORTIE_ROD* sortie, const char* texte, size_t lon
 
 void ferme_sortie(S_SORTIE_ROD* sortie)
 {
-    if (!sortie->recompte)
-        vide(sortie);
+    vide(sortie);
     ferme_sortie_sans_ecrire(sortie);
 }
 
@@ -72,13 +71,8 @@ void ferme_sortie_sans_ecrire(S_SORTIE_ROD* sortie)
 
 void recompte_sortie(S_SORTIE_ROD* sortie)
 {
+    ferme_sortie_sans_ecrire(sortie);
     sortie->recompte = true;
     sortie->compte = 0;
     sortie->limite = sortie->acceptes + sortie->place_flux;
-}
-
-void termine_recompte(S_SORTIE_ROD* sortie)
-{
-    ferme_sortie(sortie);
-    erreur_printf("");
 }

@@ -60,10 +60,9 @@ inline void ecrit_nombre(S_SORTIE_ROD* sortie, int32_t nombre)
 void ferme_sortie(S_SORTIE_ROD* sortie);
 // Releases the buffer, if it is still there, without writing it.
 void ferme_sortie_sans_ecrire(S_SORTIE_ROD* sortie);
-// Turns the output into its replay after S_ECRITURE_REFUSEE.
+// Turns the output into its replay after S_ECRITURE_REFUSEE and releases
+// the buffer, which a replay does not use. A replay that meets no failing
+// byte leaves the failure to the final flush.
 void recompte_sortie(S_SORTIE_ROD* sortie);
-// The end of a replay that met no failing byte: the failure is the final
-// flush's.
-[[noreturn]] void termine_recompte(S_SORTIE_ROD* sortie);
 
 #endif

@@ -252,16 +252,10 @@ void relance_lecture(S_LECTEUR_ROD* lecteur, int fichier)
 void lit_entete(S_LECTEUR_ROD* lecteur, char* destination, size_t limite)
 {
     const size_t place = limite - 1;
-    char* fin_de_ligne = nullptr;
-    try {
-        while (!(fin_de_ligne = static_cast<char*>(std::memchr(lecteur->texte + lecteur->position, '\n',
-                                                                lecteur->fin - lecteur->position))) &&
-               lecteur->fin - lecteur->position < place && remplit_tampon(lecteur) > 0) {
-        }
-    } catch (const S_ERREUR_LECTURE&) {
-        efface_texte_lu(lecteur);
-        *destination = '\0';
-        return;
+    char* fin_de_ligne;
+    while (!(fin_de_ligne = static_cast<char*>(
+                 std::memchr(lecteur->texte + lecteur->position, '\n', lecteur->fin - lecteur->position))) &&
+           lecteur->fin - lecteur->position < place && remplit_tampon(lecteur) > 0) {
     }
     const size_t disponible = lecteur->fin - lecteur->position;
     const size_t longueur =

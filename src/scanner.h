@@ -62,8 +62,8 @@ S_LECTEUR_ROD lecteur_vide();
 // buffer cannot be made, std::bad_alloc when the label cache cannot.
 void relance_lecture(S_LECTEUR_ROD* lecteur, int fichier);
 // Reads the first line as fgets would with that limit: at most limite - 1
-// bytes, up to and with its newline, NUL-terminated in destination. A read
-// error other than an interruption gives an empty line.
+// bytes, up to and with its newline, NUL-terminated in destination. Throws
+// S_ERREUR_LECTURE as lit_token does on a read error.
 void lit_entete(S_LECTEUR_ROD* lecteur, char* destination, size_t limite);
 // Next token code (TOKEN_CH .. TOKEN_YT), 0 at the end of the stream; a
 // valued token's label and number go to *valeur_token. Throws

@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -130,7 +131,7 @@ T_VOID affiche_rapport(S_ROD_COMPARE* rapport, const char* separateur, T_ENTIER_
         // which a print through the stream's own buffer would have failed.
         recompte_sortie(&sortie);
         ecrit_lignes(&sortie, rapport, separateur, nb_rods);
-        termine_recompte(&sortie);
+        erreur_printf("");
     }
 }
 
@@ -181,14 +182,12 @@ try {
 
     affiche_bandeau();
     const T_ENTIER_POSITIF nb_rods = nb_arguments - premier_rod;
-    // Freed however the run ends.
-    struct S_ARBRE_POSSEDE {
-        S_ARBRE_ROD arbre;
-        ~S_ARBRE_POSSEDE() { detruit_rapport(&arbre); }
-    } rapport{lit_fichiers_rod(argv + premier_rod, nb_rods, reglages)};
+    S_ARBRE_ROD rapport = lit_fichiers_rod(argv + premier_rod, nb_rods, reglages);
+    // Freed however the writing ends, a failed write included.
+    const std::unique_ptr<S_ARBRE_ROD, T_VOID (*)(S_ARBRE_ROD*)> garde_rapport(&rapport, detruit_rapport);
     if (avec_un_titre)
         affiche_titre(argv + premier_rod, nb_rods, separateur);
-    affiche_rapport(rapport.arbre.racine.u_elt, separateur, nb_rods);
+    affiche_rapport(rapport.racine.u_elt, separateur, nb_rods);
     fflush_verifie();
     return 0;
 } catch (...) {

@@ -13,6 +13,9 @@
 //                              descriptor 1, or a stdio output call on stdout)
 //                              fails with ENOSPC; "n+": from then on
 //   DEFAILLANCE_ERREURS=n      the same for standard error
+//   DEFAILLANCE_TAMPON_SORTIE=n  standard output gets a buffer of n bytes as
+//                              main is entered, as on a device of n-byte
+//                              blocks
 //   DEFAILLANCE_EINTR=path     the first read of the file opened under that
 //                              name fails once with EINTR
 //   DEFAILLANCE_COMPTES=path   at the end, "allocations writes-to-stdout
@@ -196,6 +199,11 @@ int main_compte(int argc, char** argv, char** envp)
     lit_regle("DEFAILLANCE_ERREURS", &erreurs);
     if (const char* seuil = std::getenv("DEFAILLANCE_GRANDES"))
         seuil_grandes = std::strtoul(seuil, nullptr, 10);
+    if (const char* tampon = std::getenv("DEFAILLANCE_TAMPON_SORTIE")) {
+        // Kept until the process ends, as the stream needs it.
+        const size_t taille = std::strtoul(tampon, nullptr, 10);
+        std::setvbuf(stdout, static_cast<char*>(std::malloc(taille)), _IOFBF, taille);
+    }
     std::atexit(ecrit_comptes);
     arme = true;
     const int statut = main_reel(argc, argv, envp);

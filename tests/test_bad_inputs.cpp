@@ -95,18 +95,21 @@ TEST(MauvaisesEntrees, Table)
 
 TEST(MauvaisesEntrees, RepertoireCommeFichier)
 {
+    // A directory opens but cannot be read: a fatal error of the scanner,
+    // whether its header line or its body was to be read.
     const std::string repertoire = repertoire_temporaire();
     const std::string valide = fichier_temporaire(VALIDE);
-    // First: the header line cannot be read, nothing is loaded.
-    const ResultatProgramme premier = lance_dans_les_deux_modes(ZIROZEV_PROGRAM, {repertoire, valide}, {INSTALLATION});
-    EXPECT_EQ(premier.sortie, BANDEAU);
-    EXPECT_EQ(premier.erreurs, "");
-    EXPECT_EQ(premier.statut, 0);
-    // Later: reading it is a fatal error of the scanner.
-    const ResultatProgramme ensuite = lance_dans_les_deux_modes(ZIROZEV_PROGRAM, {valide, repertoire}, {INSTALLATION});
-    EXPECT_EQ(ensuite.sortie, BANDEAU);
-    EXPECT_EQ(ensuite.erreurs, "input in flex scanner failed\n");
-    EXPECT_EQ(ensuite.statut, 2);
+    const std::vector<std::vector<std::string>> campagnes = {
+        {repertoire, valide},
+        {"/nonexistent/missing.rod", repertoire, valide},
+        {valide, repertoire},
+    };
+    for (const std::vector<std::string>& campagne : campagnes) {
+        const ResultatProgramme r = lance_dans_les_deux_modes(ZIROZEV_PROGRAM, campagne, {INSTALLATION});
+        EXPECT_EQ(r.sortie, BANDEAU) << ::testing::PrintToString(campagne);
+        EXPECT_EQ(r.erreurs, "input in flex scanner failed\n") << ::testing::PrintToString(campagne);
+        EXPECT_EQ(r.statut, 2) << ::testing::PrintToString(campagne);
+    }
 }
 
 TEST(MauvaisesEntrees, FichierSansDroitDeLecture)

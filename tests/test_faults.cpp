@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -240,9 +241,10 @@ void verifie_campagne(const char* variable, long Reference::*nombre,
     EXPECT_EQ(fautes, 0) << "of " << essais.size() << " runs";
 }
 
+// What the scanner can say when memory is short: for its buffer, and for
+// the doubling of it.
 const std::vector<std::string> MESSAGES_SCANNER = {
     "out of dynamic memory in yy_create_buffer()\n",
-    "out of dynamic memory in yyensure_buffer_stack()\n",
     "fatal error - scanner input buffer overflow\n",
 };
 
@@ -257,7 +259,6 @@ TEST(Defaillances, AllocationsDUneCampagne)
                          // Untranslated when memory is too short to translate.
                          for (bool francais : {false, situation.francais}) {
                              fatals.push_back(message_fatal(francais, "malloc"));
-                             fatals.push_back(message_fatal(francais, "strdup"));
                              fatals.push_back(message_fatal(francais, "sprintf", " %s %s"));
                          }
                          for (const std::string& message : fatals)
@@ -324,6 +325,76 @@ TEST(Defaillances, TextesDesMessagesFatals)
     }
 }
 
+TEST(Defaillances, FormatDeLaPieceQuiEchoue)
+{
+    // Standard output full, its buffer taking the banner and then as many
+    // bytes as the case says: the fatal message names the format of the
+    // piece that holds the first byte it cannot take, as a printf of each
+    // piece through that buffer would.
+    const std::string fichier = fichier_temporaire("VEX_\nDS\nSN \"A\" \"x\" \"0\" \"-2147483648\"\nFS \"S\" \"7\"\n");
+    // SCENARIO\tS\t7\n then SEND\tA\t-2147483648\n, after the title row
+    // TYPE\tLABEL\t<file>\n when it is asked for.
+    const std::vector<std::string> sans_titre = {"-SEPARATOR=\t", fichier};
+    const std::vector<std::string> avec_titre = {"-TITLE", fichier};
+    const size_t titre = std::string("TYPE\tLABEL\t\n").size() + fichier.size();
+    struct Cas {
+        const std::vector<std::string>* arguments;
+        size_t place;  // bytes the buffer takes after the banner
+        const char* format;
+    };
+    const Cas table[] = {
+        {&sans_titre, 0, "%s"},    {&sans_titre, 7, "%s"},    {&sans_titre, 8, "%s%s"}, {&sans_titre, 9, "%s%s"},
+        {&sans_titre, 10, "%s"},   {&sans_titre, 11, "%d"},   {&sans_titre, 12, "\n"},  {&sans_titre, 13, "%s"},
+        {&sans_titre, 19, "%s"},   {&sans_titre, 20, "%d"},   {&sans_titre, 30, "%d"},  {&sans_titre, 31, "\n"},
+        // The whole table fits: the final flush fails.
+        {&sans_titre, 32, ""},
+        {&avec_titre, 9, "TYPE%sLABEL"}, {&avec_titre, 10, "%s%s"}, {&avec_titre, titre - 1, "\n"},
+        {&avec_titre, titre, "%s"},
+    };
+    for (const Cas& cas : table) {
+        std::vector<std::string> environnement = {INSTALLATION, "LANG=C",
+                                                  "DEFAILLANCE_TAMPON_SORTIE=" + std::to_string(BANDEAU.size() + cas.place)};
+        environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
+        Conditions pleine;
+        pleine.sortie_vers = "/dev/full";
+        const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, *cas.arguments, environnement, pleine);
+        const std::string nom = (cas.arguments == &avec_titre ? "title, " : "") + std::to_string(cas.place) + " bytes";
+        EXPECT_EQ(r.erreurs, message_fatal(false, "printf", cas.format)) << nom;
+        EXPECT_EQ(r.statut, 7) << nom;
+    }
+}
+
+TEST(Defaillances, MessageSourceFauteDeMemoire)
+{
+    // A label cell fails on a full standard output, in French. With
+    // allocations failing from later and later on, the last run that cannot
+    // translate the message writes its English source text, the format in
+    // place of %1.
+    const std::string fichier = fichier_temporaire("VEX_\nDS\nFS \"S\" \"1\"\n");
+    const std::vector<std::string> arguments = {"-SEPARATOR=" + std::string(5000, ';'), fichier};
+    std::vector<std::string> environnement = {INSTALLATION_LIVREE, "LANG=fr_FR.UTF-8", "ZIROZEV_THREADS=1"};
+    environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
+    Conditions pleine;
+    pleine.sortie_vers = "/dev/full";
+    const std::string comptes = fichier_temporaire("");
+    std::vector<std::string> compte = environnement;
+    compte.push_back("DEFAILLANCE_COMPTES=" + comptes);
+    const ResultatProgramme traduit = lance_programme(ZIROZEV_PROGRAM, arguments, compte, pleine);
+    ASSERT_EQ(traduit.erreurs, message_fatal(true, "printf", "%s%s"));
+    long allocations = 0;
+    std::ifstream(comptes) >> allocations;
+    ASSERT_GT(allocations, 0);
+    long n = allocations;
+    ResultatProgramme r = traduit;
+    for (; n > 0 && r.erreurs == traduit.erreurs; --n) {
+        std::vector<std::string> defaillance = environnement;
+        defaillance.push_back("DEFAILLANCE_ALLOCATION=" + std::to_string(n) + "+");
+        r = lance_programme(ZIROZEV_PROGRAM, arguments, defaillance, pleine);
+    }
+    EXPECT_EQ(r.erreurs, message_fatal(false, "printf", "%s%s")) << "allocations failing from " << n + 1;
+    EXPECT_EQ(r.statut, 7) << "allocations failing from " << n + 1;
+}
+
 TEST(Defaillances, LigneDUsageSurErreursInutilisables)
 {
     struct Cas {
@@ -358,14 +429,54 @@ TEST(Defaillances, QuatreDescripteurs)
     const Campagne campagne;
     Conditions quatre;
     quatre.limite_descripteurs = 4;
-    for (const char* locale : {"LANG=C", "LANG=fr_FR.ISO-8859-1"}) {
-        const ResultatProgramme libre = lance_programme(ZIROZEV_PROGRAM, campagne.arguments(), {INSTALLATION, locale});
+    // An installation whose name is not UTF-8 is searched for catalogues
+    // through a descriptor of its directory, closed again before loading.
+    const std::string latin1 = repertoire_temporaire() + "/install\xe9";
+    std::filesystem::create_directory_symlink(TEST_VORPEXDIR, latin1);
+    const std::vector<std::vector<std::string>> environnements = {
+        {INSTALLATION, "LANG=C"},
+        {INSTALLATION, "LANG=fr_FR.ISO-8859-1"},
+        {"VORPEXDIR=" + latin1, "LANG=C"},
+    };
+    for (const std::vector<std::string>& environnement : environnements) {
+        const std::string nom = ::testing::PrintToString(environnement);
+        const ResultatProgramme libre = lance_programme(ZIROZEV_PROGRAM, campagne.arguments(), environnement);
         EXPECT_NE(libre.sortie.find("\nSCENARIO\tS\t10\t11\t\n"), std::string::npos) << libre.sortie;
-        const ResultatProgramme r =
-            lance_programme(ZIROZEV_PROGRAM, campagne.arguments(), {INSTALLATION, locale}, quatre);
-        EXPECT_EQ(r.sortie, libre.sortie) << locale;
-        EXPECT_EQ(r.erreurs, libre.erreurs) << locale;
-        EXPECT_EQ(r.statut, 0) << locale;
+        const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, campagne.arguments(), environnement, quatre);
+        EXPECT_EQ(r.sortie, libre.sortie) << nom;
+        EXPECT_EQ(r.erreurs, libre.erreurs) << nom;
+        EXPECT_EQ(r.statut, 0) << nom;
+    }
+}
+
+TEST(Defaillances, DescripteursPartagesParLesFils)
+{
+    // Worker threads hold report files open at the same time: a file that
+    // one of them cannot open for want of descriptors is opened again in
+    // turn, so that under any limit the table is the one of a single thread,
+    // which needs one descriptor beside the standard three.
+#ifdef ZIROZEV_SANITIZE
+    GTEST_SKIP() << "the sanitizer runtimes open files of their own as they check";
+#endif
+    std::vector<std::string> arguments{"-TITLE"};
+    for (int fichier = 0; fichier < 12; ++fichier) {
+        std::string contenu = "VEX_\nDS\n";
+        for (int ligne = 0; ligne < 2000; ++ligne)
+            contenu += "SN \"s" + std::to_string(ligne) + "\" \"x\" \"0\" \"" + std::to_string(fichier) + "\"\n";
+        arguments.push_back(fichier_temporaire(contenu + "FS \"S\" \"1\"\n"));
+    }
+    const ResultatProgramme libre = lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, "ZIROZEV_THREADS=1"});
+    ASSERT_NE(libre.sortie.find("\nSEND\ts1999\t0\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\n"), std::string::npos);
+    for (unsigned long limite : {4ul, 5ul, 6ul}) {
+        Conditions conditions;
+        conditions.limite_descripteurs = limite;
+        for (const char* fils : {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=2", "ZIROZEV_THREADS=4", "ZIROZEV_THREADS=16"})
+            for (int essai = 0; essai < 3; ++essai) {
+                const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, fils}, conditions);
+                EXPECT_TRUE(r.sortie == libre.sortie) << "limit " << limite << ", " << fils;
+                EXPECT_EQ(r.erreurs, "") << "limit " << limite << ", " << fils;
+                EXPECT_EQ(r.statut, 0) << "limit " << limite << ", " << fils;
+            }
     }
 }
 

@@ -90,6 +90,9 @@ const CasGrammaire cas_grammaire[] = {
      "SCENARIO S [1]\n  WAITTIL w\n    MESSAGE fallback [1]\n    MESSAGE  [2]\n", ""},
     {"SEND sans nom de message", "DS\nSN \"?\" \"x\" \"1\" \"2\"\nFS \"S\" \"1\"\n", "SCENARIO S [1]\n  SEND ? [2]\n",
      AVERTISSEMENT},
+    // Only a label of exactly "?" is unnamed.
+    {"SEND nomme ?x ou ??", "DS\nSN \"?x\" \"x\" \"1\" \"2\"\nSN \"??\" \"x\" \"1\" \"3\"\nFS \"S\" \"1\"\n",
+     "SCENARIO S [1]\n  SEND ?x [2]\n  SEND ?? [3]\n", ""},
     {"base de temps",
      "DS\nSN \"t\" \"x\" \"100\" \"0\"\nCH\nSN \"a\" \"x\" \"1\" \"25\"\nSN \"b\" \"x\" \"2\" \"none\"\nSN \"c\" \"x\" \"3\" \"-5\"\n"
      "PT \"p\" \"x\" \"12abc\"\nFS \"S\" \"1\"\n",

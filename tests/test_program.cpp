@@ -219,6 +219,21 @@ TEST(Campagne, ChargementDesFichiers)
     });
 }
 
+TEST(Campagne, EntreeStandardFermee)
+{
+    // The first report file then opens as descriptor 0, a file like any
+    // other.
+    Conditions sans_entree;
+    sans_entree.entree_vers = "-";
+    const std::vector<std::string> arguments = {fichier_temporaire(AB), fichier_temporaire(BA), MANQUANT,
+                                                fichier_temporaire(AC)};
+    const ResultatProgramme r = lance_dans_les_deux_modes(ZIROZEV_PROGRAM, arguments, {INSTALLATION}, sans_entree);
+    EXPECT_EQ(r.sortie, BANDEAU + "SCENARIO\tS\t9\t8\t\t9\nSEND\tA\t1\t\t\t1\nSEND\tB\t2\t3\t\t\n"
+                                  "SEND\tA\t\t4\t\t\nSEND\tC\t\t\t\t2\n");
+    EXPECT_EQ(r.erreurs, "");
+    EXPECT_EQ(r.statut, 0);
+}
+
 TEST(Campagne, MemeFichierDeuxFoisEtTitre)
 {
     const std::string fichier = fichier_temporaire(AB);
@@ -228,14 +243,39 @@ TEST(Campagne, MemeFichierDeuxFoisEtTitre)
     EXPECT_EQ(r.statut, 0);
 }
 
+TEST(Campagne, LabelsDistinctsParMilliers)
+{
+    // Each text is stored once however many labels the store takes past its
+    // first tables: two copies of a file give one row per label, both cells
+    // filled.
+    for (int nombre : {20000, 40000}) {
+        std::string fichier = "VEX_\nDS\n";
+        std::string lignes = "SCENARIO\tS\t1\t1\n";
+        for (int i = 0; i < nombre; ++i) {
+            const std::string label = "l" + std::to_string(i), valeur = std::to_string(i % 1000);
+            fichier += "PT \"" + label + "\" \"x\" \"" + valeur + "\"\n";
+            lignes += "PRINT\t" + label + "\t" + valeur + "\t" + valeur + "\n";
+        }
+        fichier += "FS \"S\" \"1\"\n";
+        const std::string chemin = fichier_temporaire(fichier);
+        const ResultatProgramme r = zirozev({chemin, chemin});
+        EXPECT_TRUE(r.sortie == BANDEAU + lignes) << nombre << " labels";
+        EXPECT_EQ(r.erreurs, "") << nombre << " labels";
+        EXPECT_EQ(r.statut, 0) << nombre << " labels";
+    }
+}
+
 TEST(Campagne, BaseDeTempsDUnFichierAuSuivant)
 {
-    // The second file's SEND comes before any DW or SN line of its own: it
-    // takes the time base that the first file left.
+    // The second file's MESSAGE comes before any CH line of its own: it
+    // takes the time base that the first file left, also over a file that
+    // cannot be opened.
     const char* const premier = "VEX_\nDS\nSN \"A\" \"x\" \"100\" \"1\"\nCH\nFS \"S\" \"1\"\n";
     const char* const second = "DS\nDW \"w\" \"x\" \"7\"\nEV \"e\" \"M\" \"5\"\nFS \"S\" \"1\"\n";
     verifie_campagnes({
         {"temps reportes", {}, {premier, second}, "SCENARIO\tS\t1\t1\nSEND\tA\t101\t\nMESSAGE\tM\t\t105\n", ""},
+        {"par-dessus un fichier manquant", {}, {premier, nullptr, second},
+         "SCENARIO\tS\t1\t\t1\nSEND\tA\t101\t\t\nMESSAGE\tM\t\t\t105\n", ""},
     });
 }
 

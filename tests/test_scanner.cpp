@@ -227,20 +227,24 @@ TEST_F(Scanner, LigneDEntete)
 
 TEST_F(Scanner, ErreursDeLecture)
 {
-    // A read error is thrown with its message; a header line gives nothing.
+    // A read error is thrown with its message, by the header line's read
+    // as by a token's.
     fichier = open(repertoire_temporaire().c_str(), O_RDONLY);
     ASSERT_GE(fichier, 0);
-    relance_lecture(&lecteur, fichier);
     lecteur.etiquettes = etiquettes_des_essais();
-    char entete[16] = "X";
-    lit_entete(&lecteur, entete, sizeof entete);
-    EXPECT_STREQ(entete, "");
     S_LIGNE_ROD ligne{};
-    try {
-        lit_token(&lecteur, &ligne);
-        ADD_FAILURE() << "no error";
-    } catch (const S_ERREUR_LECTURE& erreur) {
-        EXPECT_STREQ(erreur.message, "input in flex scanner failed");
+    for (const bool entete : {true, false}) {
+        relance_lecture(&lecteur, fichier);
+        try {
+            char ligne_d_entete[16];
+            if (entete)
+                lit_entete(&lecteur, ligne_d_entete, sizeof ligne_d_entete);
+            else
+                lit_token(&lecteur, &ligne);
+            ADD_FAILURE() << "no error, header line: " << entete;
+        } catch (const S_ERREUR_LECTURE& erreur) {
+            EXPECT_STREQ(erreur.message, "input in flex scanner failed") << "header line: " << entete;
+        }
     }
 
     // An error met while reading past CH lines comes out with the request

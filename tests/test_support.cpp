@@ -151,7 +151,7 @@ ResultatProgramme lance_programme(const std::string& programme, const std::vecto
     const pid_t enfant = fork();
     if (enfant == 0) {
         // Only what the child calls between fork and exec is safe there.
-        redirige(0, "/dev/null", O_RDONLY);
+        redirige(0, conditions.entree_vers.empty() ? "/dev/null" : conditions.entree_vers, O_RDONLY);
         redirige(1, chemin_sortie, conditions.sortie_vers.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY);
         redirige(2, chemin_erreurs, conditions.erreurs_vers.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY);
         close_range(3, ~0U, 0);

@@ -30,6 +30,8 @@ struct ResultatProgramme {
 
 // How a run is set up, beside its arguments and environment.
 struct Conditions {
+    // Standard input reads /dev/null, or the path given; "-" closes it.
+    std::string entree_vers;
     // Standard output and standard error go to files that the result
     // holds, or to the path given (such as /dev/full); "-" closes them.
     std::string sortie_vers;

@@ -108,6 +108,26 @@ TEST(Ecriture, SortiePlusGrandeQueLeTampon)
     EXPECT_TRUE(ecrit == attendu);
 }
 
+TEST(Ecriture, NombreAuBordDuTampon)
+{
+    // A number arriving when the writer's buffer has just fewer bytes left
+    // than its longest text, exactly that many, or one more: the buffer
+    // never holds more than its size, and the bytes come out in order.
+    for (const size_t reste : {TAILLE_NOMBRE - 1, TAILLE_NOMBRE, TAILLE_NOMBRE + 1})
+        for (const int32_t nombre : {INT32_MIN, INT32_MAX, 0}) {
+            const std::string remplissage(TAILLE_SORTIE - reste, 'r');
+            ::testing::internal::CaptureStdout();
+            S_SORTIE_ROD sortie = ouvre_sortie();
+            ecrit_piece(&sortie, remplissage.data(), remplissage.size(), "%s");
+            ecrit_nombre(&sortie, nombre);
+            EXPECT_LE(sortie.utilises, TAILLE_SORTIE) << reste << " bytes left, " << nombre;
+            ecrit_piece(&sortie, "\n", 1, "\n");
+            ferme_sortie(&sortie);
+            const std::string ecrit = ::testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(ecrit == remplissage + std::to_string(nombre) + "\n") << reste << " bytes left, " << nombre;
+        }
+}
+
 TEST(EcritureDeathTest, ElementOuSeparateurAbsent)
 {
     Arbre a;

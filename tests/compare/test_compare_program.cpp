@@ -402,6 +402,30 @@ TEST(Comparaison, HtmlReferenceEtOrdreDesPlusGrandsChangements)
     EXPECT_NE(r.sortie.find("<tr class=\"regression\"><td class=\"key\">S/lent"), std::string::npos);
 }
 
+TEST(Comparaison, DescripteursPartagesParLesFils)
+{
+    // Twelve runs under a limit that leaves one descriptor for the report
+    // files: whatever the threads, every run is loaded, as by one thread.
+#ifdef ZIROZEV_SANITIZE
+    GTEST_SKIP() << "the sanitizer runtimes open files of their own as they check";
+#endif
+    std::vector<std::string> arguments{"--format=csv"};
+    for (int fois = 0; fois < 4; ++fois)
+        arguments.insert(arguments.end(), {RUN1, RUN2, RUN3});
+    const ResultatProgramme seul = compare(arguments, {"ZIROZEV_THREADS=1"});
+    ASSERT_EQ(seul.statut, 0);
+    Conditions quatre;
+    quatre.limite_descripteurs = 4;
+    for (const char* fils : {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=2", "ZIROZEV_THREADS=4", "ZIROZEV_THREADS=16"})
+        for (int essai = 0; essai < 3; ++essai) {
+            const ResultatProgramme r = lance_programme(COMPARE_PROGRAM, arguments, {fils}, quatre);
+            EXPECT_EQ(r.sortie, seul.sortie) << fils;
+            EXPECT_EQ(r.erreurs, "") << fils;
+            EXPECT_EQ(r.statut, 0) << fils;
+        }
+}
+
+
 TEST(Comparaison, ImbricationProfondeSurUnePetitePile)
 {
     // 50000 nested procedures around one SEND, in every format, on a stack of
