@@ -8,7 +8,11 @@
 
 void agrandit_tampon(S_TAMPON& tampon, size_t n)
 {
-    tampon.zone.resize(std::max(2 * tampon.zone.size(), std::max(tampon.taille + n, TAILLE_BLOC_SORTIE / 4)));
+    // Doubling from a page: the many small buffers (keys, cells, batches of
+    // few rows) stay small, the output's own reaches its blocks in a few
+    // steps.
+    constexpr size_t TAILLE_MINIMUM = 4096;
+    tampon.zone.resize(std::max(2 * tampon.zone.size(), std::max(tampon.taille + n, TAILLE_MINIMUM)));
 }
 
 namespace {
