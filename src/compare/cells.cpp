@@ -100,6 +100,40 @@ std::string raison_incomplet(const S_ETAT_RUN& etat)
     return "";
 }
 
+const char* role_du_run(const S_TABLE& table, uint32_t run)
+{
+    if (table.est_reference[run])
+        return "baseline";
+    const std::vector<uint32_t>& candidats = table.comparaison.candidats;
+    return std::find(candidats.begin(), candidats.end(), run) != candidats.end() ? "candidate" : "";
+}
+
+void ajoute_si_incomplet(S_TAMPON& tampon, const S_PRESENTATION& presentation, uint32_t run,
+                         const std::function<void(S_TAMPON& tampon, std::string_view raison)>& ecrit_raison)
+{
+    const std::string raison = presentation.etats ? raison_incomplet((*presentation.etats)[run]) : "";
+    if (raison.empty())
+        return;
+    ajoute_texte(tampon, " (incomplete: ");
+    ecrit_raison(tampon, raison);
+    ajoute_octet(tampon, ')');
+}
+
+void ajoute_seuils(S_TAMPON& tampon, const S_TABLE& table, const char* debut, const char* apres_nom)
+{
+    const S_SEUILS& seuils = table.comparaison.seuils;
+    ajoute_texte(tampon, debut);
+    ajoute_nombre(tampon, seuils.pourcentage);
+    ajoute_texte(tampon, "%, min change");
+    ajoute_texte(tampon, apres_nom);
+    ajoute_entier(tampon, seuils.changement_minimum);
+    if (table.par_cotes) {
+        ajoute_texte(tampon, ", alpha");
+        ajoute_texte(tampon, apres_nom);
+        ajoute_nombre(tampon, seuils.alpha);
+    }
+}
+
 void ajoute_note_trop_peu(S_TAMPON& tampon, const S_TABLE& table)
 {
     ajoute_texte(tampon, "too few runs: ");

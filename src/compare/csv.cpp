@@ -86,6 +86,18 @@ void ajoute_nombre_ou_rien(S_TAMPON& tampon, bool present, int64_t nombre)
         ajoute_entier(tampon, nombre);
 }
 
+// The three cells of a side: its runs with a value, their median (doubled)
+// and spread, the last two empty when no run has one.
+void ajoute_cote(S_TAMPON& tampon, uint32_t nb_runs, int64_t mediane2, int64_t etendue)
+{
+    ajoute_octet(tampon, ',');
+    ajoute_entier(tampon, nb_runs);
+    ajoute_octet(tampon, ',');
+    if (nb_runs)
+        ajoute_demi(tampon, mediane2, false);
+    ajoute_nombre_ou_rien(tampon, nb_runs, etendue);
+}
+
 }  // namespace
 
 void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& presentation)
@@ -127,18 +139,8 @@ void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pre
             ajoute_nombre_ou_rien(sortie, compare_le_temps_propre(type) && mesures.presents[run], mesures.nombres[run]);
         for (const S_CHANGEMENT& c : suivi.changements) {
             if (table.par_cotes) {
-                ajoute_octet(sortie, ',');
-                ajoute_entier(sortie, c.nb_reference);
-                ajoute_octet(sortie, ',');
-                if (c.nb_reference)
-                    ajoute_demi(sortie, c.reference2, false);
-                ajoute_nombre_ou_rien(sortie, c.nb_reference, c.etendue_reference);
-                ajoute_octet(sortie, ',');
-                ajoute_entier(sortie, c.nb_valeurs);
-                ajoute_octet(sortie, ',');
-                if (c.nb_valeurs)
-                    ajoute_demi(sortie, c.valeur2, false);
-                ajoute_nombre_ou_rien(sortie, c.nb_valeurs, c.etendue_valeurs);
+                ajoute_cote(sortie, c.nb_reference, c.reference2, c.etendue_reference);
+                ajoute_cote(sortie, c.nb_valeurs, c.valeur2, c.etendue_valeurs);
             }
             ajoute_octet(sortie, ',');
             if (c.comparable)

@@ -111,33 +111,18 @@ void ajoute_comparaison(S_TAMPON& tampon, const S_TABLE& table, uint32_t c)
 void ecrit_runs(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& presentation)
 {
     ajoute_texte(tampon, "<table class=\"runs\"><tr><th>run</th><th>report file</th><th>role</th></tr>\n");
-    std::vector<uint8_t> candidat(table.nb_runs, 0);
-    for (const uint32_t run : table.comparaison.candidats)
-        candidat[run] = 1;
     for (uint32_t run = 0; run < table.nb_runs; ++run) {
         ajoute_balise_nombre(tampon, "<tr data-run=\"", run + 1, "\"><td><span class=\"swatch\" style=\"background:");
         ajoute_couleur(tampon, run);
         ajoute_balise_nombre(tampon, "\"></span>", run + 1, "</td><td>");
         ajoute_html(tampon, presentation.runs[run]);
         ajoute_texte(tampon, "</td><td class=\"role\">");
-        ajoute_texte(tampon, table.est_reference[run] ? "baseline" : candidat[run] ? "candidate" : "");
-        const std::string raison = presentation.etats ? raison_incomplet((*presentation.etats)[run]) : "";
-        if (!raison.empty()) {
-            ajoute_texte(tampon, " (incomplete: ");
-            ajoute_html(tampon, raison);
-            ajoute_octet(tampon, ')');
-        }
+        ajoute_texte(tampon, role_du_run(table, run));
+        ajoute_si_incomplet(tampon, presentation, run, ajoute_html);
         ajoute_texte(tampon, "</td></tr>\n");
     }
-    const S_SEUILS& seuils = table.comparaison.seuils;
-    ajoute_texte(tampon, "</table>\n<p>Threshold: ");
-    ajoute_nombre(tampon, seuils.pourcentage);
-    ajoute_texte(tampon, "%, min change: ");
-    ajoute_entier(tampon, seuils.changement_minimum);
-    if (table.par_cotes) {
-        ajoute_texte(tampon, ", alpha: ");
-        ajoute_nombre(tampon, seuils.alpha);
-    }
+    ajoute_texte(tampon, "</table>\n");
+    ajoute_seuils(tampon, table, "<p>Threshold: ", ": ");
     ajoute_texte(tampon,
                  ". SEND and MESSAGE rows are compared by their own time (the number that their line carries), "
                  "SCENARIO and PRINT rows by their values. A change is beyond the thresholds when it is larger "

@@ -41,34 +41,21 @@ void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION
     ecrit_resume(tampon, total, {"", " rows, ", " regressions, ", " missing, ", " new\n\n"});
     // Runs.
     ajoute_texte(tampon, "| run | report file | role |\n|---:|---|---|\n");
-    std::vector<uint8_t> candidat(table.nb_runs, 0);
-    for (const uint32_t run : table.comparaison.candidats)
-        candidat[run] = 1;
     for (uint32_t run = 0; run < table.nb_runs; ++run) {
         ajoute_texte(tampon, "| ");
         ajoute_entier(tampon, run + 1);
         ajoute_texte(tampon, " | ");
         ajoute_cellule_md(tampon, brouillon, presentation.runs[run]);
         ajoute_texte(tampon, " | ");
-        ajoute_texte(tampon, table.est_reference[run] ? "baseline" : candidat[run] ? "candidate" : "");
-        const std::string raison = presentation.etats ? raison_incomplet((*presentation.etats)[run]) : "";
-        if (!raison.empty()) {
-            ajoute_texte(tampon, " (incomplete: ");
-            ajoute_cellule_md(tampon, brouillon, raison);
-            ajoute_octet(tampon, ')');
-        }
+        ajoute_texte(tampon, role_du_run(table, run));
+        ajoute_si_incomplet(tampon, presentation, run, [&](S_TAMPON& t, std::string_view raison) {
+            ajoute_cellule_md(t, brouillon, raison);
+        });
         ajoute_texte(tampon, " |\n");
     }
-    const S_SEUILS& seuils = table.comparaison.seuils;
-    ajoute_texte(tampon, "\nThreshold ");
-    ajoute_nombre(tampon, seuils.pourcentage);
-    ajoute_texte(tampon, "%, min change ");
-    ajoute_entier(tampon, seuils.changement_minimum);
-    if (table.par_cotes) {
-        ajoute_texte(tampon, ", alpha ");
-        ajoute_nombre(tampon, seuils.alpha);
+    ajoute_seuils(tampon, table, "\nThreshold ", " ");
+    if (table.par_cotes)
         ajoute_texte(tampon, " (medians per side, two-sided Mann-Whitney U)");
-    }
     ajoute_texte(tampon, "; SEND and MESSAGE compared by their own times.\n\n");
     if (table.trop_peu_de_runs) {
         ajoute_texte(tampon, "**");

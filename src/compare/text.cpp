@@ -263,26 +263,12 @@ void ecrit_texte(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& p
         ajoute_echappe(tampon, presentation.runs[run]);
         if (table.est_reference[run])
             ajoute_texte(tampon, " (baseline)");
-        if (presentation.etats) {
-            const std::string raison = raison_incomplet((*presentation.etats)[run]);
-            if (!raison.empty()) {
-                ajoute_texte(tampon, " (incomplete: ");
-                ajoute_texte(tampon, raison);
-                ajoute_octet(tampon, ')');
-            }
-        }
+        ajoute_si_incomplet(tampon, presentation, run, ajoute_texte);
         ajoute_octet(tampon, '\n');
     }
-    const S_SEUILS& seuils = table.comparaison.seuils;
-    ajoute_texte(tampon, "threshold: ");
-    ajoute_nombre(tampon, seuils.pourcentage);
-    ajoute_texte(tampon, "%, min change: ");
-    ajoute_entier(tampon, seuils.changement_minimum);
-    if (table.par_cotes) {
-        ajoute_texte(tampon, ", alpha: ");
-        ajoute_nombre(tampon, seuils.alpha);
+    ajoute_seuils(tampon, table, "threshold: ", ": ");
+    if (table.par_cotes)
         ajoute_texte(tampon, "; medians and spreads (largest minus smallest) per side, two-sided Mann-Whitney U");
-    }
     ajoute_texte(tampon, "; SEND and MESSAGE show their own times\n");
     if (table.trop_peu_de_runs) {
         ajoute_note_trop_peu(tampon, table);

@@ -7,7 +7,9 @@
 #include "output.h"
 #include "rows.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a report shows beside the table.
@@ -59,6 +61,16 @@ void ajoute_p(S_TAMPON& tampon, double p);
 // Why a run is incomplete, in a few words ("the parse stopped at line 12");
 // "" for a complete run.
 std::string raison_incomplet(const S_ETAT_RUN& etat);
+// "baseline", "candidate", or "" for a run that is compared with nothing.
+const char* role_du_run(const S_TABLE& table, uint32_t run);
+// " (incomplete: REASON)" after an incomplete run, the reason written by
+// ecrit_raison with the format's own escapes; nothing for a complete run.
+void ajoute_si_incomplet(S_TAMPON& tampon, const S_PRESENTATION& presentation, uint32_t run,
+                         const std::function<void(S_TAMPON& tampon, std::string_view raison)>& ecrit_raison);
+// The thresholds as the command line set them, worded in a format's style:
+// debut, the percent, "%, min change", the floor, then with sides ", alpha"
+// and alpha, each name followed by apres_nom (": " or " ").
+void ajoute_seuils(S_TAMPON& tampon, const S_TABLE& table, const char* debut, const char* apres_nom);
 // The note of sides too small for any p-value below alpha.
 void ajoute_note_trop_peu(S_TAMPON& tampon, const S_TABLE& table);
 // The start of a label that fits a chart's label column, cut between
