@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -119,15 +120,60 @@ QCoreApplication* cree_application_console(int argc, char** argv)
     return new QCoreApplication(argc_application, argv_application.data());
 }
 
-// Qt names files in UTF-8; a locale directory whose name is in another
-// encoding (VORPEXDIR is in the locale's) is reached through a descriptor.
-static QString repertoire_pour_qt(const std::string& chemin, int* descripteur)
+// The bytes of a catalogue, kept as long as the translator that reads them.
+class CatalogueEnMemoire : public QObject {
+public:
+    explicit CatalogueEnMemoire(QObject* traducteur) : QObject(traducteur) {}
+    QByteArray octets;
+};
+
+// The whole file, read through one descriptor; false when it cannot be read.
+static bool lit_fichier_entier(const std::string& chemin, QByteArray* octets)
 {
-    const QString nom = QFile::decodeName(chemin.c_str());
-    if (QFile::encodeName(nom) == chemin.c_str())
-        return nom;
-    *descripteur = open(chemin.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    return *descripteur < 0 ? nom : QStringLiteral("/proc/self/fd/%1").arg(*descripteur);
+    const int fichier = open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fichier < 0)
+        return false;
+    struct stat etat;
+    bool lu = fstat(fichier, &etat) == 0 && S_ISREG(etat.st_mode);
+    octets->clear();
+    char morceau[65536];
+    while (lu) {
+        const ssize_t n = read(fichier, morceau, sizeof morceau);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            lu = n == 0;
+            break;
+        }
+        octets->append(morceau, int(n));
+    }
+    close(fichier);
+    return lu;
+}
+
+// Loads the catalogue nom from the directory as QTranslator::load(nom,
+// repertoire) finds it (nom.qm, then nom, then nom cut at its last '_' or
+// '.', and so on), but reads it by the path's own bytes: Qt names files in
+// UTF-8, and a directory whose name is in another encoding (VORPEXDIR is in
+// the locale's) is out of its reach. One descriptor at a time, closed
+// before the next.
+static bool charge_par_octets(QTranslator* traducteur, const std::string& repertoire, QString nom)
+{
+    for (;;) {
+        const std::string chemin = repertoire + "/" + QFile::encodeName(nom).toStdString();
+        for (const std::string& candidat : {chemin + ".qm", chemin}) {
+            auto* catalogue = new CatalogueEnMemoire(traducteur);
+            if (lit_fichier_entier(candidat, &catalogue->octets) &&
+                traducteur->load(reinterpret_cast<const uchar*>(catalogue->octets.constData()),
+                                 int(catalogue->octets.size())))
+                return true;
+            delete catalogue;
+        }
+        const qsizetype coupure = std::max(nom.lastIndexOf(QLatin1Char('_')), nom.lastIndexOf(QLatin1Char('.')));
+        if (coupure <= 0)
+            return false;
+        nom.truncate(coupure);
+    }
 }
 
 QStringList prefixes_catalogues()
@@ -155,19 +201,18 @@ S_INSTALLATION installe_traducteurs(QCoreApplication* application, const QString
         installation.etat = T_INSTALLATION::repertoire_absent;
         return installation;
     }
-    int descripteur = -1;
-    const QString repertoire_locale = repertoire_pour_qt(installation.chemin_locale, &descripteur);
+    const QString repertoire_locale = QFile::decodeName(installation.chemin_locale.c_str());
+    const bool nom_pour_qt = QFile::encodeName(repertoire_locale) == installation.chemin_locale.c_str();
     const QString locale = nom_locale();
     for (const QString& prefixe : prefixes_catalogues) {
         // Owned by the application object, so freed with it.
         auto* traducteur = new QTranslator(application);
-        if (traducteur->load(prefixe + locale, repertoire_locale))
+        if (nom_pour_qt ? traducteur->load(prefixe + locale, repertoire_locale)
+                        : charge_par_octets(traducteur, installation.chemin_locale, prefixe + locale))
             application->installTranslator(traducteur);
         else
             delete traducteur;
     }
-    if (descripteur >= 0)
-        close(descripteur);
     installation.etat = T_INSTALLATION::installee;
     return installation;
 }

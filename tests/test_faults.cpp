@@ -429,14 +429,17 @@ TEST(Defaillances, QuatreDescripteurs)
     const Campagne campagne;
     Conditions quatre;
     quatre.limite_descripteurs = 4;
-    // An installation whose name is not UTF-8 is searched for catalogues
-    // through a descriptor of its directory, closed again before loading.
+    // An installation whose name is not UTF-8: its catalogues are read by
+    // the path's bytes, one descriptor at a time, translated under the limit
+    // as without it.
     const std::string latin1 = repertoire_temporaire() + "/install\xe9";
     std::filesystem::create_directory_symlink(TEST_VORPEXDIR, latin1);
     const std::vector<std::vector<std::string>> environnements = {
         {INSTALLATION, "LANG=C"},
         {INSTALLATION, "LANG=fr_FR.ISO-8859-1"},
         {"VORPEXDIR=" + latin1, "LANG=C"},
+        {"VORPEXDIR=" + latin1, "LANG=fr_FR.UTF-8"},
+        {"VORPEXDIR=" + latin1, "LANG=fr_FR.ISO-8859-1"},
     };
     for (const std::vector<std::string>& environnement : environnements) {
         const std::string nom = ::testing::PrintToString(environnement);
