@@ -1,5 +1,5 @@
-// Report trees: quoted parameters, element records, destruction and the
-// merge of per-file trees into the comparison tree.
+// Report trees: quoted parameter n of a line text, element records,
+// destruction and the merge of per-file trees into the comparison tree.
 #include "arblod.h"
 
 #include "merge_steps.h"
