@@ -37,6 +37,21 @@ std::vector<std::string> fichiers_de(const std::string& repertoire)
     return noms;
 }
 
+// Whether a file other than report.txt, the temporary one, holds part of
+// the report; files that vanish while the directory is read do not count.
+bool temporaire_entame(const std::string& repertoire)
+{
+    std::error_code erreur;
+    for (const auto& entree : std::filesystem::directory_iterator(repertoire, erreur)) {
+        if (entree.path().filename() == "report.txt")
+            continue;
+        const auto taille = std::filesystem::file_size(entree.path(), erreur);
+        if (!erreur && taille > 0)
+            return true;
+    }
+    return false;
+}
+
 // A directory holding report.txt with an earlier report in it.
 std::string repertoire_avec_ancien_rapport()
 {
@@ -114,6 +129,9 @@ TEST(FichierDeSortie, EcritureEchoueeLaisseLAncien)
 TEST(FichierDeSortie, SignalPendantLEcritureLaisseLAncien)
 {
     const std::vector<std::string> campagne = grande_campagne();
+    const ResultatProgramme reference = lance_programme(COMPARE_PROGRAM, campagne, {});
+    ASSERT_EQ(reference.statut, 0);
+    const std::string& complet = reference.sortie;
     for (const int signal : {SIGTERM, SIGINT}) {
         const std::string repertoire = repertoire_avec_ancien_rapport();
         const std::string option = "--output=" + repertoire + "/report.txt";
@@ -136,11 +154,10 @@ TEST(FichierDeSortie, SignalPendantLEcritureLaisseLAncien)
             }
             const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             for (bool envoye = false; !envoye && std::chrono::steady_clock::now() < limite;) {
-                for (const auto& entree : std::filesystem::directory_iterator(repertoire))
-                    if (entree.path().filename() != "report.txt" && entree.is_regular_file() && entree.file_size() > 0) {
-                        kill(enfant, signal);
-                        envoye = true;
-                    }
+                if (temporaire_entame(repertoire)) {
+                    kill(enfant, signal);
+                    envoye = true;
+                }
                 int statut;
                 if (!envoye && waitpid(enfant, &statut, WNOHANG) == enfant)
                     break;
@@ -148,14 +165,16 @@ TEST(FichierDeSortie, SignalPendantLEcritureLaisseLAncien)
             }
             int statut = 0;
             waitpid(enfant, &statut, 0);
-            if (WIFSIGNALED(statut)) {
+            EXPECT_EQ(fichiers_de(repertoire), std::vector<std::string>{"report.txt"}) << strsignal(signal);
+            const std::string rapport = lit(repertoire + "/report.txt");
+            if (WIFSIGNALED(statut) && rapport == ANCIEN) {
                 interrompu = true;
                 EXPECT_EQ(WTERMSIG(statut), signal);
-                EXPECT_EQ(lit(repertoire + "/report.txt"), ANCIEN) << strsignal(signal);
-                EXPECT_EQ(fichiers_de(repertoire), std::vector<std::string>{"report.txt"}) << strsignal(signal);
             } else {
-                // Done before the signal: the file holds the whole report.
-                EXPECT_EQ(WEXITSTATUS(statut), 0);
+                // Done before the signal, or the signal came once the report
+                // was in place: the file holds the whole report.
+                EXPECT_TRUE(WIFSIGNALED(statut) || WEXITSTATUS(statut) == 0) << strsignal(signal);
+                EXPECT_EQ(rapport, complet) << strsignal(signal);
                 std::ofstream(repertoire + "/report.txt", std::ios::binary) << ANCIEN;
             }
         }
