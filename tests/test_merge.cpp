@@ -143,12 +143,13 @@ TEST(Fusion, TroisFichiers)
 TEST(Fusion, ListeDeplaceeOuRecopiee)
 {
     Arbre global(0, 2);
+    S_INDEX_COMPARAISON index;
     {
         Arbre rapport(0, 2);
         rapport.rod.racine = liste({rapport.send("A", 1), rapport.send("B", 2), rapport.send("C", 3),
                                     rapport.send("G", 4), rapport.send("H", 5)});
         const S_ELT_ROD* const premier = rapport.rod.racine.u_elt;
-        ajoute_nieme_rapport(&global.rod, &rapport.rod, 0, 2);
+        ajoute_nieme_rapport(&global.rod, &index, &rapport.rod, 0, 2);
         EXPECT_EQ(global.rod.racine.u_elt, premier);  // moved, not copied
         EXPECT_EQ(rapport.rod.racine.u_elt, nullptr);
         EXPECT_EQ(rapport.rod.arene.blocs, nullptr);
@@ -160,7 +161,7 @@ TEST(Fusion, ListeDeplaceeOuRecopiee)
         rapport.rod.racine = liste({rapport.send("A", 10), rapport.send("B", 11), rapport.send("C", 12),
                                     rapport.send("G", 13), rapport.send("H", 14), nouveau});
         const auto adresse_nouveau = reinterpret_cast<uintptr_t>(nouveau.u_elt);
-        ajoute_nieme_rapport(&global.rod, &rapport.rod, 1, 2);
+        ajoute_nieme_rapport(&global.rod, &index, &rapport.rod, 1, 2);
         EXPECT_EQ(rapport.rod.racine.u_elt, nullptr);
         EXPECT_NE(rapport.rod.arene.blocs, nullptr);  // kept for detruit_rapport
         detruit_rapport(&rapport.rod);
@@ -186,10 +187,14 @@ TEST(FusionDeathTest, ControlesDeCoherence)
 {
     Arbre global;
     Arbre rapport;
-    EXPECT_DEATH(ajoute_nieme_rapport(&global.rod, &rapport.rod, 2, 2),
-                 "src/arblod.cpp:[0-9]+: T_VOID ajoute_nieme_rapport\\(S_ARBRE_ROD\\*, S_ARBRE_ROD\\*, "
-                 "T_ENTIER_POSITIF, T_ENTIER_POSITIF\\): Assertion `global && numero < nb_rods' failed");
-    S_FUSION_ROD fusion{&global.rod, 0, {}, {}};
+    S_INDEX_COMPARAISON index;
+    EXPECT_DEATH(ajoute_nieme_rapport(&global.rod, &index, &rapport.rod, 2, 2),
+                 "src/arblod.cpp:[0-9]+: T_VOID ajoute_nieme_rapport\\(S_ARBRE_ROD\\*, S_INDEX_COMPARAISON\\*, "
+                 "S_ARBRE_ROD\\*, T_ENTIER_POSITIF, T_ENTIER_POSITIF\\): Assertion `global && index && numero < "
+                 "nb_rods' failed");
+    EXPECT_DEATH(ajoute_nieme_rapport(&global.rod, nullptr, &rapport.rod, 0, 2),
+                 "Assertion `global && index && numero < nb_rods' failed");
+    S_FUSION_ROD fusion{&global.rod, index.listes.get(), 0, {}, {}};
     PU_ELTS_ROD send = rapport.send("x", 1);
     EXPECT_DEATH(affecte_nieme_sous_elt(&fusion, vide, send),
                  "src/arblod.cpp:[0-9]+: T_VOID affecte_nieme_sous_elt\\(S_FUSION_ROD\\*, PU_ELTS_ROD, "
