@@ -364,7 +364,8 @@ static T_VOID rattrape_index(S_INDEX_LISTE* index, PU_ELTS_ROD* tete)
 
 // The link to the first element of elt's kind and label at ordinal position
 // or after it in the list held by tete, or the link at the end of the list
-// when there is none; its ordinal in *ordinal. The index is up to date.
+// when there is none; its ordinal in *ordinal. The index is up to date
+// (borrows all).
 static PU_ELTS_ROD* cherche_dans_index(S_INDEX_LISTE* index, PU_ELTS_ROD* tete, const S_ELT_ROD* elt,
                                        uint32_t position, uint32_t* ordinal)
 {
@@ -393,18 +394,19 @@ static size_t fusionne_liste(S_FUSION_ROD* fusion, PU_ELTS_ROD* tete, PU_ELTS_RO
     for (PU_ELTS_ROD elt = rapport; elt.u_elt; elt = elt.u_elt->suivant) {
         PU_ELTS_ROD* lien = curseur;
         uint32_t ordinal = position;
-        while (lien->u_elt && !meme_cle(lien->u_elt, elt.u_elt) && ordinal - position < PAS_AVANT_INDEX) {
+        while (lien->u_elt && !meme_cle(lien->u_elt, elt.u_elt)) {
+            if (ordinal - position == PAS_AVANT_INDEX) {
+                // A long walk: the index tells where the match stands
+                // without walking what lies before it.
+                if (!index) {
+                    index = &fusion->index->par_tete[tete];
+                    rattrape_index(index, tete);
+                }
+                lien = cherche_dans_index(index, tete, elt.u_elt, position, &ordinal);
+                break;
+            }
             lien = &lien->u_elt->suivant;
             ++ordinal;
-        }
-        if (lien->u_elt && !meme_cle(lien->u_elt, elt.u_elt)) {
-            // A long walk: the index tells where the match stands without
-            // walking what lies before it.
-            if (!index) {
-                index = &fusion->index->par_tete[tete];
-                rattrape_index(index, tete);
-            }
-            lien = cherche_dans_index(index, tete, elt.u_elt, position, &ordinal);
         }
         if (!lien->u_elt) {
             // No match: from here on nothing of this list can match, since

@@ -129,11 +129,11 @@ struct S_INDEX_COMPARAISON {
 
 // Merges the per-file tree, whose elements hold their values in column
 // numero of nb_rods, into the comparison tree, with the index of that tree
-// (borrowed, updated). The lists that match nothing
-// move into the comparison tree: the comparison tree takes the per-file
-// arena over, or copies them when most of the per-file tree matched. The
-// per-file tree is left without its root; the caller frees what is left of
-// it with detruit_rapport.
+// (borrowed, updated). The lists that match nothing move into the
+// comparison tree: the comparison tree takes the per-file arena over, or
+// copies them when most of the per-file tree matched. The per-file tree is
+// left without its root; the caller frees what is left of it with
+// detruit_rapport.
 T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_INDEX_COMPARAISON* index, S_ARBRE_ROD* rapport,
                             T_ENTIER_POSITIF numero, T_ENTIER_POSITIF nb_rods);
 #endif

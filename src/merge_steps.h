@@ -18,7 +18,7 @@ struct S_CLE_ELT {
 };
 
 struct S_HACHAGE_CLE {
-    // One value per key: kinds are below 7.
+    // Kinds are below 7: the keys of one label hash apart.
     size_t operator()(const S_CLE_ELT& cle) const { return reinterpret_cast<uintptr_t>(cle.label) * 7 + cle.type; }
 };
 
