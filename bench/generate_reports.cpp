@@ -665,7 +665,7 @@ void Report::suite(uint32_t number, uint64_t end_line)
 // shape comes from a stream of its own, so that it is the same in every run
 // whatever its place; a probe that writes nothing measures it. The suite ends
 // where the test cases in campaign order would reach end_line, so that every
-// run has the same test cases.
+// run has the same test cases, but for those that the shape's runs leave out.
 void Report::shuffled_test_cases(const char* area, uint64_t end_line)
 {
     std::vector<uint32_t> numbers;
@@ -717,7 +717,8 @@ void Report::write()
         log_line();
 
     const uint64_t suites =
-        std::min<uint64_t>(kTopLevelScenariosMax - 2, std::max<uint64_t>(2, total_lines_ / campaign_.profile.suite_lines));
+        std::min<uint64_t>(kTopLevelScenariosMax - 2,
+                           std::max<uint64_t>(2, total_lines_ / campaign_.profile.suite_lines));
     service_scenario("CAMPAIGN_SETUP", 0);
     // The cleanup scenario is about as long as the setup scenario.
     const uint64_t service_lines = shape_lines_;

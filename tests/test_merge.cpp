@@ -270,7 +270,8 @@ void fusionne_reference(std::vector<Noeud>& comparaison, const std::vector<Eleme
     size_t curseur = 0;
     for (size_t i = 0; i < fichier.size(); ++i) {
         size_t j = curseur;
-        while (j < comparaison.size() && (comparaison[j].type != fichier[i].type || comparaison[j].label != fichier[i].label))
+        while (j < comparaison.size() &&
+               (comparaison[j].type != fichier[i].type || comparaison[j].label != fichier[i].label))
             ++j;
         if (j == comparaison.size()) {
             for (; i < fichier.size(); ++i)
@@ -293,7 +294,8 @@ void decrit_reference(const std::vector<Noeud>& liste, int profondeur, T_ENTIER_
         texte += std::string(2 * profondeur, ' ') + genres[n.type] + ' ' + n.label;
         for (T_ENTIER_POSITIF i = 0; a_des_valeurs(n.type) && i < nb_rods; ++i) {
             const auto cellule = n.cellules.find(i);
-            texte += (i ? "," : " [") + (cellule == n.cellules.end() ? std::string() : std::to_string(cellule->second)) +
+            texte += (i ? "," : " [") +
+                     (cellule == n.cellules.end() ? std::string() : std::to_string(cellule->second)) +
                      (i + 1 == nb_rods ? "]" : "");
         }
         texte += '\n';
@@ -380,17 +382,20 @@ TEST(Fusion, ListesLonguesCommeLaReference)
             {procedure("P", concatene(suite_de_sends("F" + std::to_string(i % 4) + "_", 18), suite_de_sends("Z", 2)))});
     const std::vector<CasDeListes> cas = {
         {"loin derriere le curseur", {quarante, {plat(ELT_SEND, "X39", 7), plat(ELT_SEND, "X5", 8)}}},
-        {"loin puis tout pres", {quarante, {plat(ELT_SEND, "X20", 7), plat(ELT_SEND, "X21", 8), plat(ELT_SEND, "X39", 9)}}},
-        {"labels repetes", {repetes, {plat(ELT_SEND, "B", 5), plat(ELT_SEND, "A", 6), plat(ELT_SEND, "A", 7)}, repetes}},
+        {"loin puis tout pres",
+         {quarante, {plat(ELT_SEND, "X20", 7), plat(ELT_SEND, "X21", 8), plat(ELT_SEND, "X39", 9)}}},
+        {"labels repetes",
+         {repetes, {plat(ELT_SEND, "B", 5), plat(ELT_SEND, "A", 6), plat(ELT_SEND, "A", 7)}, repetes}},
         {"meme label autre genre", {autres_genres, {plat(ELT_SEND, "L", 5), plat(ELT_PRINT, "L", 6)},
                                     {plat(ELT_PRINT, "L", 7), plat(ELT_MESSAGE, "Y3", 8)}}},
         {"listes qui grandissent fichier apres fichier", croissance},
         {"listes deplacees puis trouvees", deplacees_puis_trouvees},
         // Most of the second file matches: what moved is copied, then found
         // through the index by the third.
-        {"copiees puis trouvees", {quarante, concatene(quarante, suite_de_sends("N", 3)),
-                                   concatene(concatene(suite_de_sends("X", 40), suite_de_sends("N", 3)), {plat(ELT_SEND, "X0", 1)}),
-                                   {plat(ELT_SEND, "N2", 4), plat(ELT_SEND, "X0", 5)}}},
+        {"copiees puis trouvees",
+         {quarante, concatene(quarante, suite_de_sends("N", 3)),
+          concatene(concatene(quarante, suite_de_sends("N", 3)), {plat(ELT_SEND, "X0", 1)}),
+          {plat(ELT_SEND, "N2", 4), plat(ELT_SEND, "X0", 5)}}},
     };
     for (const CasDeListes& c : cas) {
         size_t listes_indexees = 0;
