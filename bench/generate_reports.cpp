@@ -7,7 +7,9 @@
 //
 // The campaign's shape sets how many of the lines are coded and how far the
 // runs differ (Shape below): "mixed" (the default), "sparse", "dense" (whose
-// runs run the test cases of a suite each in an order of its own) and "many".
+// runs run the test cases of a suite each in an order of its own), "many"
+// and "poor" (long suites of short test cases, each run with an order and a
+// set of its own).
 //
 // Shape of a file: a header line with the report tag, then top-level
 // scenarios: a setup scenario, the suites, a cleanup scenario. A suite's body
@@ -125,17 +127,28 @@ struct Shape {
     // runs after the first match poorly: a test case that comes earlier than
     // in the runs before is compared with nothing.
     bool shuffled;
+    // Coded lines of a suite: sets the number of suites from the size.
+    uint32_t suite_lines;
+    // Elements (steps and sub-scenarios) of a test case's body: from ... to.
+    uint32_t test_case_elements_min, test_case_elements_max;
+    // Each run of a shuffled shape leaves out each test case with a
+    // probability of per_mille / 1000: a set of its own.
+    uint32_t left_out_per_mille;
 };
 
 const Shape kShapes[] = {
     // About every other line coded.
-    {"mixed", 90, Shape::MIXED, 6, 4, false},
+    {"mixed", 90, Shape::MIXED, 6, 4, false, 600, 4, 30, 0},
     // About one line in six coded, the runs alike.
-    {"sparse", 375, Shape::HEAVY, 2, 1, false},
+    {"sparse", 375, Shape::HEAVY, 2, 1, false, 600, 4, 30, 0},
     // Nearly every line coded, the test cases in another order in every run.
-    {"dense", 31, Shape::RARE, 2, 1, true},
+    {"dense", 31, Shape::RARE, 2, 1, true, 600, 4, 30, 0},
     // Nearly every line coded, the runs alike: meant for many short runs.
-    {"many", 31, Shape::RARE, 2, 1, false},
+    {"many", 31, Shape::RARE, 2, 1, false, 600, 4, 30, 0},
+    // Nearly every line coded, long suites of short test cases, each run
+    // with an order and a set of its own: meant for many runs that match
+    // poorly, whose comparison lists grow long.
+    {"poor", 25, Shape::RARE, 2, 1, true, 20000, 1, 6, 200},
 };
 
 struct Block {
@@ -594,7 +607,8 @@ void Report::test_case(const char* area, uint32_t number)
         coded("YI");
     }
     coded("DS \"%s\"", label);
-    const uint32_t elements = shape_.between(4, 30);
+    const uint32_t elements =
+        shape_.between(campaign_.profile.test_case_elements_min, campaign_.profile.test_case_elements_max);
     for (uint32_t i = 0; i < elements; ++i) {
         if (shape_.chance(50))
             sub_scenario();
@@ -651,7 +665,7 @@ void Report::suite(uint32_t number, uint64_t end_line)
 // shape comes from a stream of its own, so that it is the same in every run
 // whatever its place; a probe that writes nothing measures it. The suite ends
 // where the test cases in campaign order would reach end_line, so that every
-// run has the same test cases.
+// run has the same test cases, but for those that the shape's runs leave out.
 void Report::shuffled_test_cases(const char* area, uint64_t end_line)
 {
     std::vector<uint32_t> numbers;
@@ -667,8 +681,10 @@ void Report::shuffled_test_cases(const char* area, uint64_t end_line)
     for (size_t i = numbers.size(); i > 1; --i)
         std::swap(numbers[i - 1], numbers[run_rng_.below(uint32_t(i))]);
     const Rng suite_shape = shape_;
+    const uint32_t left_out = campaign_.profile.left_out_per_mille;
     for (uint32_t number : numbers) {
         shape_ = Rng(stream_seed(seed_, 1000 + number));
+        Hidden not_run(*this, left_out && run_rng_.chance(left_out));
         test_case(area, number);
     }
     shape_ = suite_shape;
@@ -701,7 +717,8 @@ void Report::write()
         log_line();
 
     const uint64_t suites =
-        std::min<uint64_t>(kTopLevelScenariosMax - 2, std::max<uint64_t>(2, total_lines_ / 600));
+        std::min<uint64_t>(kTopLevelScenariosMax - 2,
+                           std::max<uint64_t>(2, total_lines_ / campaign_.profile.suite_lines));
     service_scenario("CAMPAIGN_SETUP", 0);
     // The cleanup scenario is about as long as the setup scenario.
     const uint64_t service_lines = shape_lines_;
@@ -753,7 +770,9 @@ int usage(const char* program)
                  "  SHAPE mixed (the default): about every other line coded, runs alike;\n"
                  "        sparse: about one line in six coded, runs alike;\n"
                  "        dense: nearly every line coded, test cases in another order in\n"
-                 "        every run; many: nearly every line coded, runs alike\n"
+                 "        every run; many: nearly every line coded, runs alike; poor: nearly\n"
+                 "        every line coded, long suites of short test cases, each run with an\n"
+                 "        order and a set of test cases of its own\n"
                  "  SEED  unsigned integer; the same arguments give the same files\n"
                  "  RUNS  number of report files, 1 to 99\n"
                  "  SIZE  approximate size of each file in bytes, suffix K, M or G allowed\n"

@@ -306,22 +306,26 @@ static T_VOID recopie_liste(S_ARENE_ROD* arene, PU_ELTS_ROD* lien)
     }
 }
 
-// Elements in the list that starts at elt and below it.
-static size_t compte_elements(PU_ELTS_ROD elt)
+// Whether the lists held by the links given, with everything below them,
+// hold more than limite elements; counts no further than needed to tell.
+static bool plus_de_elements(const std::vector<PU_ELTS_ROD*>& listes, size_t limite)
 {
     size_t nombre = 0;
-    std::vector<PU_ELTS_ROD> a_compter{elt};
+    std::vector<PU_ELTS_ROD> a_compter;
+    for (const PU_ELTS_ROD* lien : listes)
+        a_compter.push_back(*lien);
     while (!a_compter.empty()) {
         PU_ELTS_ROD liste = a_compter.back();
         a_compter.pop_back();
         for (; liste.u_elt; liste = liste.u_elt->suivant) {
-            ++nombre;
-            PU_ELTS_ROD* listes[3];
-            for (size_t i = liens_des_listes_filles(liste.u_elt, listes); i-- > 0;)
-                a_compter.push_back(*listes[i]);
+            if (++nombre > limite)
+                return true;
+            PU_ELTS_ROD* filles[3];
+            for (size_t i = liens_des_listes_filles(liste.u_elt, filles); i-- > 0;)
+                a_compter.push_back(*filles[i]);
         }
     }
-    return nombre;
+    return false;
 }
 
 T_VOID affecte_nieme_sous_elt(S_FUSION_ROD* fusion, PU_ELTS_ROD pu_elt_global, PU_ELTS_ROD pt_elt_rapport)
@@ -338,18 +342,72 @@ T_VOID affecte_nieme_sous_elt(S_FUSION_ROD* fusion, PU_ELTS_ROD pu_elt_global, P
             fusion->a_fusionner.push_back({globales[i], *filles[i]});
 }
 
-// Merges one per-file list into the comparison list from the cursor on;
-// answers how many per-file elements found their match.
-static size_t fusionne_liste(S_FUSION_ROD* fusion, PU_ELTS_ROD* curseur, PU_ELTS_ROD rapport)
+S_INDEX_COMPARAISON::S_INDEX_COMPARAISON() : listes(new S_INDEX_LISTES) {}
+S_INDEX_COMPARAISON::~S_INDEX_COMPARAISON() = default;
+
+static bool meme_cle(const S_ELT_ROD* a, const S_ELT_ROD* b)
+{
+    return a->type == b->type && a->label == b->label;
+}
+
+// Records the elements that joined the list held by tete since the index
+// was last used (borrows both).
+static T_VOID rattrape_index(S_INDEX_LISTE* index, PU_ELTS_ROD* tete)
+{
+    PU_ELTS_ROD elt = index->elements.empty() ? *tete : index->elements.back()->suivant;
+    for (; elt.u_elt; elt = elt.u_elt->suivant) {
+        assert(index->elements.size() < UINT32_MAX);
+        index->positions[{elt.u_elt->label, elt.u_elt->type}].push_back(uint32_t(index->elements.size()));
+        index->elements.push_back(elt.u_elt);
+    }
+}
+
+// The link to the first element of elt's kind and label at ordinal position
+// or after it in the list held by tete, or the link at the end of the list
+// when there is none; its ordinal in *ordinal. The index is up to date
+// (borrows all).
+static PU_ELTS_ROD* cherche_dans_index(S_INDEX_LISTE* index, PU_ELTS_ROD* tete, const S_ELT_ROD* elt,
+                                       uint32_t position, uint32_t* ordinal)
+{
+    uint32_t trouve = uint32_t(index->elements.size());
+    const auto cle = index->positions.find({elt->label, elt->type});
+    if (cle != index->positions.end()) {
+        const auto apres = std::lower_bound(cle->second.begin(), cle->second.end(), position);
+        if (apres != cle->second.end())
+            trouve = *apres;
+    }
+    *ordinal = trouve;
+    return trouve ? &index->elements[trouve - 1]->suivant : tete;
+}
+
+// Merges one per-file list into the comparison list held by tete; answers
+// how many per-file elements found their match. Each per-file element
+// matches the first comparison element of its kind and label from the
+// cursor on, and the cursor moves past it: elements before the cursor are
+// closed to matching in this merge.
+static size_t fusionne_liste(S_FUSION_ROD* fusion, PU_ELTS_ROD* tete, PU_ELTS_ROD rapport)
 {
     size_t trouves = 0;
+    PU_ELTS_ROD* curseur = tete;
+    uint32_t position = 0;           // ordinal of the cursor's element
+    S_INDEX_LISTE* index = nullptr;  // the list's, from its first long walk on
     for (PU_ELTS_ROD elt = rapport; elt.u_elt; elt = elt.u_elt->suivant) {
-        // Elements before the cursor are closed to matching in this merge.
-        // Labels of one loading are stored once: the same text is the same
-        // pointer.
         PU_ELTS_ROD* lien = curseur;
-        while (lien->u_elt && (lien->u_elt->type != elt.u_elt->type || lien->u_elt->label != elt.u_elt->label))
+        uint32_t ordinal = position;
+        while (lien->u_elt && !meme_cle(lien->u_elt, elt.u_elt)) {
+            if (ordinal - position == PAS_AVANT_INDEX) {
+                // A long walk: the index tells where the match stands
+                // without walking what lies before it.
+                if (!index) {
+                    index = &fusion->index->par_tete[tete];
+                    rattrape_index(index, tete);
+                }
+                lien = cherche_dans_index(index, tete, elt.u_elt, position, &ordinal);
+                break;
+            }
             lien = &lien->u_elt->suivant;
+            ++ordinal;
+        }
         if (!lien->u_elt) {
             // No match: from here on nothing of this list can match, since
             // the cursor would stand behind the new element, at the end. The
@@ -377,30 +435,28 @@ static size_t fusionne_liste(S_FUSION_ROD* fusion, PU_ELTS_ROD* curseur, PU_ELTS
             elt.u_elt->type == ELT_WAITTIL)
             affecte_nieme_sous_elt(fusion, *lien, elt);
         curseur = &lien->u_elt->suivant;
+        position = ordinal + 1;
     }
     return trouves;
 }
 
-T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_ARBRE_ROD* rapport, T_ENTIER_POSITIF numero,
-                            T_ENTIER_POSITIF nb_rods)
+T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_INDEX_COMPARAISON* index, S_ARBRE_ROD* rapport,
+                            T_ENTIER_POSITIF numero, T_ENTIER_POSITIF nb_rods)
 {
-    assert(global && numero < nb_rods);
-    S_FUSION_ROD fusion{global, numero, {}, {}};
+    assert(global && index && numero < nb_rods);
+    S_FUSION_ROD fusion{global, index->listes.get(), numero, {}, {}};
     if (rapport->racine.u_elt)
         fusion.a_fusionner.push_back({&global->racine, rapport->racine});
     size_t trouves = 0;
     while (!fusion.a_fusionner.empty()) {
         const S_FUSION_ROD::S_LISTE_A_FUSIONNER liste = fusion.a_fusionner.back();
         fusion.a_fusionner.pop_back();
-        trouves += fusionne_liste(&fusion, liste.curseur, liste.rapport);
+        trouves += fusionne_liste(&fusion, liste.tete, liste.rapport);
     }
     // What moved lives in the per-file arena: the comparison tree takes that
     // arena over, or, when most of the per-file tree matched, copies what
     // moved and lets the rest go.
-    size_t deplaces = 0;
-    for (PU_ELTS_ROD* lien : fusion.deplacees)
-        deplaces += compte_elements(*lien);
-    if (deplaces > trouves)
+    if (plus_de_elements(fusion.deplacees, trouves))
         adopte_arene(&global->arene, &rapport->arene);
     else
         for (PU_ELTS_ROD* lien : fusion.deplacees)

@@ -7,6 +7,7 @@
 #include "report_line.h"
 
 #include <cstdint>
+#include <memory>
 
 typedef uint32_t T_ENTIER_POSITIF;
 typedef int T_BOOLEAN;
@@ -115,12 +116,24 @@ S_ROD_COMPARE* fin_scenario(const S_ROD_COMPARE* elt);
 S_ROD_COMPARE* fils_procedure(const S_ROD_COMPARE* elt);
 S_ROD_COMPARE* fils_waittil(const S_ROD_COMPARE* elt);
 
+// What the merges into one comparison tree keep from one file to the next:
+// where the elements of its lists that were walked far stand. Starts empty;
+// serves one comparison tree from its first merge on, and must not outlive
+// it.
+struct S_INDEX_LISTES;
+struct S_INDEX_COMPARAISON {
+    S_INDEX_COMPARAISON();
+    ~S_INDEX_COMPARAISON();
+    std::unique_ptr<S_INDEX_LISTES> listes;
+};
+
 // Merges the per-file tree, whose elements hold their values in column
-// numero of nb_rods, into the comparison tree. The lists that match nothing
-// move into the comparison tree: the comparison tree takes the per-file
-// arena over, or copies them when most of the per-file tree matched. The
-// per-file tree is left without its root; the caller frees what is left of
-// it with detruit_rapport.
-T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_ARBRE_ROD* rapport, T_ENTIER_POSITIF numero,
-                            T_ENTIER_POSITIF nb_rods);
+// numero of nb_rods, into the comparison tree, with the index of that tree
+// (borrowed, updated). The lists that match nothing move into the
+// comparison tree: the comparison tree takes the per-file arena over, or
+// copies them when most of the per-file tree matched. The per-file tree is
+// left without its root; the caller frees what is left of it with
+// detruit_rapport.
+T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_INDEX_COMPARAISON* index, S_ARBRE_ROD* rapport,
+                            T_ENTIER_POSITIF numero, T_ENTIER_POSITIF nb_rods);
 #endif

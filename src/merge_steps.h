@@ -5,20 +5,61 @@
 
 #include "arblod.h"
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
-// One merge of a per-file tree: the child lists still to merge, and the
-// lists moved whole from the per-file tree.
+// Kind and label: what an element looks for in a comparison list. Labels of
+// one loading are stored once: the same text is the same pointer.
+struct S_CLE_ELT {
+    const char* label;
+    T_TYPE_ROD type;
+    bool operator==(const S_CLE_ELT& autre) const { return label == autre.label && type == autre.type; }
+};
+
+struct S_HACHAGE_CLE {
+    // Kinds are below 7: the keys of one label hash apart.
+    size_t operator()(const S_CLE_ELT& cle) const { return reinterpret_cast<uintptr_t>(cle.label) * 7 + cle.type; }
+};
+
+// Where the elements of one comparison list stand, by ordinal (0 for the
+// head). Invariant: elements holds the first elements.size() elements of the
+// list in order, and positions[k] the ordinals among them of the elements of
+// key k, ascending. Elements join a comparison list only at its end (the
+// rest of a per-file list moves there), none leaves it, and those recorded
+// were in the comparison tree before the merge that records them, so they
+// stay in place: what is recorded stays true, and the elements appended
+// since are recorded when the index is next used.
+struct S_INDEX_LISTE {
+    std::vector<S_ELT_ROD*> elements;
+    std::unordered_map<S_CLE_ELT, std::vector<uint32_t>, S_HACHAGE_CLE> positions;
+};
+
+// The indexes of the comparison lists that a merge walked far, by the link
+// that holds the list's head: the root of the comparison tree or a child
+// link of one of its elements, which stay in place.
+struct S_INDEX_LISTES {
+    std::unordered_map<const PU_ELTS_ROD*, S_INDEX_LISTE> par_tete;
+};
+
+// One merge of a per-file tree: the child lists still to merge (each from
+// the link that holds the comparison list's head), and the lists moved whole
+// from the per-file tree.
 struct S_FUSION_ROD {
     struct S_LISTE_A_FUSIONNER {
-        PU_ELTS_ROD* curseur;
+        PU_ELTS_ROD* tete;
         PU_ELTS_ROD rapport;
     };
     S_ARBRE_ROD* global;
+    S_INDEX_LISTES* index;
     T_ENTIER_POSITIF numero;
     std::vector<S_LISTE_A_FUSIONNER> a_fusionner;
     std::vector<PU_ELTS_ROD*> deplacees;
 };
+
+// Elements a merge walks from the cursor in search of a match before it
+// asks the list's index: short lists keep the plain walk.
+constexpr uint32_t PAS_AVANT_INDEX = 16;
 
 // Checks a matched pair and queues the merge of their child lists (borrows
 // both).

@@ -98,10 +98,11 @@ using Contenu = std::function<PU_ELTS_ROD(Arbre&)>;
 inline void compare(Arbre& global, const std::vector<Contenu>& fichiers)
 {
     const auto nb_rods = T_ENTIER_POSITIF(fichiers.size());
+    S_INDEX_COMPARAISON index;
     for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i) {
         Arbre rapport(i, nb_rods);
         rapport.rod.racine = fichiers[i](rapport);
-        ajoute_nieme_rapport(&global.rod, &rapport.rod, i, nb_rods);
+        ajoute_nieme_rapport(&global.rod, &index, &rapport.rod, i, nb_rods);
     }
 }
 
