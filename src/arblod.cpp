@@ -5,10 +5,17 @@
 #include "merge_steps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <new>
 #include <string.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -306,14 +313,11 @@ static T_VOID recopie_liste(S_ARENE_ROD* arene, PU_ELTS_ROD* lien)
     }
 }
 
-// Whether the lists held by the links given, with everything below them,
-// hold more than limite elements; counts no further than needed to tell.
-static bool plus_de_elements(const std::vector<PU_ELTS_ROD*>& listes, size_t limite)
+// Whether the lists given, with everything below them, hold more than
+// limite elements; counts no further than needed to tell.
+static bool plus_de_elements(std::vector<PU_ELTS_ROD> a_compter, size_t limite)
 {
     size_t nombre = 0;
-    std::vector<PU_ELTS_ROD> a_compter;
-    for (const PU_ELTS_ROD* lien : listes)
-        a_compter.push_back(*lien);
     while (!a_compter.empty()) {
         PU_ELTS_ROD liste = a_compter.back();
         a_compter.pop_back();
@@ -348,6 +352,14 @@ S_INDEX_COMPARAISON::~S_INDEX_COMPARAISON() = default;
 static bool meme_cle(const S_ELT_ROD* a, const S_ELT_ROD* b)
 {
     return a->type == b->type && a->label == b->label;
+}
+
+// The index of the list held by tete, new and empty when it has none
+// (borrows both).
+static S_INDEX_LISTE* index_de_liste(S_INDEX_LISTES* index, const PU_ELTS_ROD* tete)
+{
+    std::lock_guard<std::mutex> verrou(index->verrou);
+    return &index->par_tete[tete];
 }
 
 // Records the elements that joined the list held by tete since the index
@@ -399,7 +411,7 @@ static size_t fusionne_liste(S_FUSION_ROD* fusion, PU_ELTS_ROD* tete, PU_ELTS_RO
                 // A long walk: the index tells where the match stands
                 // without walking what lies before it.
                 if (!index) {
-                    index = &fusion->index->par_tete[tete];
+                    index = index_de_liste(fusion->index, tete);
                     rattrape_index(index, tete);
                 }
                 lien = cherche_dans_index(index, tete, elt.u_elt, position, &ordinal);
@@ -429,7 +441,7 @@ static size_t fusionne_liste(S_FUSION_ROD* fusion, PU_ELTS_ROD* tete, PU_ELTS_RO
             }
         }
         if (elt.u_elt->colonne != AUCUNE_COLONNE && lien->u_elt->nb_valeurs)
-            affecte_valeur(&fusion->global->arene, lien->u_elt, fusion->numero, elt.u_elt->valeur);
+            affecte_valeur(fusion->arene, lien->u_elt, fusion->numero, elt.u_elt->valeur);
         // Plain elements have no child lists to merge.
         if (elt.u_elt->type == ELT_SCENARIO || elt.u_elt->type == ELT_PROCEDURE ||
             elt.u_elt->type == ELT_WAITTIL)
@@ -440,23 +452,215 @@ static size_t fusionne_liste(S_FUSION_ROD* fusion, PU_ELTS_ROD* tete, PU_ELTS_RO
     return trouves;
 }
 
-T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_INDEX_COMPARAISON* index, S_ARBRE_ROD* rapport,
-                            T_ENTIER_POSITIF numero, T_ENTIER_POSITIF nb_rods)
+// Merges the lists queued in fusion and those below them, till none is
+// left; answers how many per-file elements found their match.
+static size_t fusionne_listes(S_FUSION_ROD* fusion)
 {
-    assert(global && index && numero < nb_rods);
-    S_FUSION_ROD fusion{global, index->listes.get(), numero, {}, {}};
-    if (rapport->racine.u_elt)
-        fusion.a_fusionner.push_back({&global->racine, rapport->racine});
     size_t trouves = 0;
-    while (!fusion.a_fusionner.empty()) {
-        const S_FUSION_ROD::S_LISTE_A_FUSIONNER liste = fusion.a_fusionner.back();
-        fusion.a_fusionner.pop_back();
-        trouves += fusionne_liste(&fusion, liste.tete, liste.rapport);
+    while (!fusion->a_fusionner.empty()) {
+        const S_LISTE_A_FUSIONNER liste = fusion->a_fusionner.back();
+        fusion->a_fusionner.pop_back();
+        trouves += fusionne_liste(fusion, liste.tete, liste.rapport);
     }
+    return trouves;
+}
+
+// What one thread of the team brings back from a merge.
+struct S_PART_FIL {
+    S_ARENE_ROD arene{nullptr, nullptr, nullptr};  // a team thread's, kept across merges
+    size_t trouves = 0;
+    std::vector<PU_ELTS_ROD*> deplacees;
+    std::exception_ptr erreur;
+};
+
+struct S_EQUIPE_INTERNE {
+    S_REGLAGES_FUSION reglages;
+    bool demarree = false;
+    std::vector<std::thread> fils;
+    // One share per thread that may start, the calling thread's first.
+    std::vector<S_PART_FIL> parts;
+
+    std::mutex verrou;
+    std::condition_variable travail;  // a merge to share, or the end
+    std::condition_variable fin;      // every team thread is done with it
+    uint64_t generation = 0;          // merges shared so far
+    size_t en_cours = 0;              // team threads not done with the last one
+    bool arret = false;
+
+    // The merge being shared: the lists that the top-level merge queued,
+    // taken one by one, each with all below it, by whichever thread is free.
+    const std::vector<S_LISTE_A_FUSIONNER>* listes = nullptr;
+    S_INDEX_LISTES* index = nullptr;
+    T_ENTIER_POSITIF numero = 0;
+    std::atomic<size_t> prochaine{0};
+    std::atomic<bool> abandon{false};  // a thread failed: the others stop taking lists
+};
+
+// One thread's share of the merge being shared, its cells in arene (borrows
+// all). Keeps what it throws for the calling thread.
+static T_VOID prend_part(S_EQUIPE_INTERNE* equipe, S_ARENE_ROD* arene, S_PART_FIL* part)
+{
+    S_FUSION_ROD fusion{arene, equipe->index, equipe->numero, {}, {}};
+    try {
+        for (size_t i; !equipe->abandon.load(std::memory_order_relaxed) &&
+                       (i = equipe->prochaine.fetch_add(1, std::memory_order_relaxed)) < equipe->listes->size();) {
+            fusion.a_fusionner.push_back((*equipe->listes)[i]);
+            part->trouves += fusionne_listes(&fusion);
+        }
+    } catch (...) {
+        part->erreur = std::current_exception();
+        equipe->abandon.store(true, std::memory_order_relaxed);
+    }
+    part->deplacees = std::move(fusion.deplacees);
+}
+
+static T_VOID travaille_en_equipe(S_EQUIPE_INTERNE* equipe, size_t rang)
+{
+    uint64_t vue = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> verrou(equipe->verrou);
+            equipe->travail.wait(verrou, [&] { return equipe->arret || equipe->generation != vue; });
+            if (equipe->arret)
+                return;
+            vue = equipe->generation;
+        }
+        S_PART_FIL* part = &equipe->parts[rang];
+        prend_part(equipe, &part->arene, part);
+        std::lock_guard<std::mutex> verrou(equipe->verrou);
+        if (--equipe->en_cours == 0)
+            equipe->fin.notify_one();
+    }
+}
+
+// Starts the team's threads; those that cannot start are done without.
+static T_VOID demarre_equipe(S_EQUIPE_INTERNE* equipe)
+{
+    const size_t nombre = equipe->reglages.nb_fils - 1;
+    equipe->parts.resize(nombre + 1);
+    equipe->demarree = true;
+    try {
+        equipe->fils.reserve(nombre);
+        for (size_t rang = 1; rang <= nombre; ++rang)
+            equipe->fils.emplace_back(travaille_en_equipe, equipe, rang);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+S_EQUIPE_FUSION::S_EQUIPE_FUSION(const S_REGLAGES_FUSION& reglages) : interne(new S_EQUIPE_INTERNE)
+{
+    interne->reglages = reglages;
+}
+
+S_EQUIPE_FUSION::~S_EQUIPE_FUSION()
+{
+    {
+        std::lock_guard<std::mutex> verrou(interne->verrou);
+        interne->arret = true;
+    }
+    interne->travail.notify_all();
+    for (std::thread& fil : interne->fils)
+        fil.join();
+    for (S_PART_FIL& part : interne->parts)
+        libere_arene(&part.arene);
+}
+
+size_t fils_de_l_equipe(const S_EQUIPE_FUSION* equipe)
+{
+    return equipe->interne->fils.size();
+}
+
+T_VOID rend_arenes_equipe(S_EQUIPE_FUSION* equipe, S_ARENE_ROD* preneur)
+{
+    for (S_PART_FIL& part : equipe->interne->parts)
+        adopte_arene(preneur, &part.arene);
+}
+
+// Merges the lists that fusion queued with the team, the calling thread
+// taking its share in the comparison tree's own arena; the moved lists of
+// every thread join fusion's. Answers how many per-file elements found
+// their match.
+static size_t fusionne_en_equipe(S_EQUIPE_INTERNE* equipe, S_FUSION_ROD* fusion)
+{
+    const std::vector<S_LISTE_A_FUSIONNER> listes = std::move(fusion->a_fusionner);
+    fusion->a_fusionner.clear();
+    {
+        std::lock_guard<std::mutex> verrou(equipe->verrou);
+        equipe->listes = &listes;
+        equipe->index = fusion->index;
+        equipe->numero = fusion->numero;
+        equipe->prochaine.store(0, std::memory_order_relaxed);
+        equipe->abandon.store(false, std::memory_order_relaxed);
+        ++equipe->generation;
+        equipe->en_cours = equipe->fils.size();
+    }
+    equipe->travail.notify_all();
+    prend_part(equipe, fusion->arene, &equipe->parts[0]);
+    {
+        std::unique_lock<std::mutex> verrou(equipe->verrou);
+        equipe->fin.wait(verrou, [&] { return equipe->en_cours == 0; });
+    }
+    size_t trouves = 0;
+    std::exception_ptr erreur;
+    for (S_PART_FIL& part : equipe->parts) {
+        if (part.erreur && !erreur)
+            erreur = part.erreur;
+        part.erreur = nullptr;
+        trouves += part.trouves;
+        part.trouves = 0;
+    }
+    if (erreur) {
+        for (S_PART_FIL& part : equipe->parts)
+            part.deplacees.clear();
+        std::rethrow_exception(erreur);
+    }
+    for (S_PART_FIL& part : equipe->parts) {
+        fusion->deplacees.insert(fusion->deplacees.end(), part.deplacees.begin(), part.deplacees.end());
+        part.deplacees.clear();
+    }
+    return trouves;
+}
+
+// Whether the lists queued by the top-level merge are worth the team.
+static bool pour_l_equipe(S_EQUIPE_INTERNE* equipe, const std::vector<S_LISTE_A_FUSIONNER>& listes)
+{
+    const S_REGLAGES_FUSION& reglages = equipe->reglages;
+    if (reglages.nb_fils < 2 || listes.size() < reglages.listes_min || (equipe->demarree && equipe->fils.empty()))
+        return false;
+    std::vector<PU_ELTS_ROD> rapports;
+    rapports.reserve(listes.size());
+    for (const S_LISTE_A_FUSIONNER& liste : listes)
+        rapports.push_back(liste.rapport);
+    if (!plus_de_elements(std::move(rapports), reglages.elements_min))
+        return false;
+    if (!equipe->demarree)
+        demarre_equipe(equipe);
+    return !equipe->fils.empty();
+}
+
+T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_INDEX_COMPARAISON* index, S_EQUIPE_FUSION* equipe,
+                            S_ARBRE_ROD* rapport, T_ENTIER_POSITIF numero, T_ENTIER_POSITIF nb_rods)
+{
+    assert(global && index && equipe && numero < nb_rods);
+    S_FUSION_ROD fusion{&global->arene, index->listes.get(), numero, {}, {}};
+    size_t trouves = 0;
+    if (rapport->racine.u_elt)
+        trouves = fusionne_liste(&fusion, &global->racine, rapport->racine);
+    // Each list queued belongs to a distinct comparison element: the
+    // subtrees the team's threads merge into are apart.
+    if (pour_l_equipe(equipe->interne.get(), fusion.a_fusionner))
+        trouves += fusionne_en_equipe(equipe->interne.get(), &fusion);
+    else
+        trouves += fusionne_listes(&fusion);
     // What moved lives in the per-file arena: the comparison tree takes that
     // arena over, or, when most of the per-file tree matched, copies what
     // moved and lets the rest go.
-    if (plus_de_elements(fusion.deplacees, trouves))
+    std::vector<PU_ELTS_ROD> deplacees;
+    deplacees.reserve(fusion.deplacees.size());
+    for (const PU_ELTS_ROD* lien : fusion.deplacees)
+        deplacees.push_back(*lien);
+    if (plus_de_elements(std::move(deplacees), trouves))
         adopte_arene(&global->arene, &rapport->arene);
     else
         for (PU_ELTS_ROD* lien : fusion.deplacees)

@@ -6,6 +6,7 @@
 #include "arena.h"
 #include "report_line.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -127,13 +128,44 @@ struct S_INDEX_COMPARAISON {
     std::unique_ptr<S_INDEX_LISTES> listes;
 };
 
+// How the merges of one loading share their work out.
+struct S_REGLAGES_FUSION {
+    // Threads that may merge at the same time, the calling thread included.
+    T_ENTIER_POSITIF nb_fils = 1;
+    // A per-file tree goes to the team when its top-level merge leaves at
+    // least listes_min child lists to merge, holding more than elements_min
+    // elements; smaller ones are merged by the calling thread alone.
+    size_t listes_min = 16;
+    size_t elements_min = 4096;
+};
+
+// The threads that merge the child lists of a per-file tree's top-level
+// elements side by side, each into the comparison subtree of its own. They
+// start at the first merge that needs them, fewer when some cannot start,
+// and wait between merges to the end of the loading. Each one allocates
+// into an arena of its own, which it keeps from one merge to the next.
+struct S_EQUIPE_INTERNE;
+struct S_EQUIPE_FUSION {
+    explicit S_EQUIPE_FUSION(const S_REGLAGES_FUSION& reglages);
+    // Stops the threads and frees the arenas not handed over.
+    ~S_EQUIPE_FUSION();
+    std::unique_ptr<S_EQUIPE_INTERNE> interne;
+};
+
+// Hands the arenas of the team's threads over to preneur, the arena of the
+// comparison tree they merged into (both borrowed), once its last merge is
+// done: the cells they allocated then live as long as that tree.
+T_VOID rend_arenes_equipe(S_EQUIPE_FUSION* equipe, S_ARENE_ROD* preneur);
+
 // Merges the per-file tree, whose elements hold their values in column
 // numero of nb_rods, into the comparison tree, with the index of that tree
-// (borrowed, updated). The lists that match nothing move into the
-// comparison tree: the comparison tree takes the per-file arena over, or
-// copies them when most of the per-file tree matched. The per-file tree is
-// left without its root; the caller frees what is left of it with
-// detruit_rapport.
-T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_INDEX_COMPARAISON* index, S_ARBRE_ROD* rapport,
-                            T_ENTIER_POSITIF numero, T_ENTIER_POSITIF nb_rods);
+// and the team of its merges (both borrowed, updated). The lists that match
+// nothing move into the comparison tree: the comparison tree takes the
+// per-file arena over, or copies them when most of the per-file tree
+// matched. The per-file tree is left without its root; the caller frees
+// what is left of it with detruit_rapport. Whatever the team, the result is
+// that of one thread; an exhausted heap in any of its threads throws
+// std::bad_alloc here, once none of them works on the trees any more.
+T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_INDEX_COMPARAISON* index, S_EQUIPE_FUSION* equipe,
+                            S_ARBRE_ROD* rapport, T_ENTIER_POSITIF numero, T_ENTIER_POSITIF nb_rods);
 #endif

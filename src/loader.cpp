@@ -354,10 +354,14 @@ S_ARBRE_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S
     S_ARBRE_ROD global{{nullptr}, {nullptr, nullptr, nullptr}};
     try {
         S_INDEX_COMPARAISON index;
+        S_REGLAGES_FUSION fusion;
+        fusion.nb_fils = reglages.nb_fils;
+        S_EQUIPE_FUSION equipe(fusion);
         charge_fichiers_rod(noms_rods, nb_rods, reglages, &global.arene, [&](const S_FICHIER_ROD& fichier) {
             if (fichier.issue == T_ISSUE_FICHIER::lu)
-                ajoute_nieme_rapport(&global, &index, fichier.arbre, fichier.numero, nb_rods);
+                ajoute_nieme_rapport(&global, &index, &equipe, fichier.arbre, fichier.numero, nb_rods);
         });
+        rend_arenes_equipe(&equipe, &global.arene);
     } catch (...) {
         detruit_rapport(&global);
         throw;

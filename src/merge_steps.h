@@ -6,6 +6,7 @@
 #include "arblod.h"
 
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -37,20 +38,27 @@ struct S_INDEX_LISTE {
 
 // The indexes of the comparison lists that a merge walked far, by the link
 // that holds the list's head: the root of the comparison tree or a child
-// link of one of its elements, which stay in place.
+// link of one of its elements, which stay in place. The threads of a team
+// find or add an index under the lock; each list's index is then used by
+// the one thread that merges that list.
 struct S_INDEX_LISTES {
+    std::mutex verrou;
     std::unordered_map<const PU_ELTS_ROD*, S_INDEX_LISTE> par_tete;
 };
 
-// One merge of a per-file tree: the child lists still to merge (each from
-// the link that holds the comparison list's head), and the lists moved whole
-// from the per-file tree.
+// A per-file list and the link that holds the head of the comparison list
+// it merges into.
+struct S_LISTE_A_FUSIONNER {
+    PU_ELTS_ROD* tete;
+    PU_ELTS_ROD rapport;
+};
+
+// One thread's share of the merge of a per-file tree: where the cells it
+// adds to the comparison tree are allocated (the comparison tree's arena or
+// one that it adopts at the end of the loading), the child lists still to
+// merge, and the lists moved whole from the per-file tree.
 struct S_FUSION_ROD {
-    struct S_LISTE_A_FUSIONNER {
-        PU_ELTS_ROD* tete;
-        PU_ELTS_ROD rapport;
-    };
-    S_ARBRE_ROD* global;
+    S_ARENE_ROD* arene;
     S_INDEX_LISTES* index;
     T_ENTIER_POSITIF numero;
     std::vector<S_LISTE_A_FUSIONNER> a_fusionner;
@@ -64,5 +72,8 @@ constexpr uint32_t PAS_AVANT_INDEX = 16;
 // Checks a matched pair and queues the merge of their child lists (borrows
 // both).
 T_VOID affecte_nieme_sous_elt(S_FUSION_ROD* fusion, PU_ELTS_ROD pu_elt_global, PU_ELTS_ROD pt_elt_rapport);
+
+// The threads of the team that started, the calling thread left out.
+size_t fils_de_l_equipe(const S_EQUIPE_FUSION* equipe);
 
 #endif

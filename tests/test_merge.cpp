@@ -146,12 +146,13 @@ TEST(Fusion, ListeDeplaceeOuRecopiee)
 {
     Arbre global(0, 2);
     S_INDEX_COMPARAISON index;
+    S_EQUIPE_FUSION equipe{S_REGLAGES_FUSION{}};
     {
         Arbre rapport(0, 2);
         rapport.rod.racine = liste({rapport.send("A", 1), rapport.send("B", 2), rapport.send("C", 3),
                                     rapport.send("G", 4), rapport.send("H", 5)});
         const S_ELT_ROD* const premier = rapport.rod.racine.u_elt;
-        ajoute_nieme_rapport(&global.rod, &index, &rapport.rod, 0, 2);
+        ajoute_nieme_rapport(&global.rod, &index, &equipe, &rapport.rod, 0, 2);
         EXPECT_EQ(global.rod.racine.u_elt, premier);  // moved, not copied
         EXPECT_EQ(rapport.rod.racine.u_elt, nullptr);
         EXPECT_EQ(rapport.rod.arene.blocs, nullptr);
@@ -163,7 +164,7 @@ TEST(Fusion, ListeDeplaceeOuRecopiee)
         rapport.rod.racine = liste({rapport.send("A", 10), rapport.send("B", 11), rapport.send("C", 12),
                                     rapport.send("G", 13), rapport.send("H", 14), nouveau});
         const auto adresse_nouveau = reinterpret_cast<uintptr_t>(nouveau.u_elt);
-        ajoute_nieme_rapport(&global.rod, &index, &rapport.rod, 1, 2);
+        ajoute_nieme_rapport(&global.rod, &index, &equipe, &rapport.rod, 1, 2);
         EXPECT_EQ(rapport.rod.racine.u_elt, nullptr);
         EXPECT_NE(rapport.rod.arene.blocs, nullptr);  // kept for detruit_rapport
         detruit_rapport(&rapport.rod);
@@ -332,20 +333,35 @@ void verifie_index(const S_INDEX_COMPARAISON& index)
     }
 }
 
-// The comparison tree of the files merged one by one with one index, the
-// index checked after each merge. *listes_indexees: how many lists have an
-// index at the end.
-std::string fusionne_avec_index(const std::vector<Fichier>& fichiers, size_t* listes_indexees = nullptr)
+// The teams the merges below run with: the calling thread alone, and
+// several threads from trees of one child list on, so that the tests' small
+// trees are shared out.
+struct CasDEquipe {
+    const char* nom;
+    S_REGLAGES_FUSION reglages;
+};
+const CasDEquipe equipes[] = {
+    {"un fil", {1, 16, 4096}},
+    {"quatre fils", {4, 1, 0}},
+};
+
+// The comparison tree of the files merged one by one with one index and
+// one team, the index checked after each merge. *listes_indexees: how many
+// lists have an index at the end.
+std::string fusionne_avec_index(const std::vector<Fichier>& fichiers, const CasDEquipe& cas_equipe,
+                                size_t* listes_indexees = nullptr)
 {
     const auto nb_rods = T_ENTIER_POSITIF(fichiers.size());
     Arbre global(0, nb_rods);
     S_INDEX_COMPARAISON index;
+    S_EQUIPE_FUSION equipe(cas_equipe.reglages);
     for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i) {
         Arbre rapport(i, nb_rods);
         rapport.rod.racine = construit(rapport, fichiers[i]);
-        ajoute_nieme_rapport(&global.rod, &index, &rapport.rod, i, nb_rods);
+        ajoute_nieme_rapport(&global.rod, &index, &equipe, &rapport.rod, i, nb_rods);
         verifie_index(index);
     }
+    rend_arenes_equipe(&equipe, &global.rod.arene);
     if (listes_indexees)
         *listes_indexees = index.listes->par_tete.size();
     return decrit(global.rod.racine);
@@ -397,11 +413,13 @@ TEST(Fusion, ListesLonguesCommeLaReference)
           concatene(concatene(quarante, suite_de_sends("N", 3)), {plat(ELT_SEND, "X0", 1)}),
           {plat(ELT_SEND, "N2", 4), plat(ELT_SEND, "X0", 5)}}},
     };
-    for (const CasDeListes& c : cas) {
-        size_t listes_indexees = 0;
-        EXPECT_EQ(fusionne_avec_index(c.fichiers, &listes_indexees), reference(c.fichiers)) << c.nom;
-        EXPECT_GT(listes_indexees, 0u) << c.nom << ": the index was not used";
-    }
+    for (const CasDEquipe& e : equipes)
+        for (const CasDeListes& c : cas) {
+            size_t listes_indexees = 0;
+            EXPECT_EQ(fusionne_avec_index(c.fichiers, e, &listes_indexees), reference(c.fichiers))
+                << c.nom << ", " << e.nom;
+            EXPECT_GT(listes_indexees, 0u) << c.nom << ", " << e.nom << ": the index was not used";
+        }
 }
 
 // Random lists of a few labels and kinds, often repeated: long walks, far
@@ -432,17 +450,50 @@ Element element_au_hasard(std::mt19937& alea, int profondeur)
 
 TEST(Fusion, ArbresAuHasardCommeLaReference)
 {
-    std::mt19937 alea(20240312);
-    size_t listes_indexees = 0;
-    for (int essai = 0; essai < 300; ++essai) {
-        std::vector<Fichier> fichiers(std::uniform_int_distribution<int>(1, 14)(alea));
-        for (Fichier& f : fichiers)
-            f = liste_au_hasard(alea, 0);
-        size_t indexees;
-        ASSERT_EQ(fusionne_avec_index(fichiers, &indexees), reference(fichiers)) << "essai " << essai;
-        listes_indexees += indexees;
+    for (const CasDEquipe& e : equipes) {
+        std::mt19937 alea(20240312);
+        size_t listes_indexees = 0;
+        for (int essai = 0; essai < 300; ++essai) {
+            std::vector<Fichier> fichiers(std::uniform_int_distribution<int>(1, 14)(alea));
+            for (Fichier& f : fichiers)
+                f = liste_au_hasard(alea, 0);
+            size_t indexees;
+            ASSERT_EQ(fusionne_avec_index(fichiers, e, &indexees), reference(fichiers))
+                << "essai " << essai << ", " << e.nom;
+            listes_indexees += indexees;
+        }
+        EXPECT_GT(listes_indexees, 300u) << e.nom;
     }
-    EXPECT_GT(listes_indexees, 300u);
+}
+
+// The team's threads start at the first tree worth sharing, and only then;
+// those of a team whose threshold no tree reaches never start.
+TEST(Fusion, EquipeDemarreSelonLesSeuils)
+{
+    const Fichier fichier{procedure("P", suite_de_sends("S", 3)), procedure("Q", suite_de_sends("T", 3))};
+    const struct {
+        const char* nom;
+        S_REGLAGES_FUSION reglages;
+        bool demarre;
+    } cas[] = {
+        {"assez de listes et d'elements", {3, 2, 5}, true},
+        {"trop peu de listes", {3, 3, 0}, false},
+        {"trop peu d'elements", {3, 1, 6}, false},
+        {"un seul fil", {1, 1, 0}, false},
+    };
+    for (const auto& c : cas) {
+        Arbre global(0, 2);
+        S_INDEX_COMPARAISON index;
+        S_EQUIPE_FUSION equipe(c.reglages);
+        for (T_ENTIER_POSITIF i = 0; i < 2; ++i) {
+            Arbre rapport(i, 2);
+            rapport.rod.racine = construit(rapport, fichier);
+            ajoute_nieme_rapport(&global.rod, &index, &equipe, &rapport.rod, i, 2);
+        }
+        rend_arenes_equipe(&equipe, &global.rod.arene);
+        EXPECT_EQ(fils_de_l_equipe(&equipe) > 0, c.demarre) << c.nom;
+        EXPECT_EQ(decrit(global.rod.racine), reference({fichier, fichier})) << c.nom;
+    }
 }
 
 TEST(FusionDeathTest, ControlesDeCoherence)
@@ -450,13 +501,16 @@ TEST(FusionDeathTest, ControlesDeCoherence)
     Arbre global;
     Arbre rapport;
     S_INDEX_COMPARAISON index;
-    EXPECT_DEATH(ajoute_nieme_rapport(&global.rod, &index, &rapport.rod, 2, 2),
+    S_EQUIPE_FUSION equipe{S_REGLAGES_FUSION{}};
+    EXPECT_DEATH(ajoute_nieme_rapport(&global.rod, &index, &equipe, &rapport.rod, 2, 2),
                  "src/arblod.cpp:[0-9]+: T_VOID ajoute_nieme_rapport\\(S_ARBRE_ROD\\*, S_INDEX_COMPARAISON\\*, "
-                 "S_ARBRE_ROD\\*, T_ENTIER_POSITIF, T_ENTIER_POSITIF\\): Assertion `global && index && numero < "
-                 "nb_rods' failed");
-    EXPECT_DEATH(ajoute_nieme_rapport(&global.rod, nullptr, &rapport.rod, 0, 2),
-                 "Assertion `global && index && numero < nb_rods' failed");
-    S_FUSION_ROD fusion{&global.rod, index.listes.get(), 0, {}, {}};
+                 "S_EQUIPE_FUSION\\*, S_ARBRE_ROD\\*, T_ENTIER_POSITIF, T_ENTIER_POSITIF\\): Assertion `global && "
+                 "index && equipe && numero < nb_rods' failed");
+    EXPECT_DEATH(ajoute_nieme_rapport(&global.rod, nullptr, &equipe, &rapport.rod, 0, 2),
+                 "Assertion `global && index && equipe && numero < nb_rods' failed");
+    EXPECT_DEATH(ajoute_nieme_rapport(&global.rod, &index, nullptr, &rapport.rod, 0, 2),
+                 "Assertion `global && index && equipe && numero < nb_rods' failed");
+    S_FUSION_ROD fusion{&global.rod.arene, index.listes.get(), 0, {}, {}};
     PU_ELTS_ROD send = rapport.send("x", 1);
     EXPECT_DEATH(affecte_nieme_sous_elt(&fusion, vide, send),
                  "src/arblod.cpp:[0-9]+: T_VOID affecte_nieme_sous_elt\\(S_FUSION_ROD\\*, PU_ELTS_ROD, "

@@ -94,16 +94,19 @@ public:
 using Contenu = std::function<PU_ELTS_ROD(Arbre&)>;
 
 // Merges one per-file tree per content into global, in order, file i in
-// column i of as many columns as there are contents.
-inline void compare(Arbre& global, const std::vector<Contenu>& fichiers)
+// column i of as many columns as there are contents, with a team of the
+// settings given.
+inline void compare(Arbre& global, const std::vector<Contenu>& fichiers, const S_REGLAGES_FUSION& reglages = {})
 {
     const auto nb_rods = T_ENTIER_POSITIF(fichiers.size());
     S_INDEX_COMPARAISON index;
+    S_EQUIPE_FUSION equipe(reglages);
     for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i) {
         Arbre rapport(i, nb_rods);
         rapport.rod.racine = fichiers[i](rapport);
-        ajoute_nieme_rapport(&global.rod, &index, &rapport.rod, i, nb_rods);
+        ajoute_nieme_rapport(&global.rod, &index, &equipe, &rapport.rod, i, nb_rods);
     }
+    rend_arenes_equipe(&equipe, &global.rod.arene);
 }
 
 // Column colonne of an element as the table shows it: "" for an empty cell.
