@@ -483,4 +483,80 @@ TEST(Defaillances, DescripteursPartagesParLesFils)
     }
 }
 
+TEST(Defaillances, FusionEnEquipeSousLimites)
+{
+    // Files of many scenarios, large enough that the merge shares their
+    // child lists out among threads: under descriptor limits the table is
+    // the one of a single thread; under an address-space limit or with
+    // allocations failing from some point on, the run ends with that table
+    // or with status 7 and the allocation message, whatever the threads.
+    std::vector<std::string> arguments{"-TITLE"};
+    for (int fichier = 0; fichier < 6; ++fichier) {
+        std::string contenu = "VEX_\n";
+        for (int scenario = 0; scenario < 48; ++scenario) {
+            contenu += "DS\n";
+            for (int ligne = 0; ligne < 100; ++ligne)
+                contenu += "SN \"s" + std::to_string((ligne * 7 + fichier * scenario) % 50) + "\" \"x\" \"0\" \"" +
+                           std::to_string(fichier) + "\"\n";
+            contenu += "FS \"S" + std::to_string((scenario + fichier) % 45) + "\" \"1\"\n";
+        }
+        arguments.push_back(fichier_temporaire(contenu));
+    }
+    const ResultatProgramme libre = lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, "ZIROZEV_THREADS=1"});
+    ASSERT_EQ(libre.statut, 0) << libre.erreurs;
+    ASSERT_EQ(libre.erreurs, "");
+    ASSERT_NE(libre.sortie.find("\nSCENARIO\tS44\t"), std::string::npos) << libre.sortie;
+    const char* const fils[] = {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=8"};
+    for (const char* f : fils) {
+        const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, f});
+        EXPECT_TRUE(r.sortie == libre.sortie) << f;
+        EXPECT_EQ(r.statut, 0) << f;
+    }
+    auto permise = [&](const ResultatProgramme& r) {
+        return (r.statut == 0 && r.sortie == libre.sortie && r.erreurs == "") ||
+               (r.statut == 7 && commence_par(libre.sortie, r.sortie) && r.erreurs == message_fatal(false, "malloc"));
+    };
+#ifndef ZIROZEV_SANITIZE
+    for (unsigned long limite : {4ul, 5ul, 6ul})
+        for (const char* f : fils) {
+            Conditions conditions;
+            conditions.limite_descripteurs = limite;
+            const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, f}, conditions);
+            EXPECT_TRUE(r.sortie == libre.sortie) << "descriptor limit " << limite << ", " << f;
+            EXPECT_EQ(r.statut, 0) << "descriptor limit " << limite << ", " << f;
+        }
+    // Below this, the dynamic loader itself cannot map the libraries.
+    for (unsigned long mio : {64ul, 96ul, 128ul, 160ul, 192ul, 256ul, 1024ul})
+        for (const char* f : fils) {
+            Conditions conditions;
+            conditions.limite_memoire = mio << 20;
+            const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, f}, conditions);
+            EXPECT_TRUE(permise(r)) << "address space " << mio << " MiB, " << f << ": status " << r.statut << "\n"
+                                    << r.erreurs;
+            if (mio == 1024) {
+                EXPECT_EQ(r.statut, 0) << f;
+            }
+        }
+#endif
+    std::vector<std::string> compte = {INSTALLATION, "ZIROZEV_THREADS=8"};
+    compte.insert(compte.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
+    const std::string comptes = fichier_temporaire("");
+    compte.push_back("DEFAILLANCE_COMPTES=" + comptes);
+    ASSERT_TRUE(lance_programme(ZIROZEV_PROGRAM, arguments, compte).sortie == libre.sortie);
+    long allocations = 0;
+    std::ifstream(comptes) >> allocations;
+    ASSERT_GT(allocations, 0);
+    // One allocation failing, in whichever thread makes it, or every one
+    // from it on.
+    for (long n = 1; n <= allocations + 1; n += std::max(1l, allocations / 60))
+        for (const char* suite : {"", "+"}) {
+            std::vector<std::string> environnement = {INSTALLATION, "ZIROZEV_THREADS=8",
+                                                      "DEFAILLANCE_ALLOCATION=" + std::to_string(n) + suite};
+            environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
+            const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, arguments, environnement);
+            EXPECT_TRUE(permise(r)) << "allocation " << n << suite << " failing: status " << r.statut << "\n"
+                                    << r.erreurs;
+        }
+}
+
 }  // namespace
