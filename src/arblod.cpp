@@ -435,6 +435,10 @@ static size_t fusionne_liste(S_FUSION_ROD* fusion, PU_ELTS_ROD* tete, PU_ELTS_RO
         if (elt.u_elt->suivant.u_elt)
             __builtin_prefetch(elt.u_elt->suivant.u_elt);
         if (const S_ELT_ROD* prochain = lien->u_elt->suivant.u_elt) {
+            // The one after it too, so that reading this one's cells next
+            // time finds it fetched.
+            if (prochain->suivant.u_elt)
+                __builtin_prefetch(prochain->suivant.u_elt);
             if (prochain->colonnes) {
                 __builtin_prefetch(prochain->colonnes + fusion->numero, 1);
                 __builtin_prefetch(presences(prochain) + fusion->numero / 8, 1);
