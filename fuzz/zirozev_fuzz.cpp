@@ -9,7 +9,7 @@
 #include "fatal_errors.h"
 #include "fuzz_campaign.h"
 #include "loader.h"
-#include "zirozev.h"
+#include "table_writer.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +33,7 @@ std::string table(char** noms, T_ENTIER_POSITIF nb_fichiers, T_ENTIER_POSITIF nb
     reglages.nb_fils = nb_fils;
     try {
         S_ARBRE_ROD rapport = lit_fichiers_rod(noms, nb_fichiers, reglages);
-        affiche_rapport(rapport.racine.u_elt, SEPARATEUR_CELLULES, nb_fichiers);
+        affiche_rapport(rapport.racine.u_elt, SEPARATEUR_CELLULES, nb_fichiers, nb_fils);
         detruit_rapport(&rapport);
     } catch (...) {
         // A run that ends early ends the same in both modes, after the same

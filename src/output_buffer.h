@@ -2,6 +2,7 @@
 #ifndef ZIROZEV_OUTPUT_BUFFER_H
 #define ZIROZEV_OUTPUT_BUFFER_H
 
+#include <cassert>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,18 @@ inline void ecrit_nombre(S_SORTIE_ROD* sortie, int32_t nombre)
     char* place = sortie->octets + sortie->utilises;
     sortie->utilises += size_t(std::to_chars(place, place + TAILLE_NOMBRE, nombre).ptr - place);
 }
+
+// Bytes of whole pieces that the caller knows to fit in the buffer, each
+// piece no nearer its end than ecrit_piece and ecrit_nombre let it come.
+inline void ajoute_octets(S_SORTIE_ROD* sortie, const char* octets, size_t longueur)
+{
+    assert(!sortie->recompte && longueur <= TAILLE_SORTIE - sortie->utilises);
+    std::memcpy(sortie->octets + sortie->utilises, octets, longueur);
+    sortie->utilises += longueur;
+}
+// Hands what the buffer holds to standard output, as a piece that does not
+// fit does; throws S_ECRITURE_REFUSEE.
+void vide_sortie(S_SORTIE_ROD* sortie);
 
 // Hands what the buffer holds to standard output and releases the buffer.
 void ferme_sortie(S_SORTIE_ROD* sortie);

@@ -1,6 +1,7 @@
 // The rows of the load report.
 #include "trees.h"
-#include "zirozev.h"
+#include "output_buffer.h"
+#include "table_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 std::string lignes(PU_ELTS_ROD tete, const char* separateur, T_ENTIER_POSITIF nb_rods)
 {
     ::testing::internal::CaptureStdout();
-    affiche_rapport(tete.u_elt, separateur, nb_rods);
+    affiche_rapport(tete.u_elt, separateur, nb_rods, 1);
     return ::testing::internal::GetCapturedStdout();
 }
 
@@ -128,14 +129,13 @@ TEST(Ecriture, NombreAuBordDuTampon)
         }
 }
 
-TEST(EcritureDeathTest, ElementOuSeparateurAbsent)
+TEST(EcritureDeathTest, SeparateurAbsent)
 {
     Arbre a;
     PU_ELTS_ROD e = a.send("A", 1);
-    S_SORTIE_ROD sortie{};
-    EXPECT_DEATH(affiche_valeurs(&sortie, e.u_elt, nullptr, 1),
-                 "src/zirozev.cpp:[0-9]+: T_VOID affiche_valeurs\\(S_SORTIE_ROD\\*, S_ROD_COMPARE\\*, const char\\*, "
-                 "T_ENTIER_POSITIF\\): Assertion `rapport && separateur' failed");
+    EXPECT_DEATH(affiche_rapport(e.u_elt, nullptr, 1, 4),
+                 "src/table_writer.cpp:[0-9]+: T_VOID affiche_rapport\\(S_ROD_COMPARE\\*, const char\\*, "
+                 "T_ENTIER_POSITIF, T_ENTIER_POSITIF\\): Assertion `separateur' failed");
 }
 
 }  // namespace

@@ -1,0 +1,493 @@
+#include "table_writer.h"
+
+#include "checked_calls.h"
+#include "output_buffer.h"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char LIGNE_ERREUR[] = "Erreur...\n";
+constexpr size_t LONGUEUR_ERREUR = sizeof LIGNE_ERREUR - 1;
+// Kinds below this have their keyword looked up once per table.
+constexpr T_ENTIER_POSITIF NB_TYPES = ELT_WAITTIL + 1;
+// The output a part aims at, far below the room a part has (TAILLE_SORTIE):
+// labels longer than guessed still fit.
+constexpr size_t TAILLE_PART_VISEE = 256 << 10;
+constexpr size_t LABEL_SUPPOSE = 32;
+// Parts cut ahead of the one being written, per formatting thread.
+constexpr size_t PARTS_PAR_FIL = 4;
+
+// What every row of one table shares.
+struct S_FORMAT_TABLE {
+    const char* separateur;
+    size_t longueur_separateur;
+    T_ENTIER_POSITIF nb_rods;
+    // The longest the cells and the end of a row can be.
+    size_t longueur_cases;
+    const char* mots_cles[NB_TYPES];
+    size_t longueurs_mots_cles[NB_TYPES];
+};
+
+S_FORMAT_TABLE format_table(const char* separateur, T_ENTIER_POSITIF nb_rods)
+{
+    S_FORMAT_TABLE format;
+    format.separateur = separateur;
+    format.longueur_separateur = std::strlen(separateur);
+    format.nb_rods = nb_rods;
+    format.longueur_cases = (format.longueur_separateur + TAILLE_NOMBRE) * nb_rods + 1;
+    for (T_ENTIER_POSITIF type = 0; type < NB_TYPES; ++type) {
+        format.mots_cles[type] = mot_cle_type(T_TYPE_ROD(type));
+        format.longueurs_mots_cles[type] = format.mots_cles[type] ? std::strlen(format.mots_cles[type]) : 0;
+    }
+    return format;
+}
+
+// The cells of one row, read at once; one per formatting thread.
+struct S_CASES {
+    std::vector<uint8_t> presents;
+    std::vector<int32_t> valeurs;
+    explicit S_CASES(T_ENTIER_POSITIF nb_rods) : presents(nb_rods), valeurs(nb_rods) {}
+};
+
+// An element with a row: its keyword (null: the row of an invalid kind)
+// and its label, each with its length.
+struct S_LIGNE {
+    const S_ROD_COMPARE* elt;
+    const char* mot_cle;
+    size_t longueur_mot_cle;
+    const char* label;
+    size_t longueur_label;
+};
+
+S_LIGNE ligne_de(const S_ROD_COMPARE* elt, const S_FORMAT_TABLE& format)
+{
+    const T_TYPE_ROD type = type_elt(elt);
+    S_LIGNE ligne{elt, type < NB_TYPES ? format.mots_cles[type] : nullptr, 0, nullptr, 0};
+    if (ligne.mot_cle) {
+        ligne.longueur_mot_cle = format.longueurs_mots_cles[type];
+        ligne.label = label_elt(elt);
+        ligne.longueur_label = std::strlen(ligne.label);
+    }
+    return ligne;
+}
+
+// The most bytes the row can take: every number counted at its longest.
+size_t longueur_max(const S_LIGNE& ligne, const S_FORMAT_TABLE& format)
+{
+    return ligne.mot_cle ? ligne.longueur_mot_cle + format.longueur_separateur + ligne.longueur_label +
+                               format.longueur_cases
+                         : LONGUEUR_ERREUR;
+}
+
+// The pieces of a row in order, each with the format that a printf of it
+// would have had, handed to pieces.texte(texte, longueur, format) and
+// pieces.nombre(valeur) ("%d").
+template <class T_PIECES>
+void pieces_ligne(T_PIECES& pieces, const S_LIGNE& ligne, const S_FORMAT_TABLE& format, S_CASES& cases)
+{
+    if (!ligne.mot_cle)
+        return pieces.texte(LIGNE_ERREUR, LONGUEUR_ERREUR, LIGNE_ERREUR);
+    pieces.texte(ligne.mot_cle, ligne.longueur_mot_cle, "%s");
+    pieces.texte(format.separateur, format.longueur_separateur, "%s%s");
+    pieces.texte(ligne.label, ligne.longueur_label, "%s%s");
+    valeurs_elt(ligne.elt, format.nb_rods, cases.presents.data(), cases.valeurs.data());
+    for (T_ENTIER_POSITIF i = 0; i < format.nb_rods; ++i) {
+        pieces.texte(format.separateur, format.longueur_separateur, "%s");
+        if (cases.presents[i])
+            pieces.nombre(cases.valeurs[i]);
+    }
+    pieces.texte("\n", 1, "\n");
+}
+
+// Pieces into memory that has room for the whole row.
+struct S_ECRITURE_DIRECTE {
+    char* place;
+    void texte(const char* texte, size_t longueur, const char*)
+    {
+        if (longueur == 1)
+            *place = *texte;
+        else
+            std::memcpy(place, texte, longueur);
+        place += longueur;
+    }
+    void nombre(int32_t valeur) { place = std::to_chars(place, place + TAILLE_NOMBRE, valeur).ptr; }
+};
+
+// Pieces through the output one by one: near the end of its buffer, and in
+// its replay.
+struct S_ECRITURE_PIECES {
+    S_SORTIE_ROD* sortie;
+    void texte(const char* texte, size_t longueur, const char* format)
+    {
+        ecrit_piece(sortie, texte, longueur, format);
+    }
+    void nombre(int32_t valeur) { ecrit_nombre(sortie, valeur); }
+};
+
+// One row into the output: whole when it surely fits, else piece by piece.
+void ecrit_ligne(S_SORTIE_ROD* sortie, const S_ROD_COMPARE* elt, const S_FORMAT_TABLE& format, S_CASES& cases)
+{
+    const S_LIGNE ligne = ligne_de(elt, format);
+    if (!sortie->recompte && longueur_max(ligne, format) <= TAILLE_SORTIE - sortie->utilises) {
+        S_ECRITURE_DIRECTE directe{sortie->octets + sortie->utilises};
+        pieces_ligne(directe, ligne, format, cases);
+        sortie->utilises = size_t(directe.place - sortie->octets);
+        return;
+    }
+    S_ECRITURE_PIECES pieces{sortie};
+    pieces_ligne(pieces, ligne, format, cases);
+}
+
+// The elements with a row, pre-order: the rest of each list still to walk,
+// the innermost on top, so that nesting costs no stack.
+struct S_PARCOURS_LIGNES {
+    std::vector<const S_ROD_COMPARE*> a_parcourir;
+};
+
+// The next element with a row; null at the end.
+const S_ROD_COMPARE* ligne_suivante(S_PARCOURS_LIGNES* parcours)
+{
+    std::vector<const S_ROD_COMPARE*>& a_parcourir = parcours->a_parcourir;
+    while (!a_parcourir.empty()) {
+        const S_ROD_COMPARE* elt = a_parcourir.back();
+        if (!elt) {
+            a_parcourir.pop_back();
+            continue;
+        }
+        a_parcourir.back() = suivant_elt(elt);
+        switch (elt->type) {
+        case ELT_SCENARIO:
+            a_parcourir.push_back(fin_scenario(elt));
+            a_parcourir.push_back(elts_scenario(elt));
+            a_parcourir.push_back(debut_scenario(elt));
+            return elt;
+        case ELT_PROCEDURE:
+            a_parcourir.push_back(fils_procedure(elt));
+            break;
+        case ELT_WAITTIL:
+            a_parcourir.push_back(fils_waittil(elt));
+            break;
+        default:
+            return elt;
+        }
+    }
+    return nullptr;
+}
+
+// The rest of the walk's rows, in the calling thread.
+void ecrit_lignes(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_FORMAT_TABLE& format, S_CASES& cases)
+{
+    while (const S_ROD_COMPARE* elt = ligne_suivante(parcours))
+        ecrit_ligne(sortie, elt, format, cases);
+}
+
+// A run of rows: cut by the calling thread, formatted by a thread of the
+// team as far as its room goes, written by the calling thread.
+struct S_PART {
+    std::vector<const S_ROD_COMPARE*> lignes;
+    std::unique_ptr<char[]> octets;  // TAILLE_SORTIE bytes
+    std::unique_ptr<uint32_t[]> fins;  // the end of each formatted row in octets
+    size_t nb_formatees = 0;
+    bool prete = false;
+
+    explicit S_PART(size_t lignes_par_part)
+        : octets(new char[TAILLE_SORTIE]), fins(new uint32_t[lignes_par_part])
+    {
+        lignes.reserve(lignes_par_part);
+    }
+};
+
+// Cuts the walk's next rows into the part; false when the walk had none
+// left.
+bool coupe_part(S_PART* part, S_PARCOURS_LIGNES* parcours, size_t lignes_par_part)
+{
+    part->lignes.clear();
+    while (part->lignes.size() < lignes_par_part) {
+        const S_ROD_COMPARE* elt = ligne_suivante(parcours);
+        if (!elt)
+            break;
+        part->lignes.push_back(elt);
+    }
+    return !part->lignes.empty();
+}
+
+// Formats the part's rows into its bytes until one may not fit; the rows
+// after it are left to the calling thread.
+void formate_part(S_PART* part, const S_FORMAT_TABLE& format, S_CASES& cases)
+{
+    char* const octets = part->octets.get();
+    size_t utilises = 0;
+    size_t i = 0;
+    for (; i < part->lignes.size(); ++i) {
+        const S_LIGNE ligne = ligne_de(part->lignes[i], format);
+        if (longueur_max(ligne, format) > TAILLE_SORTIE - utilises)
+            break;
+        S_ECRITURE_DIRECTE directe{octets + utilises};
+        pieces_ligne(directe, ligne, format, cases);
+        utilises = size_t(directe.place - octets);
+        part->fins[i] = uint32_t(utilises);
+    }
+    part->nb_formatees = i;
+}
+
+// Follows the pieces of formatted rows to the first one, from debut on,
+// that the output, with place bytes of room at debut, would not take
+// without emptying its buffer first: ecrit_piece's and ecrit_nombre's
+// rule.
+struct S_RECHERCHE_VIDAGE {
+    size_t position;  // of the next piece in the part's bytes
+    size_t debut;
+    size_t place;
+    bool trouve;
+    size_t vidage;
+
+    void bute(size_t besoin)
+    {
+        if (!trouve && position >= debut && position - debut + besoin > place) {
+            trouve = true;
+            vidage = position;
+        }
+    }
+    void texte(const char*, size_t longueur, const char*)
+    {
+        bute(longueur);
+        position += longueur;
+    }
+    void nombre(int32_t valeur)
+    {
+        char texte[TAILLE_NOMBRE];
+        bute(TAILLE_NOMBRE);
+        position += size_t(std::to_chars(texte, texte + TAILLE_NOMBRE, valeur).ptr - texte);
+    }
+};
+
+// Writes a formatted part into the output as its rows written piece by
+// piece would: the same bytes, and the buffer emptied to standard output
+// at the same places, so that a refused write fails as in one thread.
+void ajoute_part(S_SORTIE_ROD* sortie, const S_PART& part, const S_FORMAT_TABLE& format, S_CASES& cases)
+{
+    const uint32_t* const fins = part.fins.get();
+    const size_t nb = part.nb_formatees;
+    const size_t taille = nb ? fins[nb - 1] : 0;
+    size_t debut = 0;
+    size_t premiere = 0;  // the first row that may not fit
+    while (debut < taille) {
+        const size_t place = TAILLE_SORTIE - sortie->utilises;
+        if (taille - debut + TAILLE_NOMBRE <= place) {
+            ajoute_octets(sortie, part.octets.get() + debut, taille - debut);
+            break;
+        }
+        // A row ending that far before the end of the room fits whole.
+        const size_t sans_risque = place > TAILLE_NOMBRE ? debut + place - TAILLE_NOMBRE : debut;
+        premiere = size_t(std::upper_bound(fins + premiere, fins + nb, sans_risque) - fins);
+        S_RECHERCHE_VIDAGE recherche{premiere ? fins[premiere - 1] : 0, debut, place, false, 0};
+        for (size_t i = premiere; i < nb && !recherche.trouve; ++i) {
+            pieces_ligne(recherche, ligne_de(part.lignes[i], format), format, cases);
+            assert(recherche.trouve || recherche.position == fins[i]);
+        }
+        const size_t fin = recherche.trouve ? recherche.vidage : taille;
+        assert(fin > debut || sortie->utilises);
+        ajoute_octets(sortie, part.octets.get() + debut, fin - debut);
+        if (!recherche.trouve)
+            break;
+        vide_sortie(sortie);
+        debut = fin;
+    }
+    for (size_t i = nb; i < part.lignes.size(); ++i)
+        ecrit_ligne(sortie, part.lignes[i], format, cases);
+}
+
+// The formatting threads and the window of parts they share with the
+// calling thread, which cuts and writes them in order. Its end stops and
+// joins the threads, however the writing ends.
+class C_EQUIPE {
+public:
+    // Takes the part already cut (the caller owns what it points to while
+    // the team lives). Throws std::bad_alloc when the window cannot be had;
+    // starts as many threads as it can, up to nb_fils.
+    C_EQUIPE(std::unique_ptr<S_PART> premiere, size_t lignes_par_part, T_ENTIER_POSITIF nb_fils,
+             const S_FORMAT_TABLE& format)
+        : format_(format)
+    {
+        parts_.push_back(std::move(premiere));
+        while (parts_.size() < PARTS_PAR_FIL * nb_fils)
+            parts_.push_back(std::make_unique<S_PART>(lignes_par_part));
+        cases_.reserve(nb_fils);
+        for (T_ENTIER_POSITIF i = 0; i < nb_fils; ++i)
+            cases_.emplace_back(format.nb_rods);
+        fils_.reserve(nb_fils);
+        // A thread that cannot start leaves its share to the others.
+        for (T_ENTIER_POSITIF i = 0; i < nb_fils; ++i) {
+            try {
+                fils_.emplace_back(&C_EQUIPE::formate, this, &cases_[i]);
+            } catch (const std::system_error&) {
+                break;
+            } catch (const std::bad_alloc&) {
+                break;
+            }
+        }
+    }
+    ~C_EQUIPE()
+    {
+        {
+            const std::lock_guard<std::mutex> verrou(mutex_);
+            arret_ = true;
+        }
+        travail_.notify_all();
+        for (std::thread& fil : fils_)
+            fil.join();
+    }
+    C_EQUIPE(const C_EQUIPE&) = delete;
+    C_EQUIPE& operator=(const C_EQUIPE&) = delete;
+
+    T_ENTIER_POSITIF nb_fils() const { return T_ENTIER_POSITIF(fils_.size()); }
+
+    // Writes the first part and the rest of the walk.
+    void ecrit(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, size_t lignes_par_part, S_CASES& cases)
+    {
+        size_t coupees = 1, ecrites = 0;
+        publie();
+        bool reste = true;
+        for (;;) {
+            while (reste && coupees - ecrites < parts_.size()) {
+                S_PART* part = parts_[coupees % parts_.size()].get();
+                reste = coupe_part(part, parcours, lignes_par_part);
+                if (!reste)
+                    break;
+                ++coupees;
+                publie();
+            }
+            if (ecrites == coupees)
+                return;
+            const S_PART& part = *parts_[ecrites % parts_.size()];
+            {
+                std::unique_lock<std::mutex> verrou(mutex_);
+                pretes_.wait(verrou, [&part] { return part.prete; });
+            }
+            ajoute_part(sortie, part, format_, cases);
+            ++ecrites;
+        }
+    }
+
+private:
+    // Hands the part last cut to the team.
+    void publie()
+    {
+        {
+            const std::lock_guard<std::mutex> verrou(mutex_);
+            parts_[publiees_ % parts_.size()]->prete = false;
+            ++publiees_;
+        }
+        travail_.notify_one();
+    }
+
+    void formate(S_CASES* cases)
+    {
+        std::unique_lock<std::mutex> verrou(mutex_);
+        for (;;) {
+            travail_.wait(verrou, [this] { return arret_ || prises_ < publiees_; });
+            if (arret_)
+                return;
+            S_PART* part = parts_[prises_++ % parts_.size()].get();
+            verrou.unlock();
+            formate_part(part, format_, *cases);
+            verrou.lock();
+            part->prete = true;
+            pretes_.notify_one();
+        }
+    }
+
+    const S_FORMAT_TABLE& format_;
+    std::vector<std::unique_ptr<S_PART>> parts_;
+    std::vector<S_CASES> cases_;
+    std::vector<std::thread> fils_;
+    std::mutex mutex_;
+    std::condition_variable travail_;
+    std::condition_variable pretes_;
+    size_t publiees_ = 0;
+    size_t prises_ = 0;
+    bool arret_ = false;
+};
+
+// Every row of the walk, formatted by up to nb_fils threads beside the
+// calling one. A table of one part, a window that cannot be had or a team
+// without a thread leaves the rows to the calling thread: the output is the
+// same, and one thread needs the least memory.
+void ecrit_en_equipe(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_FORMAT_TABLE& format,
+                     S_CASES& cases, S_PARTAGE_LIGNES partage)
+{
+    std::unique_ptr<S_PART> premiere;
+    std::unique_ptr<C_EQUIPE> equipe;
+    try {
+        premiere = std::make_unique<S_PART>(partage.lignes_par_part);
+    } catch (const std::bad_alloc&) {
+        return ecrit_lignes(sortie, parcours, format, cases);
+    }
+    S_PART* const part = premiere.get();
+    if (coupe_part(part, parcours, partage.lignes_par_part) && part->lignes.size() == partage.lignes_par_part) {
+        try {
+            equipe = std::make_unique<C_EQUIPE>(std::move(premiere), partage.lignes_par_part, partage.nb_fils - 1,
+                                                format);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (equipe && equipe->nb_fils())
+        return equipe->ecrit(sortie, parcours, partage.lignes_par_part, cases);
+    equipe.reset();
+    for (const S_ROD_COMPARE* elt : part->lignes)
+        ecrit_ligne(sortie, elt, format, cases);
+    ecrit_lignes(sortie, parcours, format, cases);
+}
+
+}  // namespace
+
+T_VOID ecrit_table(S_ROD_COMPARE* rapport, const char* separateur, T_ENTIER_POSITIF nb_rods,
+                   S_PARTAGE_LIGNES partage)
+{
+    assert(separateur && partage.nb_fils >= 1 && partage.lignes_par_part >= 1);
+    S_SORTIE_ROD sortie = ouvre_sortie();
+    // The buffer goes however the writing ends.
+    struct S_LIBERE_SORTIE {
+        S_SORTIE_ROD* sortie;
+        ~S_LIBERE_SORTIE() { ferme_sortie_sans_ecrire(sortie); }
+    } libere{&sortie};
+    const S_FORMAT_TABLE format = format_table(separateur, nb_rods);
+    S_CASES cases(nb_rods);
+    try {
+        S_PARCOURS_LIGNES parcours{{rapport}};
+        if (partage.nb_fils > 1)
+            ecrit_en_equipe(&sortie, &parcours, format, cases, partage);
+        else
+            ecrit_lignes(&sortie, &parcours, format, cases);
+        ferme_sortie(&sortie);
+    } catch (const S_ECRITURE_REFUSEE&) {
+        // The rows are written again, only counted, to name the piece on
+        // which a print through the stream's own buffer would have failed.
+        recompte_sortie(&sortie);
+        S_PARCOURS_LIGNES parcours{{rapport}};
+        ecrit_lignes(&sortie, &parcours, format, cases);
+        erreur_printf("");
+    }
+}
+
+T_VOID affiche_rapport(S_ROD_COMPARE* rapport, const char* separateur, T_ENTIER_POSITIF nb_rods,
+                       T_ENTIER_POSITIF nb_fils)
+{
+    assert(separateur);
+    const S_FORMAT_TABLE format = format_table(separateur, nb_rods);
+    const size_t ligne_supposee = format.longueurs_mots_cles[ELT_SCENARIO] + format.longueur_separateur +
+                                  LABEL_SUPPOSE + format.longueur_cases;
+    ecrit_table(rapport, separateur, nb_rods, {nb_fils, std::max<size_t>(1, TAILLE_PART_VISEE / ligne_supposee)});
+}
