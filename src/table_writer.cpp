@@ -4,6 +4,7 @@
 #include "output_buffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <charconv>
 #include <condition_variable>
@@ -28,6 +29,12 @@ constexpr size_t TAILLE_PART_VISEE = 256 << 10;
 constexpr size_t LABEL_SUPPOSE = 32;
 // Parts cut ahead of the one being written, per formatting thread.
 constexpr size_t PARTS_PAR_FIL = 4;
+// Rows a part has room for, per row it is cut for.
+constexpr size_t LIGNES_PAR_ESTIMEE = 4;
+// The depth of the lists whose containers first go whole into the parts,
+// and the rows each is supposed to have until parts have been written.
+constexpr size_t PROFONDEUR_SOUS_ARBRES = 2;
+constexpr size_t LIGNES_PAR_SOUS_ARBRE = 32;
 
 // What every row of one table shares.
 struct S_FORMAT_TABLE {
@@ -54,11 +61,28 @@ S_FORMAT_TABLE format_table(const char* separateur, T_ENTIER_POSITIF nb_rods)
     return format;
 }
 
-// The cells of one row, read at once; one per formatting thread.
+// Bytes kept apart so that what two threads write is never on one cache
+// line.
+constexpr size_t LIGNE_DE_CACHE = 64;
+
+// The cells of one row, read at once; one per formatting thread, with a
+// margin on both sides of each array.
 struct S_CASES {
-    std::vector<uint8_t> presents;
-    std::vector<int32_t> valeurs;
-    explicit S_CASES(T_ENTIER_POSITIF nb_rods) : presents(nb_rods), valeurs(nb_rods) {}
+    std::vector<uint8_t> tampon_presents;
+    std::vector<int32_t> tampon_valeurs;
+    uint8_t* presents;
+    int32_t* valeurs;
+    explicit S_CASES(T_ENTIER_POSITIF nb_rods)
+        : tampon_presents(nb_rods + 2 * LIGNE_DE_CACHE),
+          tampon_valeurs(nb_rods + 2 * LIGNE_DE_CACHE / sizeof(int32_t)),
+          presents(tampon_presents.data() + LIGNE_DE_CACHE),
+          valeurs(tampon_valeurs.data() + LIGNE_DE_CACHE / sizeof(int32_t))
+    {
+    }
+    // A move keeps the arrays where they are.
+    S_CASES(S_CASES&&) = default;
+    S_CASES(const S_CASES&) = delete;
+    S_CASES& operator=(const S_CASES&) = delete;
 };
 
 // An element with a row: its keyword (null: the row of an invalid kind)
@@ -102,7 +126,7 @@ void pieces_ligne(T_PIECES& pieces, const S_LIGNE& ligne, const S_FORMAT_TABLE& 
     pieces.texte(ligne.mot_cle, ligne.longueur_mot_cle, "%s");
     pieces.texte(format.separateur, format.longueur_separateur, "%s%s");
     pieces.texte(ligne.label, ligne.longueur_label, "%s%s");
-    valeurs_elt(ligne.elt, format.nb_rods, cases.presents.data(), cases.valeurs.data());
+    valeurs_elt(ligne.elt, format.nb_rods, cases.presents, cases.valeurs);
     for (T_ENTIER_POSITIF i = 0; i < format.nb_rods; ++i) {
         pieces.texte(format.separateur, format.longueur_separateur, "%s");
         if (cases.presents[i])
@@ -156,8 +180,43 @@ struct S_PARCOURS_LIGNES {
     std::vector<const S_ROD_COMPARE*> a_parcourir;
 };
 
-// The next element with a row; null at the end.
-const S_ROD_COMPARE* ligne_suivante(S_PARCOURS_LIGNES* parcours)
+// An element of the walk and, when sous_arbre, everything below it.
+struct S_ENTREE {
+    const S_ROD_COMPARE* elt;
+    bool sous_arbre;
+};
+
+bool est_conteneur(const S_ROD_COMPARE* elt)
+{
+    return elt->type == ELT_SCENARIO || elt->type == ELT_PROCEDURE || elt->type == ELT_WAITTIL;
+}
+
+// Enters the element: its lists go on top of the walk. The element when it
+// has a row, else null.
+const S_ROD_COMPARE* entre(S_PARCOURS_LIGNES* parcours, const S_ROD_COMPARE* elt)
+{
+    std::vector<const S_ROD_COMPARE*>& a_parcourir = parcours->a_parcourir;
+    switch (elt->type) {
+    case ELT_SCENARIO:
+        a_parcourir.push_back(fin_scenario(elt));
+        a_parcourir.push_back(elts_scenario(elt));
+        a_parcourir.push_back(debut_scenario(elt));
+        return elt;
+    case ELT_PROCEDURE:
+        a_parcourir.push_back(fils_procedure(elt));
+        return nullptr;
+    case ELT_WAITTIL:
+        a_parcourir.push_back(fils_waittil(elt));
+        return nullptr;
+    default:
+        return elt;
+    }
+}
+
+// The next entry of the walk: a container in a list at least profondeur
+// deep (the outermost list is 1 deep) comes whole, everything else row by
+// row. False at the end.
+bool entree_suivante(S_PARCOURS_LIGNES* parcours, size_t profondeur, S_ENTREE* entree)
 {
     std::vector<const S_ROD_COMPARE*>& a_parcourir = parcours->a_parcourir;
     while (!a_parcourir.empty()) {
@@ -167,23 +226,37 @@ const S_ROD_COMPARE* ligne_suivante(S_PARCOURS_LIGNES* parcours)
             continue;
         }
         a_parcourir.back() = suivant_elt(elt);
-        switch (elt->type) {
-        case ELT_SCENARIO:
-            a_parcourir.push_back(fin_scenario(elt));
-            a_parcourir.push_back(elts_scenario(elt));
-            a_parcourir.push_back(debut_scenario(elt));
-            return elt;
-        case ELT_PROCEDURE:
-            a_parcourir.push_back(fils_procedure(elt));
-            break;
-        case ELT_WAITTIL:
-            a_parcourir.push_back(fils_waittil(elt));
-            break;
-        default:
-            return elt;
+        if (a_parcourir.size() >= profondeur && est_conteneur(elt)) {
+            *entree = {elt, true};
+            return true;
+        }
+        if (const S_ROD_COMPARE* ligne = entre(parcours, elt)) {
+            *entree = {ligne, false};
+            return true;
         }
     }
-    return nullptr;
+    return false;
+}
+
+// The next element with a row; null at the end.
+const S_ROD_COMPARE* ligne_suivante(S_PARCOURS_LIGNES* parcours)
+{
+    S_ENTREE entree;
+    return entree_suivante(parcours, SIZE_MAX, &entree) ? entree.elt : nullptr;
+}
+
+// Hands the rows of the element and of everything below it, pre-order, to
+// ligne(elt) until it answers false; the walk's stack (the caller's) is
+// emptied first. False when stopped.
+template <class T_LIGNE>
+bool pour_lignes_sous_arbre(S_PARCOURS_LIGNES* parcours, const S_ROD_COMPARE* racine, T_LIGNE&& ligne)
+{
+    parcours->a_parcourir.clear();
+    const S_ROD_COMPARE* elt = entre(parcours, racine);
+    for (elt = elt ? elt : ligne_suivante(parcours); elt; elt = ligne_suivante(parcours))
+        if (!ligne(elt))
+            return false;
+    return true;
 }
 
 // The rest of the walk's rows, in the calling thread.
@@ -193,53 +266,120 @@ void ecrit_lignes(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_FOR
         ecrit_ligne(sortie, elt, format, cases);
 }
 
-// A run of rows: cut by the calling thread, formatted by a thread of the
-// team as far as its room goes, written by the calling thread.
+// The rows of entries, the first of them from its row a_sauter on, in the
+// calling thread; reprise is a walk of its own for the subtrees.
+void ecrit_entrees(S_SORTIE_ROD* sortie, const S_ENTREE* entrees, size_t nb, size_t a_sauter,
+                   S_PARCOURS_LIGNES* reprise, const S_FORMAT_TABLE& format, S_CASES& cases)
+{
+    for (size_t i = 0; i < nb; ++i, a_sauter = 0) {
+        if (!entrees[i].sous_arbre) {
+            ecrit_ligne(sortie, entrees[i].elt, format, cases);
+            continue;
+        }
+        pour_lignes_sous_arbre(reprise, entrees[i].elt, [&](const S_ROD_COMPARE* elt) {
+            if (a_sauter)
+                --a_sauter;
+            else
+                ecrit_ligne(sortie, elt, format, cases);
+            return true;
+        });
+    }
+}
+
+// A run of entries: cut by the calling thread, formatted by a thread of
+// the team as far as its room goes, written by the calling thread.
 struct S_PART {
-    std::vector<const S_ROD_COMPARE*> lignes;
+    std::vector<S_ENTREE> entrees;
+    size_t nb_sous_arbres = 0;
+    // Formatted: the element and the end in octets of each row.
     std::unique_ptr<char[]> octets;  // TAILLE_SORTIE bytes
-    std::unique_ptr<uint32_t[]> fins;  // the end of each formatted row in octets
+    std::unique_ptr<const S_ROD_COMPARE*[]> lignes;
+    std::unique_ptr<uint32_t[]> fins;
+    size_t capacite_lignes;
     size_t nb_formatees = 0;
-    bool prete = false;
+    // Where formatting stopped: the entry and its rows formatted; the
+    // rest is left to the calling thread.
+    size_t entree_arret = 0;
+    size_t lignes_arret = 0;
+    size_t lignes_sous_arbres = 0;  // formatted from whole subtrees
+    std::atomic<bool> prete{false};
 
     explicit S_PART(size_t lignes_par_part)
-        : octets(new char[TAILLE_SORTIE]), fins(new uint32_t[lignes_par_part])
+        : octets(new char[TAILLE_SORTIE]),
+          lignes(new const S_ROD_COMPARE*[LIGNES_PAR_ESTIMEE * lignes_par_part]),
+          fins(new uint32_t[LIGNES_PAR_ESTIMEE * lignes_par_part]),
+          capacite_lignes(LIGNES_PAR_ESTIMEE * lignes_par_part)
     {
-        lignes.reserve(lignes_par_part);
+        entrees.reserve(lignes_par_part);
     }
 };
 
-// Cuts the walk's next rows into the part; false when the walk had none
-// left.
-bool coupe_part(S_PART* part, S_PARCOURS_LIGNES* parcours, size_t lignes_par_part)
+// Cuts the walk's next entries into the part, about lignes_par_part rows
+// counting lignes_par_sous_arbre for a whole subtree; false when the walk
+// had none left.
+bool coupe_part(S_PART* part, S_PARCOURS_LIGNES* parcours, size_t lignes_par_part, size_t profondeur,
+                size_t lignes_par_sous_arbre)
 {
-    part->lignes.clear();
-    while (part->lignes.size() < lignes_par_part) {
-        const S_ROD_COMPARE* elt = ligne_suivante(parcours);
-        if (!elt)
+    part->entrees.clear();
+    part->nb_sous_arbres = 0;
+    for (size_t estimees = 0; estimees < lignes_par_part;) {
+        S_ENTREE entree;
+        if (!entree_suivante(parcours, profondeur, &entree))
             break;
-        part->lignes.push_back(elt);
+        part->entrees.push_back(entree);
+        part->nb_sous_arbres += entree.sous_arbre;
+        estimees += entree.sous_arbre ? lignes_par_sous_arbre : 1;
     }
-    return !part->lignes.empty();
+    return !part->entrees.empty();
 }
 
 // Formats the part's rows into its bytes until one may not fit; the rows
-// after it are left to the calling thread.
-void formate_part(S_PART* part, const S_FORMAT_TABLE& format, S_CASES& cases)
+// from there on are left to the calling thread. parcours is the thread's
+// own walk of subtrees.
+void formate_part(S_PART* part, S_PARCOURS_LIGNES* parcours, const S_FORMAT_TABLE& format, S_CASES& cases)
 {
     char* const octets = part->octets.get();
     size_t utilises = 0;
-    size_t i = 0;
-    for (; i < part->lignes.size(); ++i) {
-        const S_LIGNE ligne = ligne_de(part->lignes[i], format);
-        if (longueur_max(ligne, format) > TAILLE_SORTIE - utilises)
-            break;
+    size_t nb = 0;
+    auto place = [&](const S_ROD_COMPARE* elt) {
+        const S_LIGNE ligne = ligne_de(elt, format);
+        if (nb == part->capacite_lignes || longueur_max(ligne, format) > TAILLE_SORTIE - utilises)
+            return false;
         S_ECRITURE_DIRECTE directe{octets + utilises};
         pieces_ligne(directe, ligne, format, cases);
         utilises = size_t(directe.place - octets);
-        part->fins[i] = uint32_t(utilises);
+        part->lignes[nb] = elt;
+        part->fins[nb++] = uint32_t(utilises);
+        return true;
+    };
+    part->lignes_sous_arbres = 0;
+    size_t i = 0, faites = 0;
+    for (; i < part->entrees.size(); ++i) {
+        const S_ENTREE& entree = part->entrees[i];
+        faites = 0;
+        if (!entree.sous_arbre) {
+            if (!place(entree.elt))
+                break;
+            continue;
+        }
+        // A walk whose stack cannot grow stops there, as a full part does.
+        try {
+            const bool complete = pour_lignes_sous_arbre(parcours, entree.elt, [&](const S_ROD_COMPARE* elt) {
+                if (!place(elt))
+                    return false;
+                ++faites;
+                return true;
+            });
+            if (!complete)
+                break;
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+        part->lignes_sous_arbres += faites;
     }
-    part->nb_formatees = i;
+    part->nb_formatees = nb;
+    part->entree_arret = i;
+    part->lignes_arret = i < part->entrees.size() ? faites : 0;
 }
 
 // Follows the pieces of formatted rows to the first one, from debut on,
@@ -276,7 +416,7 @@ struct S_RECHERCHE_VIDAGE {
 // Writes a formatted part into the output as its rows written piece by
 // piece would: the same bytes, and the buffer emptied to standard output
 // at the same places, so that a refused write fails as in one thread.
-void ajoute_part(S_SORTIE_ROD* sortie, const S_PART& part, const S_FORMAT_TABLE& format, S_CASES& cases)
+void ajoute_formatees(S_SORTIE_ROD* sortie, const S_PART& part, const S_FORMAT_TABLE& format, S_CASES& cases)
 {
     const uint32_t* const fins = part.fins.get();
     const size_t nb = part.nb_formatees;
@@ -305,33 +445,42 @@ void ajoute_part(S_SORTIE_ROD* sortie, const S_PART& part, const S_FORMAT_TABLE&
         vide_sortie(sortie);
         debut = fin;
     }
-    for (size_t i = nb; i < part.lignes.size(); ++i)
-        ecrit_ligne(sortie, part.lignes[i], format, cases);
 }
+
+// What a formatting thread has of its own, on cache lines of its own.
+struct alignas(LIGNE_DE_CACHE) S_OUTILS_FIL {
+    S_CASES cases;
+    S_PARCOURS_LIGNES parcours;
+    explicit S_OUTILS_FIL(T_ENTIER_POSITIF nb_rods) : cases(nb_rods) { parcours.a_parcourir.reserve(64); }
+};
 
 // The formatting threads and the window of parts they share with the
 // calling thread, which cuts and writes them in order. Its end stops and
 // joins the threads, however the writing ends.
 class C_EQUIPE {
 public:
-    // Takes the part already cut (the caller owns what it points to while
-    // the team lives). Throws std::bad_alloc when the window cannot be had;
-    // starts as many threads as it can, up to nb_fils.
-    C_EQUIPE(std::unique_ptr<S_PART> premiere, size_t lignes_par_part, T_ENTIER_POSITIF nb_fils,
-             const S_FORMAT_TABLE& format)
+    // Borrows the part already cut, which the caller owns. Throws
+    // std::bad_alloc when the window cannot be had; starts as many threads
+    // as it can, up to nb_fils.
+    C_EQUIPE(S_PART* premiere, size_t lignes_par_part, T_ENTIER_POSITIF nb_fils, const S_FORMAT_TABLE& format)
         : format_(format)
     {
-        parts_.push_back(std::move(premiere));
-        while (parts_.size() < PARTS_PAR_FIL * nb_fils)
-            parts_.push_back(std::make_unique<S_PART>(lignes_par_part));
-        cases_.reserve(nb_fils);
+        const size_t nb_parts = PARTS_PAR_FIL * nb_fils;
+        parts_.reserve(nb_parts);
+        autres_parts_.reserve(nb_parts - 1);
+        parts_.push_back(premiere);
+        while (parts_.size() < nb_parts) {
+            autres_parts_.push_back(std::make_unique<S_PART>(lignes_par_part));
+            parts_.push_back(autres_parts_.back().get());
+        }
+        outils_.reserve(nb_fils);
         for (T_ENTIER_POSITIF i = 0; i < nb_fils; ++i)
-            cases_.emplace_back(format.nb_rods);
+            outils_.emplace_back(format.nb_rods);
         fils_.reserve(nb_fils);
         // A thread that cannot start leaves its share to the others.
         for (T_ENTIER_POSITIF i = 0; i < nb_fils; ++i) {
             try {
-                fils_.emplace_back(&C_EQUIPE::formate, this, &cases_[i]);
+                fils_.emplace_back(&C_EQUIPE::formate, this, &outils_[i]);
             } catch (const std::system_error&) {
                 break;
             } catch (const std::bad_alloc&) {
@@ -354,71 +503,115 @@ public:
 
     T_ENTIER_POSITIF nb_fils() const { return T_ENTIER_POSITIF(fils_.size()); }
 
-    // Writes the first part and the rest of the walk.
+    // Writes the first part and the rest of the walk. Subtrees deeper than
+    // profondeur go whole into the parts; a subtree that does not fit in
+    // one makes the cut go one list deeper.
     void ecrit(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, size_t lignes_par_part, S_CASES& cases)
     {
         size_t coupees = 1, ecrites = 0;
-        publie();
+        publie(coupees);
+        size_t profondeur = PROFONDEUR_SOUS_ARBRES;
+        size_t lignes_sous_arbres = 0, sous_arbres = 0;  // of the parts written
+        S_PARCOURS_LIGNES reprise;
         bool reste = true;
         for (;;) {
-            while (reste && coupees - ecrites < parts_.size()) {
-                S_PART* part = parts_[coupees % parts_.size()].get();
-                reste = coupe_part(part, parcours, lignes_par_part);
-                if (!reste)
-                    break;
-                ++coupees;
-                publie();
+            // Refilled by halves, each handed over at once: waking threads
+            // part by part would cost the calling thread its processor.
+            if (reste && coupees - ecrites <= parts_.size() / 2) {
+                while (reste && coupees - ecrites < parts_.size()) {
+                    const size_t estimation =
+                        sous_arbres ? std::max<size_t>(1, lignes_sous_arbres / sous_arbres) : LIGNES_PAR_SOUS_ARBRE;
+                    reste = coupe_part(parts_[coupees % parts_.size()], parcours, lignes_par_part, profondeur,
+                                       estimation);
+                    coupees += reste;
+                }
+                publie(coupees);
             }
             if (ecrites == coupees)
                 return;
             const S_PART& part = *parts_[ecrites % parts_.size()];
-            {
-                std::unique_lock<std::mutex> verrou(mutex_);
-                pretes_.wait(verrou, [&part] { return part.prete; });
-            }
-            ajoute_part(sortie, part, format_, cases);
+            attends(part);
+            ajoute_formatees(sortie, part, format_, cases);
+            const size_t arret = part.entree_arret;
+            ecrit_entrees(sortie, part.entrees.data() + arret, part.entrees.size() - arret, part.lignes_arret,
+                          &reprise, format_, cases);
+            if (arret < part.entrees.size() && part.entrees[arret].sous_arbre)
+                ++profondeur;
+            lignes_sous_arbres += part.lignes_sous_arbres;
+            sous_arbres += part.nb_sous_arbres;
             ++ecrites;
         }
     }
 
 private:
-    // Hands the part last cut to the team.
-    void publie()
+    // Hands the parts cut up to coupees to the team. The threads take
+    // parts and tell when one is formatted without the mutex: it is only
+    // for sleeping, so that the calling thread is not held by a thread that
+    // lost its processor while holding it.
+    void publie(size_t coupees)
     {
-        {
-            const std::lock_guard<std::mutex> verrou(mutex_);
-            parts_[publiees_ % parts_.size()]->prete = false;
-            ++publiees_;
-        }
-        travail_.notify_one();
+        for (size_t i = publiees_.load(std::memory_order_relaxed); i < coupees; ++i)
+            parts_[i % parts_.size()]->prete.store(false, std::memory_order_relaxed);
+        publiees_.store(coupees);
+        if (dormeurs_.load())
+            reveille(travail_);
     }
 
-    void formate(S_CASES* cases)
+    // Waits until the part is formatted.
+    void attends(const S_PART& part)
     {
+        if (part.prete.load())
+            return;
         std::unique_lock<std::mutex> verrou(mutex_);
+        appelant_attend_.store(true);
+        pretes_.wait(verrou, [&part] { return part.prete.load(); });
+        appelant_attend_.store(false);
+    }
+
+    // Wakes the threads that sleep on the condition: taking the mutex
+    // between the change and the wake-up lets none miss it.
+    void reveille(std::condition_variable& condition)
+    {
+        { const std::lock_guard<std::mutex> verrou(mutex_); }
+        condition.notify_all();
+    }
+
+    void formate(S_OUTILS_FIL* outils)
+    {
         for (;;) {
-            travail_.wait(verrou, [this] { return arret_ || prises_ < publiees_; });
+            size_t prise = prises_.load();
+            if (prise < publiees_.load()) {
+                if (!prises_.compare_exchange_weak(prise, prise + 1))
+                    continue;
+                S_PART* part = parts_[prise % parts_.size()];
+                formate_part(part, &outils->parcours, format_, outils->cases);
+                part->prete.store(true);
+                if (appelant_attend_.load())
+                    reveille(pretes_);
+                continue;
+            }
+            std::unique_lock<std::mutex> verrou(mutex_);
+            ++dormeurs_;
+            travail_.wait(verrou, [this] { return arret_ || prises_.load() < publiees_.load(); });
+            --dormeurs_;
             if (arret_)
                 return;
-            S_PART* part = parts_[prises_++ % parts_.size()].get();
-            verrou.unlock();
-            formate_part(part, format_, *cases);
-            verrou.lock();
-            part->prete = true;
-            pretes_.notify_one();
         }
     }
 
     const S_FORMAT_TABLE& format_;
-    std::vector<std::unique_ptr<S_PART>> parts_;
-    std::vector<S_CASES> cases_;
+    std::vector<S_PART*> parts_;  // the window, in the order of the ring
+    std::vector<std::unique_ptr<S_PART>> autres_parts_;
+    std::vector<S_OUTILS_FIL> outils_;
     std::vector<std::thread> fils_;
     std::mutex mutex_;
     std::condition_variable travail_;
     std::condition_variable pretes_;
-    size_t publiees_ = 0;
-    size_t prises_ = 0;
-    bool arret_ = false;
+    std::atomic<size_t> publiees_{0};
+    std::atomic<size_t> prises_{0};
+    std::atomic<size_t> dormeurs_{0};
+    std::atomic<bool> appelant_attend_{false};
+    bool arret_ = false;  // under the mutex
 };
 
 // Every row of the walk, formatted by up to nb_fils threads beside the
@@ -429,25 +622,26 @@ void ecrit_en_equipe(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_
                      S_CASES& cases, S_PARTAGE_LIGNES partage)
 {
     std::unique_ptr<S_PART> premiere;
-    std::unique_ptr<C_EQUIPE> equipe;
     try {
         premiere = std::make_unique<S_PART>(partage.lignes_par_part);
     } catch (const std::bad_alloc&) {
         return ecrit_lignes(sortie, parcours, format, cases);
     }
+    // The first part row by row: whether there is more than one.
     S_PART* const part = premiere.get();
-    if (coupe_part(part, parcours, partage.lignes_par_part) && part->lignes.size() == partage.lignes_par_part) {
+    std::unique_ptr<C_EQUIPE> equipe;
+    if (coupe_part(part, parcours, partage.lignes_par_part, SIZE_MAX, 1) &&
+        part->entrees.size() == partage.lignes_par_part) {
         try {
-            equipe = std::make_unique<C_EQUIPE>(std::move(premiere), partage.lignes_par_part, partage.nb_fils - 1,
-                                                format);
+            equipe = std::make_unique<C_EQUIPE>(part, partage.lignes_par_part, partage.nb_fils - 1, format);
         } catch (const std::bad_alloc&) {
         }
     }
     if (equipe && equipe->nb_fils())
         return equipe->ecrit(sortie, parcours, partage.lignes_par_part, cases);
     equipe.reset();
-    for (const S_ROD_COMPARE* elt : part->lignes)
-        ecrit_ligne(sortie, elt, format, cases);
+    S_PARCOURS_LIGNES sans_sous_arbre;
+    ecrit_entrees(sortie, part->entrees.data(), part->entrees.size(), 0, &sans_sous_arbre, format, cases);
     ecrit_lignes(sortie, parcours, format, cases);
 }
 
