@@ -24,6 +24,9 @@ namespace {
 
 const std::string MANQUANT = "/nonexistent/missing.rod";
 
+// The table written by the calling thread alone, and by teams of threads.
+const char* const FILS_DE_L_ECRITURE[] = {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=3", "ZIROZEV_THREADS=8"};
+
 // The shipped catalogues: every fatal message has its French text.
 const std::string INSTALLATION_LIVREE = "VORPEXDIR=" ZIROZEV_INSTALLATION;
 
@@ -351,17 +354,94 @@ TEST(Defaillances, FormatDeLaPieceQuiEchoue)
         {&avec_titre, 9, "TYPE%sLABEL"}, {&avec_titre, 10, "%s%s"}, {&avec_titre, titre - 1, "\n"},
         {&avec_titre, titre, "%s"},
     };
-    for (const Cas& cas : table) {
-        std::vector<std::string> environnement = {INSTALLATION, "LANG=C",
-                                                  "DEFAILLANCE_TAMPON_SORTIE=" + std::to_string(BANDEAU.size() + cas.place)};
-        environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
-        Conditions pleine;
-        pleine.sortie_vers = "/dev/full";
-        const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, *cas.arguments, environnement, pleine);
-        const std::string nom = (cas.arguments == &avec_titre ? "title, " : "") + std::to_string(cas.place) + " bytes";
-        EXPECT_EQ(r.erreurs, message_fatal(false, "printf", cas.format)) << nom;
-        EXPECT_EQ(r.statut, 7) << nom;
+    for (const Cas& cas : table)
+        for (const char* fils : FILS_DE_L_ECRITURE) {
+            std::vector<std::string> environnement = {
+                INSTALLATION, "LANG=C", fils, "DEFAILLANCE_TAMPON_SORTIE=" + std::to_string(BANDEAU.size() + cas.place)};
+            environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
+            Conditions pleine;
+            pleine.sortie_vers = "/dev/full";
+            const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, *cas.arguments, environnement, pleine);
+            const std::string nom = std::string(fils) + ", " + (cas.arguments == &avec_titre ? "title, " : "") +
+                                    std::to_string(cas.place) + " bytes";
+            EXPECT_EQ(r.erreurs, message_fatal(false, "printf", cas.format)) << nom;
+            EXPECT_EQ(r.statut, 7) << nom;
+        }
+}
+
+// Two report files whose table has some 150000 rows, 3.5 MB: written by a
+// team of threads when there are several.
+std::vector<std::string> grande_campagne()
+{
+    std::string premier = "VEX_\nDS\n", second = "VEX_\nDS\n";
+    for (int i = 0; i < 150000; ++i) {
+        const std::string debut = "SN \"s" + std::to_string(i % 97) + "\" \"x\" \"0\" \"";
+        premier += debut + std::to_string(i % 5 ? i * 13 : -i) + "\"\n";
+        if (i % 3)
+            second += debut + std::to_string(i % 1000) + "\"\n";
     }
+    return {fichier_temporaire(premier + "FS \"S\" \"7\"\n"), fichier_temporaire(second + "FS \"S\" \"8\"\n")};
+}
+
+TEST(Defaillances, PieceQuiEchoueAuMilieuDUneGrandeTable)
+{
+    // Standard output full, its buffer larger than the writer's: the
+    // writer's first writes go into it, the one that does not fit fails, and
+    // the piece named lies some 2.5 MB into the table, the place depending
+    // on where the writer emptied its buffer. Byte by byte, the case walks
+    // over every kind of piece; several threads name the same as one.
+    const std::vector<std::string> fichiers = grande_campagne();
+    std::set<std::string> vus;
+    for (size_t place = (3 << 19); place < (3 << 19) + 24; ++place) {
+        std::string erreurs_d_un_fil;
+        for (const char* fils : FILS_DE_L_ECRITURE) {
+            std::vector<std::string> environnement = {
+                INSTALLATION, "LANG=C", fils, "DEFAILLANCE_TAMPON_SORTIE=" + std::to_string(BANDEAU.size() + place)};
+            environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
+            Conditions pleine;
+            pleine.sortie_vers = "/dev/full";
+            const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, fichiers, environnement, pleine);
+            const std::string nom = std::string(fils) + ", " + std::to_string(place) + " bytes";
+            EXPECT_EQ(r.statut, 7) << nom;
+            if (erreurs_d_un_fil.empty())
+                erreurs_d_un_fil = r.erreurs;
+            EXPECT_EQ(r.erreurs, erreurs_d_un_fil) << nom;
+            vus.insert(r.erreurs);
+        }
+    }
+    for (const char* format : {"%s", "%s%s", "%d", "\n"})
+        EXPECT_EQ(vus.count(message_fatal(false, "printf", format)), 1u) << format;
+}
+
+TEST(Defaillances, EcrituresRefuseesDUneGrandeTable)
+{
+    // The n-th write to standard output refused, or every one from it on:
+    // what reached the file, the message and the status do not depend on
+    // the number of threads.
+    const std::vector<std::string> fichiers = grande_campagne();
+    int refusees = 0;  // the writes that the table takes, as far as one is refused
+    for (bool refus = true; refus; ++refusees) {
+        refus = false;
+        for (const char* suite : {"", "+"}) {
+            const std::string regle = "DEFAILLANCE_SORTIE=" + std::to_string(refusees + 1) + suite;
+            std::vector<ResultatProgramme> resultats;
+            for (const char* fils : FILS_DE_L_ECRITURE) {
+                std::vector<std::string> environnement = {INSTALLATION, "LANG=C", fils, regle};
+                environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
+                resultats.push_back(lance_programme(ZIROZEV_PROGRAM, fichiers, environnement));
+            }
+            for (size_t i = 1; i < resultats.size(); ++i) {
+                const std::string nom = regle + ", " + FILS_DE_L_ECRITURE[i];
+                EXPECT_EQ(resultats[i].statut, resultats[0].statut) << nom;
+                EXPECT_TRUE(resultats[i].sortie == resultats[0].sortie)
+                    << nom << ": " << resultats[i].sortie.size() << " bytes, not " << resultats[0].sortie.size();
+                EXPECT_EQ(resultats[i].erreurs, resultats[0].erreurs) << nom;
+            }
+            refus = refus || resultats[0].statut == 7;
+        }
+    }
+    // The banner, and the table in several writes.
+    EXPECT_GT(refusees, 4);
 }
 
 TEST(Defaillances, MessageSourceFauteDeMemoire)
