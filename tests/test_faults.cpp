@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -411,6 +412,60 @@ TEST(Defaillances, PieceQuiEchoueAuMilieuDUneGrandeTable)
     }
     for (const char* format : {"%s", "%s%s", "%d", "\n"})
         EXPECT_EQ(vus.count(message_fatal(false, "printf", format)), 1u) << format;
+}
+
+TEST(Defaillances, EspaceDAdressageBorne)
+{
+    // Under address-space limits that leave the team of threads, or some of
+    // its threads or of its parts, without memory, a table that one thread
+    // writes comes out the same: the writer falls back to fewer threads.
+    // Reading the files may itself need more with several threads: the
+    // title row tells that it was done.
+#if defined(ZIROZEV_SANITIZE) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer runtimes reserve more address space than the limits leave";
+#endif
+    std::vector<std::string> arguments = grande_campagne();
+    arguments.insert(arguments.begin(), "-TITLE");
+    struct Essai {
+        unsigned long mio;
+        const char* fils;
+        ResultatProgramme resultat;
+    };
+    std::vector<Essai> essais;
+    for (unsigned long mio = 72; mio <= 240; mio += 8)
+        for (const char* fils : FILS_DE_L_ECRITURE)
+            essais.push_back({mio, fils, {}});
+    std::atomic<size_t> suivant{0};
+    std::vector<std::thread> travailleurs;
+    for (int i = 0; i < 4; ++i)
+        travailleurs.emplace_back([&] {
+            for (size_t j; (j = suivant++) < essais.size();) {
+                Conditions bornee;
+                bornee.limite_memoire = essais[j].mio << 20;
+                essais[j].resultat =
+                    lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, "LANG=C", essais[j].fils}, bornee);
+            }
+        });
+    for (std::thread& t : travailleurs)
+        t.join();
+    int atteintes = 0;  // runs of a team that reached the table
+    for (size_t j = 0; j < essais.size(); j += std::size(FILS_DE_L_ECRITURE)) {
+        const ResultatProgramme& un = essais[j].resultat;
+        if (un.statut != 0)
+            continue;
+        for (size_t i = 1; i < std::size(FILS_DE_L_ECRITURE); ++i) {
+            const Essai& essai = essais[j + i];
+            const ResultatProgramme& r = essai.resultat;
+            if (r.sortie.find("\nTYPE\tLABEL\t") == std::string::npos)
+                continue;
+            ++atteintes;
+            const std::string nom = std::to_string(essai.mio) + " MiB, " + essai.fils;
+            EXPECT_TRUE(r.sortie == un.sortie) << nom << ": " << r.sortie.size() << " bytes, not " << un.sortie.size();
+            EXPECT_EQ(r.erreurs, un.erreurs) << nom;
+            EXPECT_EQ(r.statut, un.statut) << nom;
+        }
+    }
+    EXPECT_GT(atteintes, 3);
 }
 
 TEST(Defaillances, EcrituresRefuseesDUneGrandeTable)
