@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -146,7 +145,7 @@ struct S_ECRITURE_DIRECTE {
             std::memcpy(place, texte, longueur);
         place += longueur;
     }
-    void nombre(int32_t valeur) { place = std::to_chars(place, place + TAILLE_NOMBRE, valeur).ptr; }
+    void nombre(int32_t valeur) { place = decimal(place, valeur); }
 };
 
 // Pieces through the output one by one: near the end of its buffer, and in
@@ -409,7 +408,7 @@ struct S_RECHERCHE_VIDAGE {
     {
         char texte[TAILLE_NOMBRE];
         bute(TAILLE_NOMBRE);
-        position += size_t(std::to_chars(texte, texte + TAILLE_NOMBRE, valeur).ptr - texte);
+        position += size_t(decimal(texte, valeur) - texte);
     }
 };
 

@@ -54,6 +54,21 @@ TEST(Ecriture, NombresEnDecimal)
     EXPECT_EQ(lignes(liste({a.message("m", 1)}), ",", 3), "MESSAGE,m,1,,\n");
 }
 
+TEST(Ecriture, ChiffresAuxBornes)
+{
+    // Every count of digits, at both its ends, with and without a sign.
+    std::vector<int32_t> nombres = {INT32_MIN, INT32_MIN + 1, INT32_MAX, 0};
+    for (int64_t puissance = 1; puissance <= 1000000000; puissance *= 10)
+        for (int64_t nombre : {puissance - 1, puissance, puissance + 1})
+            for (int64_t signe : {1, -1})
+                nombres.push_back(int32_t(signe * nombre));
+    for (const int32_t nombre : nombres) {
+        char texte[TAILLE_NOMBRE];
+        const char* fin = decimal(texte, nombre);
+        EXPECT_EQ(std::string(texte, size_t(fin - texte)), std::to_string(nombre));
+    }
+}
+
 TEST(Ecriture, GenresEtParcoursEnProfondeur)
 {
     Arbre a;
