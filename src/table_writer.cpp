@@ -224,7 +224,10 @@ bool entree_suivante(S_PARCOURS_LIGNES* parcours, size_t profondeur, S_ENTREE* e
             a_parcourir.pop_back();
             continue;
         }
-        a_parcourir.back() = suivant_elt(elt);
+        // The next element of the list is fetched while this one is used.
+        const S_ROD_COMPARE* suivant = suivant_elt(elt);
+        __builtin_prefetch(suivant);
+        a_parcourir.back() = suivant;
         if (a_parcourir.size() >= profondeur && est_conteneur(elt)) {
             *entree = {elt, true};
             return true;
