@@ -268,8 +268,8 @@ void ecrit_lignes(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_FOR
         ecrit_ligne(sortie, elt, format, cases);
 }
 
-// The rows of entries, the first of them from its row a_sauter on, in the
-// calling thread; reprise is a walk of its own for the subtrees.
+// The rows of entries (borrowed), the first of them from its row a_sauter
+// on, in the calling thread; reprise is a walk of its own for the subtrees.
 void ecrit_entrees(S_SORTIE_ROD* sortie, const S_ENTREE* entrees, size_t nb, size_t a_sauter,
                    S_PARCOURS_LIGNES* reprise, const S_FORMAT_TABLE& format, S_CASES& cases)
 {
@@ -336,8 +336,9 @@ bool coupe_part(S_PART* part, S_PARCOURS_LIGNES* parcours, size_t lignes_par_par
 }
 
 // Formats the part's rows into its bytes until one may not fit; the rows
-// from there on are left to the calling thread. parcours is the thread's
-// own walk of subtrees.
+// from there on are left to the calling thread. The part is the thread's
+// own until it is marked formatted; parcours is the thread's own walk of
+// subtrees.
 void formate_part(S_PART* part, S_PARCOURS_LIGNES* parcours, const S_FORMAT_TABLE& format, S_CASES& cases)
 {
     char* const octets = part->octets.get();
@@ -415,8 +416,8 @@ struct S_RECHERCHE_VIDAGE {
     }
 };
 
-// Writes a formatted part into the output as its rows written piece by
-// piece would: the same bytes, and the buffer emptied to standard output
+// Writes a formatted part (borrowed) into the output as its rows written
+// piece by piece would: the same bytes, and the buffer emptied to standard output
 // at the same places, so that a refused write fails as in one thread.
 void ajoute_formatees(S_SORTIE_ROD* sortie, const S_PART& part, const S_FORMAT_TABLE& format, S_CASES& cases)
 {

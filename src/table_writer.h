@@ -9,7 +9,8 @@
 #include <cstddef>
 
 // How the rows are shared out: nb_fils threads at most, the calling one
-// included, formatting parts of lignes_par_part rows each.
+// included, formatting parts of about lignes_par_part rows each (both 1 or
+// more).
 struct S_PARTAGE_LIGNES {
     T_ENTIER_POSITIF nb_fils;
     size_t lignes_par_part;

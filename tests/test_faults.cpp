@@ -384,6 +384,31 @@ std::vector<std::string> grande_campagne()
     return {fichier_temporaire(premier + "FS \"S\" \"7\"\n"), fichier_temporaire(second + "FS \"S\" \"8\"\n")};
 }
 
+// A run of the program: its environment, its conditions and, once run, its
+// result.
+struct Lancement {
+    std::vector<std::string> environnement;
+    Conditions conditions;
+    ResultatProgramme resultat;
+};
+
+// Runs every one with the same arguments, four at a time.
+void lance_tous(const std::vector<std::string>& arguments, std::vector<Lancement>* lancements)
+{
+    std::atomic<size_t> suivant{0};
+    std::vector<std::thread> travailleurs;
+    for (int i = 0; i < 4; ++i)
+        travailleurs.emplace_back([&] {
+            for (size_t j; (j = suivant++) < lancements->size();) {
+                Lancement& lancement = (*lancements)[j];
+                lancement.resultat =
+                    lance_programme(ZIROZEV_PROGRAM, arguments, lancement.environnement, lancement.conditions);
+            }
+        });
+    for (std::thread& t : travailleurs)
+        t.join();
+}
+
 TEST(Defaillances, PieceQuiEchoueAuMilieuDUneGrandeTable)
 {
     // Standard output full, its buffer larger than the writer's: the
@@ -392,23 +417,29 @@ TEST(Defaillances, PieceQuiEchoueAuMilieuDUneGrandeTable)
     // on where the writer emptied its buffer. Byte by byte, the case walks
     // over every kind of piece; several threads name the same as one.
     const std::vector<std::string> fichiers = grande_campagne();
-    std::set<std::string> vus;
-    for (size_t place = (3 << 19); place < (3 << 19) + 24; ++place) {
-        std::string erreurs_d_un_fil;
+    constexpr size_t PREMIERE_PLACE = 3 << 19;
+    std::vector<Lancement> lancements;
+    for (size_t place = PREMIERE_PLACE; place < PREMIERE_PLACE + 24; ++place)
         for (const char* fils : FILS_DE_L_ECRITURE) {
-            std::vector<std::string> environnement = {
-                INSTALLATION, "LANG=C", fils, "DEFAILLANCE_TAMPON_SORTIE=" + std::to_string(BANDEAU.size() + place)};
-            environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
-            Conditions pleine;
-            pleine.sortie_vers = "/dev/full";
-            const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, fichiers, environnement, pleine);
-            const std::string nom = std::string(fils) + ", " + std::to_string(place) + " bytes";
-            EXPECT_EQ(r.statut, 7) << nom;
-            if (erreurs_d_un_fil.empty())
-                erreurs_d_un_fil = r.erreurs;
-            EXPECT_EQ(r.erreurs, erreurs_d_un_fil) << nom;
-            vus.insert(r.erreurs);
+            Lancement lancement{{INSTALLATION, "LANG=C", fils,
+                                 "DEFAILLANCE_TAMPON_SORTIE=" + std::to_string(BANDEAU.size() + place)},
+                                {},
+                                {}};
+            lancement.environnement.insert(lancement.environnement.end(), ENVIRONNEMENT_OUTILS.begin(),
+                                           ENVIRONNEMENT_OUTILS.end());
+            lancement.conditions.sortie_vers = "/dev/full";
+            lancements.push_back(lancement);
         }
+    lance_tous(fichiers, &lancements);
+    std::set<std::string> vus;
+    for (size_t i = 0; i < lancements.size(); ++i) {
+        const ResultatProgramme& r = lancements[i].resultat;
+        const ResultatProgramme& un = lancements[i - i % std::size(FILS_DE_L_ECRITURE)].resultat;
+        const std::string nom = std::string(FILS_DE_L_ECRITURE[i % std::size(FILS_DE_L_ECRITURE)]) + ", " +
+                                std::to_string(PREMIERE_PLACE + i / std::size(FILS_DE_L_ECRITURE)) + " bytes";
+        EXPECT_EQ(r.statut, 7) << nom;
+        EXPECT_EQ(r.erreurs, un.erreurs) << nom;
+        vus.insert(r.erreurs);
     }
     for (const char* format : {"%s", "%s%s", "%d", "\n"})
         EXPECT_EQ(vus.count(message_fatal(false, "printf", format)), 1u) << format;
@@ -426,40 +457,27 @@ TEST(Defaillances, EspaceDAdressageBorne)
 #endif
     std::vector<std::string> arguments = grande_campagne();
     arguments.insert(arguments.begin(), "-TITLE");
-    struct Essai {
-        unsigned long mio;
-        const char* fils;
-        ResultatProgramme resultat;
-    };
-    std::vector<Essai> essais;
+    std::vector<Lancement> lancements;
     for (unsigned long mio = 72; mio <= 240; mio += 8)
-        for (const char* fils : FILS_DE_L_ECRITURE)
-            essais.push_back({mio, fils, {}});
-    std::atomic<size_t> suivant{0};
-    std::vector<std::thread> travailleurs;
-    for (int i = 0; i < 4; ++i)
-        travailleurs.emplace_back([&] {
-            for (size_t j; (j = suivant++) < essais.size();) {
-                Conditions bornee;
-                bornee.limite_memoire = essais[j].mio << 20;
-                essais[j].resultat =
-                    lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, "LANG=C", essais[j].fils}, bornee);
-            }
-        });
-    for (std::thread& t : travailleurs)
-        t.join();
+        for (const char* fils : FILS_DE_L_ECRITURE) {
+            Lancement lancement{{INSTALLATION, "LANG=C", fils}, {}, {}};
+            lancement.conditions.limite_memoire = mio << 20;
+            lancements.push_back(lancement);
+        }
+    lance_tous(arguments, &lancements);
     int atteintes = 0;  // runs of a team that reached the table
-    for (size_t j = 0; j < essais.size(); j += std::size(FILS_DE_L_ECRITURE)) {
-        const ResultatProgramme& un = essais[j].resultat;
+    for (size_t j = 0; j < lancements.size(); j += std::size(FILS_DE_L_ECRITURE)) {
+        const ResultatProgramme& un = lancements[j].resultat;
         if (un.statut != 0)
             continue;
         for (size_t i = 1; i < std::size(FILS_DE_L_ECRITURE); ++i) {
-            const Essai& essai = essais[j + i];
-            const ResultatProgramme& r = essai.resultat;
+            const Lancement& lancement = lancements[j + i];
+            const ResultatProgramme& r = lancement.resultat;
             if (r.sortie.find("\nTYPE\tLABEL\t") == std::string::npos)
                 continue;
             ++atteintes;
-            const std::string nom = std::to_string(essai.mio) + " MiB, " + essai.fils;
+            const std::string nom =
+                std::to_string(lancement.conditions.limite_memoire >> 20) + " MiB, " + FILS_DE_L_ECRITURE[i];
             EXPECT_TRUE(r.sortie == un.sortie) << nom << ": " << r.sortie.size() << " bytes, not " << un.sortie.size();
             EXPECT_EQ(r.erreurs, un.erreurs) << nom;
             EXPECT_EQ(r.statut, un.statut) << nom;
