@@ -160,21 +160,32 @@ struct S_FUSION {
     // created and linked in.
     void aligne(S_CADRE& cadre)
     {
+        // Most lists are alike in every run: both are walked side by side
+        // while their elements match.
         cadre.elts.clear();
+        cadre.noeuds.clear();
+        const S_ELT_ROD* elt = cadre.tete.u_elt;
+        uint32_t n = campagne.listes[cadre.liste];
+        for (; elt && n != AUCUN; elt = elt->suivant.u_elt, n = campagne.noeuds[n].suivant) {
+            if (jeton(elt->type, elt->label) != jeton(campagne.noeuds[n].type, campagne.noeuds[n].label))
+                break;
+            cadre.elts.push_back(elt);
+            cadre.noeuds.push_back(n);
+        }
+        if (!elt && n == AUCUN)
+            return;
+        liste_union.assign(cadre.noeuds.begin(), cadre.noeuds.end());
         jetons_run.clear();
-        for (const S_ELT_ROD* elt = cadre.tete.u_elt; elt; elt = elt->suivant.u_elt) {
+        for (const S_ELT_ROD* e : cadre.elts)
+            jetons_run.push_back(jeton(e->type, e->label));
+        jetons_union = jetons_run;
+        for (; elt; elt = elt->suivant.u_elt) {
             cadre.elts.push_back(elt);
             jetons_run.push_back(jeton(elt->type, elt->label));
         }
-        liste_union.clear();
-        jetons_union.clear();
-        for (uint32_t n = campagne.listes[cadre.liste]; n != AUCUN; n = campagne.noeuds[n].suivant) {
+        for (; n != AUCUN; n = campagne.noeuds[n].suivant) {
             liste_union.push_back(n);
             jetons_union.push_back(jeton(campagne.noeuds[n].type, campagne.noeuds[n].label));
-        }
-        if (jetons_union == jetons_run) {
-            cadre.noeuds = liste_union;
-            return;
         }
         const uint32_t nu = uint32_t(liste_union.size()), nr = uint32_t(cadre.elts.size());
         aligne_sequences(jetons_union.data(), nu, jetons_run.data(), nr, correspondances, appariements, espace);

@@ -21,7 +21,8 @@
 // A sequence of millions of entries that grows by blocks: no copy of the
 // whole as it grows, no memory taken beyond the last block, and an index
 // read at nearly the cost of a vector's. An entry is `largeur` records side
-// by side.
+// by side; blocks of 4096 entries stay small enough, even for rows of many
+// runs, to come from the heap rather than from mappings of their own.
 template <typename T>
 struct S_SUITE_PAR_BLOCS {
     static constexpr size_t BITS_BLOC = 12;
@@ -100,8 +101,8 @@ S_UNION cree_union(uint32_t nb_runs);
 // procedure's or WAITTIL's elements. Answers how many (0 to 3).
 uint32_t listes_filles(const S_NOEUD& noeud);
 
-// SEND and MESSAGE elements of a run per thread of its merge: a run with
-// fewer is merged by fewer threads, which would cost more than they save.
+// Own times of a run (its SEND and MESSAGE elements) per thread of its
+// merge: for fewer, one more thread would cost more than it saves.
 constexpr size_t TEMPS_PAR_FIL_DE_FUSION = size_t(1) << 16;
 
 // Merges the tree of run `run` (its elements hold their values in column
