@@ -3,6 +3,7 @@
 #define ZIROZEV_SCANNER_H
 
 #include "labels.h"
+#include "line_finder.h"
 #include "time_carry.h"
 
 #include <atomic>
@@ -36,6 +37,9 @@ struct S_LECTEUR_ROD {
     size_t fin;
     bool saute_ligne;          // the bytes at position continue an uncoded line
     size_t sans_fin_de_ligne;  // bytes from position on known to hold no newline
+    // The kernel that finds coded lines, the fastest of the CPU, chosen
+    // when the reader is made (lecteur_vide) and kept for every file.
+    T_CHERCHE_LIGNE cherche_ligne;
     S_TEMPS_FICHIER temps;
     // Offset in the file of texte[0], and of the line of the token last
     // answered: where a parse that stops on that token stopped.
