@@ -56,6 +56,7 @@ S_MASQUES masques_portables(const unsigned char* octets, unsigned n)
 
 struct S_NOYAU_PORTABLE {
     static S_MASQUES masques(const unsigned char* octets) { return masques_portables(octets, TAILLE_BLOC); }
+    static uint64_t fins_de_ligne(const unsigned char* octets) { return masques(octets).fins_de_ligne; }
 };
 
 #if ZIROZEV_NOYAUX_X86
@@ -79,6 +80,17 @@ struct S_NOYAU_SSE2 {
         }
         return masques;
     }
+
+    static uint64_t fins_de_ligne(const unsigned char* octets)
+    {
+        const __m128i fin_de_ligne = _mm_set1_epi8('\n');
+        uint64_t fins = 0;
+        for (unsigned i = 0; i < TAILLE_BLOC; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(octets + i));
+            fins |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, fin_de_ligne)))) << i;
+        }
+        return fins;
+    }
 };
 
 struct S_NOYAU_AVX2 {
@@ -97,49 +109,73 @@ struct S_NOYAU_AVX2 {
         }
         return masques;
     }
+
+    __attribute__((target("avx2"))) static uint64_t fins_de_ligne(const unsigned char* octets)
+    {
+        const __m256i fin_de_ligne = _mm256_set1_epi8('\n');
+        uint64_t fins = 0;
+        for (unsigned i = 0; i < TAILLE_BLOC; i += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(octets + i));
+            fins |= uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, fin_de_ligne)))) << i;
+        }
+        return fins;
+    }
 };
 #endif
 
-// The search with the kernel's classification of whole blocks; the last
-// bytes, fewer than a block, are classified byte by byte, so that nothing
-// past fin is read. A block's line starts are the bytes after its newlines,
-// and bit 0 when the block before ends in one; the lines at those starts
-// whose first two bytes are upper-case letters are looked up in the table.
+// The first newline of [debut, fin), null when none; whole blocks by the
+// kernel, the last bytes, fewer than a block, one by one, so that nothing
+// past fin is read.
+template <class NOYAU>
+const char* fin_de_ligne(const char* debut, const char* fin)
+{
+    for (const char* bloc = debut; bloc < fin; bloc += TAILLE_BLOC) {
+        const auto* octets = reinterpret_cast<const unsigned char*>(bloc);
+        const size_t reste = size_t(fin - bloc);
+        if (reste < TAILLE_BLOC) {
+            const uint64_t fins = masques_portables(octets, unsigned(reste)).fins_de_ligne;
+            return fins ? bloc + __builtin_ctzll(fins) : nullptr;
+        }
+        if (const uint64_t fins = NOYAU::fins_de_ligne(octets))
+            return bloc + __builtin_ctzll(fins);
+    }
+    return nullptr;
+}
+
+// The search with the kernel's classification, as fin_de_ligne reads. A
+// block's line starts are the bytes after its newlines, and bit 0 when the
+// block before ends in one; the lines at those starts whose first two bytes
+// are upper-case letters are looked up in the table. Once a coded line
+// starts, only its newline is looked for.
 template <class NOYAU>
 S_LIGNE_TROUVEE cherche_ligne(const char* ligne, const char* recherche, const char* fin)
 {
     // The line at ligne is coded when its first two bytes are held and are a
     // code: a newline among them is no letter.
-    bool codee = fin - ligne >= 2 && code_de_ligne(ligne[0], ligne[1]);
+    if (fin - ligne >= 2 && code_de_ligne(ligne[0], ligne[1]))
+        return {ligne, fin_de_ligne<NOYAU>(recherche, fin)};
     uint64_t debut_reporte = 0;
-    for (const char* bloc = recherche; bloc < fin; bloc += TAILLE_BLOC) {
+    for (const char* bloc = recherche; bloc < fin;) {
         const auto* octets = reinterpret_cast<const unsigned char*>(bloc);
         const size_t reste = size_t(fin - bloc);
         const S_MASQUES masques =
             reste >= TAILLE_BLOC ? NOYAU::masques(octets) : masques_portables(octets, unsigned(reste));
-        uint64_t fins_de_ligne = masques.fins_de_ligne;
-        if (!codee) {
-            // The second letter of bit 63 is the next block's first byte.
-            uint64_t candidats = (fins_de_ligne << 1 | debut_reporte) & masques.majuscules &
-                                 (masques.majuscules >> 1 | uint64_t(1) << 63);
-            debut_reporte = fins_de_ligne >> 63;
-            for (; candidats; candidats &= candidats - 1) {
-                const unsigned i = unsigned(__builtin_ctzll(candidats));
-                if (fin - (bloc + i) >= 2 && code_de_ligne(octets[i], octets[i + 1])) {
-                    ligne = bloc + i;
-                    codee = true;
-                    fins_de_ligne &= ~uint64_t(0) << i;
-                    break;
-                }
-            }
-            if (!codee) {
-                if (fins_de_ligne)
-                    ligne = bloc + TAILLE_BLOC - unsigned(__builtin_clzll(fins_de_ligne));
-                continue;
+        const uint64_t fins_de_ligne = masques.fins_de_ligne;
+        // The second letter of bit 63 is the next block's first byte.
+        uint64_t candidats = (fins_de_ligne << 1 | debut_reporte) & masques.majuscules &
+                             (masques.majuscules >> 1 | uint64_t(1) << 63);
+        debut_reporte = fins_de_ligne >> 63;
+        const char* const suivant = bloc + (reste < TAILLE_BLOC ? reste : TAILLE_BLOC);
+        for (; candidats; candidats &= candidats - 1) {
+            const unsigned i = unsigned(__builtin_ctzll(candidats));
+            if (fin - (bloc + i) >= 2 && code_de_ligne(octets[i], octets[i + 1])) {
+                const uint64_t apres = fins_de_ligne & (~uint64_t(0) << i);
+                return {bloc + i, apres ? bloc + __builtin_ctzll(apres) : fin_de_ligne<NOYAU>(suivant, fin)};
             }
         }
         if (fins_de_ligne)
-            return {ligne, bloc + __builtin_ctzll(fins_de_ligne)};
+            ligne = bloc + TAILLE_BLOC - unsigned(__builtin_clzll(fins_de_ligne));
+        bloc = suivant;
     }
     return {ligne, nullptr};
 }

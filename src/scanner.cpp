@@ -90,16 +90,21 @@ const char* label_de(S_LECTEUR_ROD* lecteur, const char* debut, const S_CURSEUR_
     return etiquette_unique(lecteur->etiquettes, lecteur->cache, parametre, copie_parametre(debut, parametre));
 }
 
-// The token of a coded line; the line text is NUL-terminated in place. The
-// parameters that the grammar needs are taken here, once, so that the line
-// need not outlive the buffer.
+// The token of a coded line, one of the bytes held; the line text is
+// NUL-terminated in place. The parameters that the grammar needs are taken
+// here, once, so that the line need not outlive the buffer.
 int token_de_ligne(S_LECTEUR_ROD* lecteur, int code, const char* ligne, S_LIGNE_ROD* valeur)
 {
     if (code == TOKEN_CH) {
         temps_ligne_ch(&lecteur->temps);
         return code;
     }
-    S_CURSEUR_PARAMETRES parametres = parametres_de(ligne);
+    // The lines that hand nothing to the grammar are not walked.
+    if (code != TOKEN_DP && code != TOKEN_DW && code != TOKEN_SN && code != TOKEN_EV && code != TOKEN_FS &&
+        code != TOKEN_PT)
+        return code;
+    // The walk may look at the bytes held after the line.
+    S_CURSEUR_PARAMETRES parametres = parametres_de(ligne, lecteur->texte + lecteur->fin);
     const char* debut = parametre_suivant(&parametres);
     switch (code) {
     case TOKEN_DP:
@@ -133,8 +138,6 @@ int token_de_ligne(S_LECTEUR_ROD* lecteur, int code, const char* ligne, S_LIGNE_
         valeur->label = label_de(lecteur, debut, parametres);
         parametre_suivant(&parametres);
         valeur->nombre = nombre_de(parametre_suivant(&parametres));
-        break;
-    default:
         break;
     }
     return code;

@@ -184,6 +184,12 @@ const CasEntierBorne cas_entiers_bornes[] = {
     {"-5", 1, 0},
     {"  7", 2, 0},
     {std::string(77, '0') + "12", 79, 12},
+    // Around the eighteen digits read without a check, after zeros too.
+    {"999999999999999999", 79, -1486618625},
+    {"1000000000000000000", 79, -1486618624},
+    {"9999999999999999999", 79, -1},
+    {"-9999999999999999999", 79, 0},
+    {std::string(17, '0') + "9223372036854775808", 79, -1},
     // Digits that pass byte 79 are cut.
     {std::string(78, '0') + "12", 79, 1},
     {std::string(79, ' ') + "5", 79, 0},
