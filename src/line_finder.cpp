@@ -102,7 +102,8 @@ struct S_NOYAU_AVX2 {
         S_MASQUES masques{0, 0};
         for (unsigned i = 0; i < TAILLE_BLOC; i += 32) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(octets + i));
-            masques.fins_de_ligne |= uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, fin_de_ligne)))) << i;
+            masques.fins_de_ligne |=
+                uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, fin_de_ligne)))) << i;
             masques.majuscules |=
                 uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(limite, _mm256_add_epi8(v, decalage)))))
                 << i;
@@ -142,8 +143,7 @@ const char* fin_de_ligne(const char* debut, const char* fin)
     return nullptr;
 }
 
-// The search with the kernel's classification, as fin_de_ligne reads. A
-// block's line starts are the bytes after its newlines, and bit 0 when the
+// The search, reading as fin_de_ligne does. A block's line starts are the bytes after its newlines, and bit 0 when the
 // block before ends in one; the lines at those starts whose first two bytes
 // are upper-case letters are looked up in the table. Once a coded line
 // starts, only its newline is looked for.

@@ -147,11 +147,12 @@ int token_de_ligne(S_LECTEUR_ROD* lecteur, int code, const char* ligne, S_LIGNE_
 int lit_ligne_codee(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token)
 {
     for (;;) {
-        char* ligne = lecteur->texte + lecteur->position;
-        char* const fin = lecteur->texte + lecteur->fin;
-        char* recherche = ligne + lecteur->sans_fin_de_ligne;
+        const char* ligne = lecteur->texte + lecteur->position;
+        const char* const fin = lecteur->texte + lecteur->fin;
+        const char* recherche = ligne + lecteur->sans_fin_de_ligne;
         if (lecteur->saute_ligne) {
-            char* const fin_de_ligne = static_cast<char*>(std::memchr(recherche, '\n', size_t(fin - recherche)));
+            const char* const fin_de_ligne =
+                static_cast<const char*>(std::memchr(recherche, '\n', size_t(fin - recherche)));
             if (fin_de_ligne) {
                 lecteur->saute_ligne = false;
                 ligne = recherche = fin_de_ligne + 1;
@@ -162,15 +163,16 @@ int lit_ligne_codee(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token)
         if (!lecteur->saute_ligne) {
             const S_LIGNE_TROUVEE trouvee = lecteur->cherche_ligne(ligne, recherche, fin);
             if (trouvee.fin_de_ligne) {
-                char* const debut = lecteur->texte + (trouvee.ligne - lecteur->texte);
-                char* const fin_de_ligne = lecteur->texte + (trouvee.fin_de_ligne - lecteur->texte);
-                lecteur->debut_token = lecteur->octets_avant_texte + size_t(debut - lecteur->texte);
-                lecteur->position = size_t(fin_de_ligne - lecteur->texte) + 1;
+                const size_t debut = size_t(trouvee.ligne - lecteur->texte);
+                const size_t fin_de_ligne = size_t(trouvee.fin_de_ligne - lecteur->texte);
+                lecteur->debut_token = lecteur->octets_avant_texte + debut;
+                lecteur->position = fin_de_ligne + 1;
                 lecteur->sans_fin_de_ligne = 0;
-                *fin_de_ligne = '\0';
-                return token_de_ligne(lecteur, code_de_ligne(debut[0], debut[1]), debut, valeur_token);
+                lecteur->texte[fin_de_ligne] = '\0';
+                return token_de_ligne(lecteur, code_de_ligne(trouvee.ligne[0], trouvee.ligne[1]), trouvee.ligne,
+                                      valeur_token);
             }
-            ligne = lecteur->texte + (trouvee.ligne - lecteur->texte);
+            ligne = trouvee.ligne;
             // No coded line ends in the bytes held: the part of an uncoded
             // line is dropped at once, so that only coded lines ever make
             // the buffer grow.

@@ -192,7 +192,8 @@ TEST(ChercheLigne, OctetsAuHasard)
         for (const S_NOYAU& noyau : noyaux()) {
             const S_LIGNE_TROUVEE trouvee = noyau.cherche(tampon.debut, recherche, tampon.fin);
             ASSERT_EQ(trouvee.ligne, simple.ligne) << noyau.nom << ": " << ::testing::PrintToString(octets);
-            ASSERT_EQ(trouvee.fin_de_ligne, simple.fin_de_ligne) << noyau.nom << ": " << ::testing::PrintToString(octets);
+            ASSERT_EQ(trouvee.fin_de_ligne, simple.fin_de_ligne)
+                << noyau.nom << ": " << ::testing::PrintToString(octets);
         }
     }
 }

@@ -276,9 +276,10 @@ TEST_F(Scanner, LignesAChaqueDecalageDesBlocs)
 // Lines of every kind: coded and not, a CH run with an uncoded line inside,
 // doubled quotes, an unterminated parameter, CR, NUL and high bytes, and an
 // unfinished last line.
-const std::string LIGNES_MELEES = std::string("log line\nSN \"s\" \"x\" \"10\" \"25\"\n\nCH\nCH\nx\nCH\nDP \"a\"\"b\"\n") +
-                                  "EV \"src\" \"?\" \"8\"\n  PT \"no\"\nPT \"\xC3\xA9t\xC3\xA9\" \"x\" \"7\"\r\n" +
-                                  std::string("FS \"a\0b\" \"3\"\n", 13) + "\xC4\xD3\nDW \"w\" \"x\" \"-4\nCH\nYT\nDS \"last";
+const std::string LIGNES_MELEES =
+    std::string("log line\nSN \"s\" \"x\" \"10\" \"25\"\n\nCH\nCH\nx\nCH\nDP \"a\"\"b\"\n") +
+    "EV \"src\" \"?\" \"8\"\n  PT \"no\"\nPT \"\xC3\xA9t\xC3\xA9\" \"x\" \"7\"\r\n" +
+    std::string("FS \"a\0b\" \"3\"\n", 13) + "\xC4\xD3\nDW \"w\" \"x\" \"-4\nCH\nYT\nDS \"last";
 
 TEST_F(Scanner, LigneCoupeeEntreDeuxLectures)
 {
