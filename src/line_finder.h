@@ -20,7 +20,7 @@ struct S_LIGNE_TROUVEE {
 
 // Searches the lines that start at ligne and after each newline of
 // [recherche, fin); [ligne, recherche) holds no newline. Reads no byte
-// outside [ligne, fin).
+// outside [ligne, fin); the bytes are borrowed, the answer points into them.
 using T_CHERCHE_LIGNE = S_LIGNE_TROUVEE (*)(const char* ligne, const char* recherche, const char* fin);
 
 // The same search, one kernel per instruction set; every kernel answers the

@@ -92,9 +92,10 @@ inline const char* guillemet_ou_fin(S_CURSEUR_PARAMETRES* parametres, const char
     }
 }
 
-// The walk of a line text's parameters; the text ends at its first NUL,
-// which comes before limite (no byte from limite on is read). The line code
-// stands first, so its first byte never opens a parameter (nor ends the text).
+// The walk of a line text's parameters (the text is borrowed, the contents
+// answered point into it); the text ends at its first NUL, which comes before
+// limite (no byte from limite on is read). The line code stands first, so its
+// first byte never opens a parameter (nor ends the text).
 inline S_CURSEUR_PARAMETRES parametres_de(const char* texte, const char* limite)
 {
     // The line code stands first: its first byte never opens a parameter.

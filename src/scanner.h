@@ -59,7 +59,8 @@ struct S_LECTEUR_ROD {
     std::exception_ptr erreur_en_attente;
 };
 
-// An empty reader; it gets its buffer from relance_lecture.
+// An empty reader, with the line kernel of this CPU; it gets its buffer from
+// relance_lecture.
 S_LECTEUR_ROD lecteur_vide();
 // Makes the descriptor the input, with an empty buffer at beginning of line
 // and the times of the file not yet set. Throws S_ERREUR_LECTURE when the
