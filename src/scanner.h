@@ -3,6 +3,7 @@
 #define ZIROZEV_SCANNER_H
 
 #include "labels.h"
+#include "line_finder.h"
 #include "time_carry.h"
 
 #include <atomic>
@@ -36,6 +37,9 @@ struct S_LECTEUR_ROD {
     size_t fin;
     bool saute_ligne;          // the bytes at position continue an uncoded line
     size_t sans_fin_de_ligne;  // bytes from position on known to hold no newline
+    // The kernel that finds coded lines, the fastest of the CPU, chosen
+    // when the reader is made (lecteur_vide) and kept for every file.
+    T_CHERCHE_LIGNE cherche_ligne;
     S_TEMPS_FICHIER temps;
     // Offset in the file of texte[0], and of the line of the token last
     // answered: where a parse that stops on that token stopped.
@@ -55,7 +59,8 @@ struct S_LECTEUR_ROD {
     std::exception_ptr erreur_en_attente;
 };
 
-// An empty reader; it gets its buffer from relance_lecture.
+// An empty reader, with the line kernel of this CPU; it gets its buffer from
+// relance_lecture.
 S_LECTEUR_ROD lecteur_vide();
 // Makes the descriptor the input, with an empty buffer at beginning of line
 // and the times of the file not yet set. Throws S_ERREUR_LECTURE when the
