@@ -35,7 +35,9 @@ struct S_LECTURE_MORCEAUX {
     // The helpers' readers stop when the reading ends.
     std::atomic<bool> arret{false};
     std::mutex verrou;
-    std::condition_variable changement;
+    // A place freed, for the helpers; a chunk scanned, for the parse.
+    std::condition_variable place_libre;
+    std::condition_variable morceau_lu;
     // Chunks are taken in order, at most fenetre ahead of the one the parse
     // reads; chunk k has place k % fenetre. A chunk's range is settled as it
     // is taken: it ends at the line start after its nominal end.
@@ -54,6 +56,30 @@ struct S_LECTURE_MORCEAUX {
 };
 
 namespace {
+
+constexpr int CODE_DE_BASE = 256;
+
+int code_de(const S_TOKEN_LU& token)
+{
+    return token.code ? CODE_DE_BASE + token.code : 0;
+}
+
+S_TEMPS_FICHIER temps_de(const S_TOKEN_LU& token)
+{
+    return S_TEMPS_FICHIER{{token.dernier, token.origine_dernier}, {token.base, token.origine_base}};
+}
+
+S_TOKEN_LU token_lu(int code, const S_LIGNE_ROD& ligne, const S_LECTEUR_ROD* lecteur)
+{
+    return S_TOKEN_LU{ligne.label,
+                      lecteur->debut_token,
+                      ligne.nombre,
+                      lecteur->temps.dernier.valeur,
+                      lecteur->temps.base.valeur,
+                      uint8_t(code ? code - CODE_DE_BASE : 0),
+                      lecteur->temps.dernier.origine,
+                      lecteur->temps.base.origine};
+}
 
 // The offset after the first newline at or after octet, TOUT_LE_FICHIER
 // when there is none or it cannot be read: the chunk before then goes to
@@ -95,7 +121,7 @@ void marque_lu(S_LECTURE_MORCEAUX* lecture, uint64_t k)
         std::lock_guard<std::mutex> garde(lecture->verrou);
         lecture->places[k % lecture->fenetre].etat = MORCEAU_LU;
     }
-    lecture->changement.notify_all();
+    lecture->morceau_lu.notify_one();
 }
 
 void aide(S_LECTURE_MORCEAUX* lecture)
@@ -107,7 +133,7 @@ void aide(S_LECTURE_MORCEAUX* lecture)
         uint64_t k, debut, fin;
         {
             std::unique_lock<std::mutex> verrou(lecture->verrou);
-            lecture->changement.wait(verrou, [lecture] {
+            lecture->place_libre.wait(verrou, [lecture] {
                 return lecture->arret || lecture->prochain >= lecture->nb_morceaux ||
                        lecture->prochain < lecture->courant + lecture->fenetre;
             });
@@ -137,7 +163,7 @@ S_MORCEAU_LU* morceau_courant(S_LECTURE_MORCEAUX* lecture)
         scanne_morceau(lecture->lecteur, lecture->fichier, debut, fin, &place.morceau);
         marque_lu(lecture, k);
     } else {
-        lecture->changement.wait(verrou, [&place] { return place.etat == MORCEAU_LU; });
+        lecture->morceau_lu.wait(verrou, [&place] { return place.etat == MORCEAU_LU; });
         verrou.unlock();
         if (lecture->lecteur->arret && lecture->lecteur->arret->load(std::memory_order_relaxed))
             throw S_ERREUR_LECTURE{nullptr};
@@ -147,10 +173,11 @@ S_MORCEAU_LU* morceau_courant(S_LECTURE_MORCEAUX* lecture)
     return lecture->pret;
 }
 
-// The chunk read is freed and its place given to a chunk ahead.
+// The tokens of the chunk read are dropped and its place given to a chunk
+// ahead, which reuses their room.
 void passe_au_morceau_suivant(S_LECTURE_MORCEAUX* lecture)
 {
-    std::vector<S_TOKEN_LU>().swap(lecture->pret->tokens);
+    lecture->pret->tokens.clear();
     lecture->pret->erreur = nullptr;
     lecture->pret = nullptr;
     {
@@ -158,7 +185,7 @@ void passe_au_morceau_suivant(S_LECTURE_MORCEAUX* lecture)
         lecture->places[lecture->courant % lecture->fenetre].etat = MORCEAU_LIBRE;
         ++lecture->courant;
     }
-    lecture->changement.notify_all();
+    lecture->place_libre.notify_one();
 }
 
 // The next token of the file in the chunks, not taken, the ends of chunks
@@ -172,7 +199,7 @@ const S_TOKEN_LU* token_en_vue(S_LECTURE_MORCEAUX* lecture)
         const S_TOKEN_LU* token = &morceau->tokens[lecture->position];
         if (token->code != 0 || morceau->fin_de_flux)
             return token;
-        lecture->temps_avant = temps_apres(token->apres.temps, lecture->temps_avant);
+        lecture->temps_avant = temps_apres(temps_de(*token), lecture->temps_avant);
         passe_au_morceau_suivant(lecture);
     }
 }
@@ -180,7 +207,7 @@ const S_TOKEN_LU* token_en_vue(S_LECTURE_MORCEAUX* lecture)
 bool en_fin_de_morceau(const S_LECTURE_MORCEAUX* lecture)
 {
     const S_MORCEAU_LU* morceau = lecture->pret;
-    return lecture->position < morceau->tokens.size() && morceau->tokens[lecture->position].code == 0 &&
+    return lecture->position < morceau->tokens.size() && code_de(morceau->tokens[lecture->position]) == 0 &&
            !morceau->fin_de_flux;
 }
 
@@ -202,7 +229,7 @@ void scanne_morceau(S_LECTEUR_ROD* lecteur, int fichier, uint64_t debut, uint64_
         int code;
         do {
             code = lit_token(lecteur, &ligne);
-            morceau->tokens.push_back(S_TOKEN_LU{ligne.label, ligne.nombre, code, apres_token(lecteur)});
+            morceau->tokens.push_back(token_lu(code, ligne, lecteur));
         } while (code);
         morceau->fin_de_flux = fin_du_fichier_lue(lecteur);
     } catch (...) {
@@ -221,8 +248,8 @@ S_LECTURE_MORCEAUX* commence_morceaux(int fichier, uint64_t debut, uint64_t tail
     lecture->lecteur = lecteur;
     lecture->nb_morceaux = std::max<uint64_t>((taille - debut) / lecture->taille_morceau, 1);
     lecture->debut_prochain = debut;
-    // Two chunks ahead for each thread: one scanned, one being scanned.
-    lecture->fenetre = 2 * uint64_t(std::max<uint32_t>(reglages.nb_fils, 1));
+    // A chunk for each thread to scan, and one scanned ahead of the parse.
+    lecture->fenetre = uint64_t(std::max<uint32_t>(reglages.nb_fils, 1)) + 1;
     lecture->places.reset(new S_PLACE_MORCEAU[lecture->fenetre]);
     try {
         for (uint32_t n = 1; n < reglages.nb_fils; ++n)
@@ -239,7 +266,7 @@ void termine_morceaux(S_LECTURE_MORCEAUX* lecture)
         std::lock_guard<std::mutex> garde(lecture->verrou);
         lecture->arret = true;
     }
-    lecture->changement.notify_all();
+    lecture->place_libre.notify_all();
     for (std::thread& aide : lecture->aides)
         aide.join();
     delete lecture;
@@ -250,10 +277,14 @@ int token_des_morceaux(S_LECTURE_MORCEAUX* lecture, S_LIGNE_ROD* valeur_token, S
     const S_TOKEN_LU* token = token_en_vue(lecture);
     if (!token)
         std::rethrow_exception(lecture->pret->erreur);
-    const int code = token->code;
+    const int code = code_de(*token);
     *valeur_token = S_LIGNE_ROD{token->label, token->nombre};
-    *apres = S_APRES_TOKEN{temps_apres(token->apres.temps, lecture->temps_avant),
-                           temps_apres(token->apres.temps_de_fin, lecture->temps_avant), token->apres.debut_token};
+    apres->temps = temps_apres(temps_de(*token), lecture->temps_avant);
+    // After a CH run's token the parser has seen the base set to the latest
+    // time; the line read ahead may only change the latest time.
+    apres->temps_de_fin =
+        code == TOKEN_CH ? S_TEMPS_FICHIER{apres->temps.base, apres->temps.base} : apres->temps;
+    apres->debut_token = token->debut_token;
     ++lecture->position;
     // A CH run that ends its chunk goes on in the next, or the line after it
     // is there: one reader would have read it ahead of the run's token.
@@ -263,8 +294,8 @@ int token_des_morceaux(S_LECTURE_MORCEAUX* lecture, S_LIGNE_ROD* valeur_token, S
             apres->temps = temps_apres(lecture->pret->temps_a_l_erreur, lecture->temps_avant);
             break;
         }
-        apres->temps = temps_apres(suivant->apres.temps, lecture->temps_avant);
-        if (suivant->code != TOKEN_CH)
+        apres->temps = temps_apres(temps_de(*suivant), lecture->temps_avant);
+        if (code_de(*suivant) != TOKEN_CH)
             break;
         ++lecture->position;
     }

@@ -20,13 +20,18 @@ struct S_REGLAGES_MORCEAUX {
 // Whether the bytes [debut, taille) of a regular file are worth cutting.
 bool vaut_d_etre_coupe(uint64_t taille, uint64_t debut, const S_REGLAGES_MORCEAUX& reglages);
 
-// A token as the scan of its chunk answered it; its times are those of the
-// chunk, scanned as a file of its own.
+// A token as the scan of its chunk answered it, packed: the times after it
+// (S_APRES_TOKEN's temps) are those of the chunk, scanned as a file of its
+// own.
 struct S_TOKEN_LU {
     const char* label;
+    uint64_t debut_token;
     int32_t nombre;
-    int32_t code;  // 0: the end of the chunk
-    S_APRES_TOKEN apres;
+    int32_t dernier;
+    int32_t base;
+    uint8_t code;  // the token's code less 256; 0: the end of the chunk
+    T_ORIGINE_TEMPS origine_dernier;
+    T_ORIGINE_TEMPS origine_base;
 };
 
 // What the scan of one chunk leaves: its tokens, ended by a token 0 unless
