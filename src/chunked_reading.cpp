@@ -22,6 +22,8 @@ enum T_ETAT_MORCEAU : int { MORCEAU_LIBRE, MORCEAU_PRIS, MORCEAU_LU };
 
 struct S_PLACE_MORCEAU {
     S_MORCEAU_LU morceau;
+    uint64_t debut = 0;
+    uint64_t fin = 0;
     int etat = MORCEAU_LIBRE;
 };
 
@@ -32,6 +34,7 @@ struct S_LECTURE_MORCEAUX {
     uint64_t premier_octet;
     uint64_t taille_morceau;
     S_LECTEUR_ROD* lecteur;  // the parsing thread's, borrowed
+    S_ETIQUETTES_ROD* etiquettes;  // borrowed
     // The helpers' readers stop when the reading ends.
     std::atomic<bool> arret{false};
     std::mutex verrou;
@@ -111,7 +114,10 @@ uint64_t prend_morceau(S_LECTURE_MORCEAUX* lecture, uint64_t* debut, uint64_t* f
     if (*fin == TOUT_LE_FICHIER)
         lecture->nb_morceaux = k + 1;
     lecture->debut_prochain = *fin;
-    lecture->places[k % lecture->fenetre].etat = MORCEAU_PRIS;
+    S_PLACE_MORCEAU& place = lecture->places[k % lecture->fenetre];
+    place.debut = *debut;
+    place.fin = *fin;
+    place.etat = MORCEAU_PRIS;
     return k;
 }
 
@@ -128,7 +134,7 @@ void aide(S_LECTURE_MORCEAUX* lecture)
 {
     S_LECTEUR_ROD lecteur = lecteur_vide();
     lecteur.arret = &lecture->arret;
-    lecteur.etiquettes = lecture->lecteur->etiquettes;
+    lecteur.etiquettes = lecture->etiquettes;
     for (;;) {
         uint64_t k, debut, fin;
         {
@@ -148,7 +154,8 @@ void aide(S_LECTURE_MORCEAUX* lecture)
 }
 
 // The chunk the parse reads, scanned by a helper, else by the parsing
-// reader now.
+// reader now. A helper's scan that failed is done again by the parsing
+// reader, whose failure is the one a reader of the whole file meets.
 S_MORCEAU_LU* morceau_courant(S_LECTURE_MORCEAUX* lecture)
 {
     if (lecture->pret)
@@ -167,6 +174,10 @@ S_MORCEAU_LU* morceau_courant(S_LECTURE_MORCEAUX* lecture)
         verrou.unlock();
         if (lecture->lecteur->arret && lecture->lecteur->arret->load(std::memory_order_relaxed))
             throw S_ERREUR_LECTURE{nullptr};
+        if (place.morceau.erreur) {
+            place.morceau.tokens.clear();
+            scanne_morceau(lecture->lecteur, lecture->fichier, place.debut, place.fin, &place.morceau);
+        }
     }
     lecture->pret = &place.morceau;
     lecture->position = 0;
@@ -246,6 +257,7 @@ S_LECTURE_MORCEAUX* commence_morceaux(int fichier, uint64_t debut, uint64_t tail
     lecture->premier_octet = debut;
     lecture->taille_morceau = std::max<uint64_t>(reglages.taille_morceau, 1);
     lecture->lecteur = lecteur;
+    lecture->etiquettes = lecteur->etiquettes;
     lecture->nb_morceaux = std::max<uint64_t>((taille - debut) / lecture->taille_morceau, 1);
     lecture->debut_prochain = debut;
     // A chunk for each thread to scan, and one scanned ahead of the parse.
