@@ -1,3 +1,5 @@
+// Chunks of a large report file: their ranges, their scans by helper
+// threads a window ahead of the parse, and the tokens handed to the parse.
 #include "chunked_reading.h"
 
 #include "grammar.hpp"
@@ -43,7 +45,8 @@ struct S_LECTURE_MORCEAUX {
     std::condition_variable morceau_lu;
     // Chunks are taken in order, at most fenetre ahead of the one the parse
     // reads; chunk k has place k % fenetre. A chunk's range is settled as it
-    // is taken: it ends at the line start after its nominal end.
+    // is taken: it ends after the first newline at or after its nominal end
+    // (and its start); the last one goes to the end of the file.
     uint64_t nb_morceaux;
     uint64_t prochain = 0;
     uint64_t debut_prochain;
