@@ -24,7 +24,7 @@ struct S_REGLAGES_CHARGEMENT {
     T_ENTIER_POSITIF nb_fils = 1;
     // Nominal bytes of a chunk of a large regular file, whose chunks are
     // scanned by several threads when the threads outnumber the files.
-    uint64_t taille_morceau = 1024 * 1024;
+    uint64_t taille_morceau = 256 * 1024;
     // Keep the own time of every SEND and MESSAGE element (S_FICHIER_ROD).
     bool temps_propres = false;
 };
