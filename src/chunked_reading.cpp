@@ -263,9 +263,9 @@ S_LECTURE_MORCEAUX* commence_morceaux(int fichier, uint64_t debut, uint64_t tail
     lecture->etiquettes = lecteur->etiquettes;
     lecture->nb_morceaux = std::max<uint64_t>((taille - debut) / lecture->taille_morceau, 1);
     lecture->debut_prochain = debut;
-    // The chunk parsed and one for each helper to scan: the tokens held
-    // stay few when the parse is the slower.
-    lecture->fenetre = uint64_t(std::max<uint32_t>(reglages.nb_fils, 1));
+    // Two places for each thread: a helper that has scanned its chunk goes
+    // on with the next while the parse has yet to take the one before.
+    lecture->fenetre = 2 * uint64_t(std::max<uint32_t>(reglages.nb_fils, 1));
     lecture->places.reset(new S_PLACE_MORCEAU[lecture->fenetre]);
     try {
         for (uint32_t n = 1; n < reglages.nb_fils; ++n)
