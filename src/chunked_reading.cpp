@@ -9,16 +9,41 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
 
 constexpr uint64_t TOUT_LE_FICHIER = UINT64_MAX;
 constexpr size_t TAILLE_RECHERCHE = 4096;
+
+// A token as the scan of its chunk answered it, packed: the times after it
+// (S_APRES_TOKEN's temps) are those of the chunk, scanned as a file of its
+// own.
+struct S_TOKEN_LU {
+    const char* label;
+    uint64_t debut_token;
+    int32_t nombre;
+    int32_t dernier;
+    int32_t base;
+    uint8_t code;  // the token's code less 256; 0: the end of the chunk
+    T_ORIGINE_TEMPS origine_dernier;
+    T_ORIGINE_TEMPS origine_base;
+};
+
+// What the scan of one chunk leaves: its tokens, ended by a token 0 unless
+// the scan failed, then with the failure and the times it met it with.
+struct S_MORCEAU_LU {
+    std::vector<S_TOKEN_LU> tokens;
+    std::exception_ptr erreur;
+    S_TEMPS_FICHIER temps_a_l_erreur;
+    bool fin_de_flux;  // the end of the file is in the chunk
+};
 
 enum T_ETAT_MORCEAU : int { MORCEAU_LIBRE, MORCEAU_PRIS, MORCEAU_LU };
 
@@ -133,6 +158,29 @@ void marque_lu(S_LECTURE_MORCEAUX* lecture, uint64_t k)
     lecture->morceau_lu.notify_one();
 }
 
+// Scans the bytes [debut, fin) of the file (borrowed) into morceau with the
+// reader (borrowed): debut is a line start, fin one or past the end of the
+// file. The failures of the scan, a stop asked included, go into morceau.
+void scanne_morceau(S_LECTEUR_ROD* lecteur, int fichier, uint64_t debut, uint64_t fin, S_MORCEAU_LU* morceau)
+{
+    morceau->erreur = nullptr;
+    morceau->fin_de_flux = false;
+    lecteur->temps = temps_au_debut_du_fichier();
+    try {
+        relance_plage(lecteur, fichier, debut, fin);
+        S_LIGNE_ROD ligne{};
+        int code;
+        do {
+            code = lit_token(lecteur, &ligne);
+            morceau->tokens.push_back(token_lu(code, ligne, lecteur));
+        } while (code);
+        morceau->fin_de_flux = fin_du_fichier_lue(lecteur);
+    } catch (...) {
+        morceau->erreur = std::current_exception();
+        morceau->temps_a_l_erreur = lecteur->temps;
+    }
+}
+
 void aide(S_LECTURE_MORCEAUX* lecture)
 {
     S_LECTEUR_ROD lecteur = lecteur_vide();
@@ -230,26 +278,6 @@ bool en_fin_de_morceau(const S_LECTURE_MORCEAUX* lecture)
 bool vaut_d_etre_coupe(uint64_t taille, uint64_t debut, const S_REGLAGES_MORCEAUX& reglages)
 {
     return reglages.nb_fils > 1 && taille > debut && taille - debut >= 2 * reglages.taille_morceau;
-}
-
-void scanne_morceau(S_LECTEUR_ROD* lecteur, int fichier, uint64_t debut, uint64_t fin, S_MORCEAU_LU* morceau)
-{
-    morceau->erreur = nullptr;
-    morceau->fin_de_flux = false;
-    lecteur->temps = temps_au_debut_du_fichier();
-    try {
-        relance_plage(lecteur, fichier, debut, fin);
-        S_LIGNE_ROD ligne{};
-        int code;
-        do {
-            code = lit_token(lecteur, &ligne);
-            morceau->tokens.push_back(token_lu(code, ligne, lecteur));
-        } while (code);
-        morceau->fin_de_flux = fin_du_fichier_lue(lecteur);
-    } catch (...) {
-        morceau->erreur = std::current_exception();
-        morceau->temps_a_l_erreur = lecteur->temps;
-    }
 }
 
 S_LECTURE_MORCEAUX* commence_morceaux(int fichier, uint64_t debut, uint64_t taille,

@@ -8,8 +8,6 @@
 #include "scanner.h"
 
 #include <cstdint>
-#include <exception>
-#include <vector>
 
 // How a file is cut; the loading's settings give them.
 struct S_REGLAGES_MORCEAUX {
@@ -19,34 +17,6 @@ struct S_REGLAGES_MORCEAUX {
 
 // Whether the bytes [debut, taille) of a regular file are worth cutting.
 bool vaut_d_etre_coupe(uint64_t taille, uint64_t debut, const S_REGLAGES_MORCEAUX& reglages);
-
-// A token as the scan of its chunk answered it, packed: the times after it
-// (S_APRES_TOKEN's temps) are those of the chunk, scanned as a file of its
-// own.
-struct S_TOKEN_LU {
-    const char* label;
-    uint64_t debut_token;
-    int32_t nombre;
-    int32_t dernier;
-    int32_t base;
-    uint8_t code;  // the token's code less 256; 0: the end of the chunk
-    T_ORIGINE_TEMPS origine_dernier;
-    T_ORIGINE_TEMPS origine_base;
-};
-
-// What the scan of one chunk leaves: its tokens, ended by a token 0 unless
-// the scan failed, then with the failure and the times it met it with.
-struct S_MORCEAU_LU {
-    std::vector<S_TOKEN_LU> tokens;
-    std::exception_ptr erreur;
-    S_TEMPS_FICHIER temps_a_l_erreur;
-    bool fin_de_flux;  // the end of the file is in the chunk
-};
-
-// Scans the bytes [debut, fin) of the file (borrowed) into morceau with the
-// reader (borrowed): debut is a line start, fin one or past the end of the
-// file. The failures of the scan, a stop asked included, go into morceau.
-void scanne_morceau(S_LECTEUR_ROD* lecteur, int fichier, uint64_t debut, uint64_t fin, S_MORCEAU_LU* morceau);
 
 struct S_LECTURE_MORCEAUX;
 
