@@ -345,7 +345,8 @@ void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REG
     const T_ENTIER_POSITIF nb_fils = reglages.nb_fils;
     const T_ENTIER_POSITIF nb_ouvriers = std::min({nb_fils > 0 ? nb_fils - 1 : 0, suivants, FENETRE_MAX});
     // The threads left over by the files go to the chunks of each.
-    chargement.morceaux = S_REGLAGES_MORCEAUX{reglages.taille_morceau, std::max<T_ENTIER_POSITIF>(1, nb_fils / (nb_ouvriers + 1))};
+    chargement.morceaux =
+        S_REGLAGES_MORCEAUX{reglages.taille_morceau, std::max<T_ENTIER_POSITIF>(1, nb_fils / (nb_ouvriers + 1))};
     chargement.prochain = premier + 1;
     chargement.fenetre = std::min(nb_ouvriers + 1, FENETRE_MAX);
     chargement.limite = premier + 1 + chargement.fenetre;

@@ -82,7 +82,8 @@ const CasDecoupe cas_decoupe[] = {
     {"end of file inside a body", std::string(ENTETE) + "DS\nPT \"a\"\nCH\n"},
     {"end of file without newline", std::string(ENTETE) + "DS\nPT \"p\"\nFS \"S\" \"1\"\nDS\nFS \"T\" \"2\""},
     {"CH run at the end of the file", std::string(ENTETE) + "DS\nSN \"a\" \"x\" \"1\" \"1\"\nCH\nCH\nCH\n"},
-    {"NUL bytes", std::string(ENTETE) + std::string("DS\nPT \"p\0q\" \"x\" \"1\"\n\0\0CH\nlog\0\nFS \"S\" \"1\"\n", 40)},
+    {"NUL bytes",
+     std::string(ENTETE) + std::string("DS\nPT \"p\0q\" \"x\" \"1\"\n\0\0CH\nlog\0\nFS \"S\" \"1\"\n", 41)},
     {"unnamed SEND warnings", std::string(ENTETE) + "DS\nSN \"?\" \"x\" \"1\" \"2\"\nCH\nSN \"?\" \"x\" \"3\" \"4\"\n"
                                                     "FS \"S\" \"1\"\nYT\n"},
 };

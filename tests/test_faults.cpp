@@ -495,9 +495,10 @@ TEST(Defaillances, GrandsFichiersEnMorceaux)
     for (const Campagne& campagne : {Campagne{"sparse", "3", "3M"}, Campagne{"dense", "3", "3M"},
                                      Campagne{"many", "12", "2500K"}, Campagne{"mixed", "1", "9M"}}) {
         const std::string repertoire = repertoire_temporaire();
-        const ResultatProgramme generes = lance_programme(
-            GENERATE_REPORTS, {std::string("--shape=") + campagne.forme, "7", campagne.fichiers, campagne.taille, repertoire},
-            {});
+        const ResultatProgramme generes =
+            lance_programme(GENERATE_REPORTS,
+                            {std::string("--shape=") + campagne.forme, "7", campagne.fichiers, campagne.taille, repertoire},
+                            {});
         ASSERT_EQ(generes.statut, 0) << generes.erreurs;
         std::vector<std::string> arguments{"-TITLE"};
         for (size_t debut = 0, fin; (fin = generes.sortie.find('\n', debut)) != std::string::npos; debut = fin + 1)
