@@ -45,6 +45,9 @@ struct S_FICHIER_LU {
     // exhausted heap.
     const char* erreur_lecture = nullptr;
     bool memoire_epuisee = false;
+    // The tree of a file that was never handed over (the loading ended
+    // before it) goes with the loading.
+    ~S_FICHIER_LU() { detruit_rapport(&analyse.rapport_courant); }
 };
 
 // The loading of one run, shared by the calling thread and the workers.
