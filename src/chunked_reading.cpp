@@ -163,6 +163,10 @@ void marque_lu(S_LECTURE_MORCEAUX* lecture, uint64_t k)
 // file. The failures of the scan, a stop asked included, go into morceau.
 void scanne_morceau(S_LECTEUR_ROD* lecteur, int fichier, uint64_t debut, uint64_t fin, S_MORCEAU_LU* morceau)
 {
+    // The tokens grow in a vector of the scanning thread's own (the room of
+    // the place's, taken and given back): the places share cache lines.
+    std::vector<S_TOKEN_LU> tokens = std::move(morceau->tokens);
+    tokens.clear();
     morceau->erreur = nullptr;
     morceau->fin_de_flux = false;
     lecteur->temps = temps_au_debut_du_fichier();
@@ -172,13 +176,14 @@ void scanne_morceau(S_LECTEUR_ROD* lecteur, int fichier, uint64_t debut, uint64_
         int code;
         do {
             code = lit_token(lecteur, &ligne);
-            morceau->tokens.push_back(token_lu(code, ligne, lecteur));
+            tokens.push_back(token_lu(code, ligne, lecteur));
         } while (code);
         morceau->fin_de_flux = fin_du_fichier_lue(lecteur);
     } catch (...) {
         morceau->erreur = std::current_exception();
         morceau->temps_a_l_erreur = lecteur->temps;
     }
+    morceau->tokens = std::move(tokens);
 }
 
 void aide(S_LECTURE_MORCEAUX* lecture)
@@ -226,7 +231,6 @@ S_MORCEAU_LU* morceau_courant(S_LECTURE_MORCEAUX* lecture)
         if (lecture->lecteur->arret && lecture->lecteur->arret->load(std::memory_order_relaxed))
             throw S_ERREUR_LECTURE{nullptr};
         if (place.morceau.erreur) {
-            place.morceau.tokens.clear();
             scanne_morceau(lecture->lecteur, lecture->fichier, place.debut, place.fin, &place.morceau);
         }
     }
