@@ -19,7 +19,9 @@
 
 namespace {
 
+// The end of a range that goes to the end of the file.
 constexpr uint64_t TOUT_LE_FICHIER = UINT64_MAX;
+// Bytes read at a time when looking for the newline that ends a chunk.
 constexpr size_t TAILLE_RECHERCHE = 4096;
 
 // A token as the scan of its chunk answered it, packed: the times after it
@@ -230,9 +232,8 @@ S_MORCEAU_LU* morceau_courant(S_LECTURE_MORCEAUX* lecture)
         verrou.unlock();
         if (lecture->lecteur->arret && lecture->lecteur->arret->load(std::memory_order_relaxed))
             throw S_ERREUR_LECTURE{nullptr};
-        if (place.morceau.erreur) {
+        if (place.morceau.erreur)
             scanne_morceau(lecture->lecteur, lecture->fichier, place.debut, place.fin, &place.morceau);
-        }
     }
     lecture->pret = &place.morceau;
     lecture->position = 0;
@@ -263,7 +264,7 @@ const S_TOKEN_LU* token_en_vue(S_LECTURE_MORCEAUX* lecture)
         if (lecture->position == morceau->tokens.size())
             return nullptr;
         const S_TOKEN_LU* token = &morceau->tokens[lecture->position];
-        if (token->code != 0 || morceau->fin_de_flux)
+        if (code_de(*token) != 0 || morceau->fin_de_flux)
             return token;
         lecture->temps_avant = temps_apres(temps_de(*token), lecture->temps_avant);
         passe_au_morceau_suivant(lecture);

@@ -262,6 +262,9 @@ TEST(FormatDesRapports, BlocDefectueuxDansUnGrandFichier)
                  "\nCH\nPT \"p\" \"x\" \"1\"\nFS \"S\" \"1\"\n";
     const std::string chemin = fichier_temporaire(grand);
     const std::string petit = fichier_temporaire("VEX_\nDS\nFS \"S\" \"2\"\n");
+    // Parsed in chunks by a worker when the loading ends on the bad block:
+    // its helpers stop.
+    const std::string sain = fichier_temporaire(grand);
     const std::string avertissement = "Unable to find message name. Please contact your administrative.\n";
     for (const size_t octet : {size_t(5), size_t(1024 * 1024 + 3), size_t(3500007), grand.size() - 10}) {
         // An unnamed SEND warns once the parser has the line after its CH
@@ -271,7 +274,8 @@ TEST(FormatDesRapports, BlocDefectueuxDansUnGrandFichier)
             if (grand.find('\n', grand.find("PT ", sn)) < octet)
                 ++avertissements;
         for (const std::vector<std::string>& fichiers :
-             {std::vector<std::string>{chemin, petit}, std::vector<std::string>{petit, chemin}}) {
+             {std::vector<std::string>{chemin, petit}, std::vector<std::string>{petit, chemin},
+              std::vector<std::string>{chemin, sain}}) {
             const ResultatProgramme r =
                 zirozev(fichiers, avec_defaillances({INSTALLATION, "DEFAILLANCE_EIO=" + chemin + ":" +
                                                                        std::to_string(octet)}));
