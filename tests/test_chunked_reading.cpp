@@ -30,7 +30,7 @@ std::string chargement(const std::vector<std::string>& chemins, T_ENTIER_POSITIF
     try {
         charge_fichiers_rod(noms.data(), T_ENTIER_POSITIF(noms.size()), reglages, &labels,
                             [&](const S_FICHIER_ROD& fichier) {
-                                texte += "file " + std::to_string(fichier.numero) + " issue " +
+                                texte += "file " + std::to_string(fichier.numero) + " fate " +
                                          std::to_string(int(fichier.issue));
                                 if (fichier.issue != T_ISSUE_FICHIER::lu) {
                                     texte += "\n";
