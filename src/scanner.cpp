@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t TAILLE_INITIALE = 1024 * 1024;
 constexpr size_t TAILLE_LECTURE = 512 * 1024;
+constexpr size_t TAILLE_LECTURE_PLAGE = 128 * 1024;
 constexpr size_t TAILLE_PAGE = 4096;
 
 [[noreturn]] void erreur_lecture(const char* message)
@@ -29,9 +30,16 @@ constexpr size_t TAILLE_PAGE = 4096;
 size_t lit_bloc(S_LECTEUR_ROD* lecteur, char* destination, size_t taille)
 {
     for (;;) {
-        const ssize_t lus = read(lecteur->fichier_rod, destination, taille);
-        if (lus >= 0)
+        const ssize_t lus =
+            lecteur->par_plage
+                ? pread(lecteur->fichier_rod, destination,
+                        size_t(std::min<uint64_t>(taille, lecteur->fin_plage - lecteur->octet_suivant)),
+                        off_t(lecteur->octet_suivant))
+                : read(lecteur->fichier_rod, destination, taille);
+        if (lus >= 0) {
+            lecteur->octet_suivant += uint64_t(lus);
             return size_t(lus);
+        }
         if (errno != EINTR)
             erreur_lecture("input in flex scanner failed");
     }
@@ -61,7 +69,7 @@ size_t remplit_tampon(S_LECTEUR_ROD* lecteur)
         lecteur->capacite *= 2;
     }
     const size_t lus = lit_bloc(lecteur, lecteur->texte + lecteur->fin,
-                                std::min(TAILLE_LECTURE, lecteur->capacite - 1 - lecteur->fin));
+                                std::min(lecteur->taille_lecture, lecteur->capacite - 1 - lecteur->fin));
     lecteur->fin += lus;
     return lus;
 }
@@ -223,6 +231,30 @@ void relance_lecture(S_LECTEUR_ROD* lecteur, int fichier)
     lecteur->temps = temps_au_debut_du_fichier();
     lecteur->octets_avant_texte = 0;
     lecteur->debut_token = 0;
+    lecteur->par_plage = false;
+    lecteur->octet_suivant = 0;
+    lecteur->taille_lecture = TAILLE_LECTURE;
+}
+
+void relance_plage(S_LECTEUR_ROD* lecteur, int fichier, uint64_t debut, uint64_t fin)
+{
+    relance_lecture(lecteur, fichier);
+    lecteur->par_plage = true;
+    lecteur->taille_lecture = TAILLE_LECTURE_PLAGE;
+    lecteur->octet_suivant = debut;
+    lecteur->fin_plage = fin;
+    lecteur->octets_avant_texte = debut;
+    lecteur->debut_token = debut;
+}
+
+bool fin_du_fichier_lue(const S_LECTEUR_ROD* lecteur)
+{
+    return lecteur->octet_suivant < lecteur->fin_plage;
+}
+
+uint64_t octet_non_lu(const S_LECTEUR_ROD* lecteur)
+{
+    return lecteur->octets_avant_texte + lecteur->position;
 }
 
 void lit_entete(S_LECTEUR_ROD* lecteur, char* destination, size_t limite)
@@ -282,6 +314,11 @@ S_TEMPS_FICHIER temps_de_fin(const S_LECTEUR_ROD* lecteur)
 {
     const bool en_avance = lecteur->token_en_attente >= 0 || lecteur->erreur_en_attente;
     return en_avance ? lecteur->temps_avant_attente : lecteur->temps;
+}
+
+S_APRES_TOKEN apres_token(const S_LECTEUR_ROD* lecteur)
+{
+    return S_APRES_TOKEN{lecteur->temps, temps_de_fin(lecteur), lecteur->debut_token};
 }
 
 void libere_lecteur(S_LECTEUR_ROD* lecteur)

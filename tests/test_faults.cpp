@@ -636,4 +636,46 @@ TEST(Defaillances, DescripteursPartagesParLesFils)
     }
 }
 
+// Campaigns of large generated files, whose files several threads scan in
+// chunks: the bytes of one thread, under a descriptor limit too.
+TEST(Defaillances, GrandsFichiersEnMorceaux)
+{
+    struct Campagne {
+        const char* forme;
+        const char* fichiers;
+        const char* taille;
+    };
+    for (const Campagne& campagne : {Campagne{"sparse", "3", "3M"}, Campagne{"dense", "3", "3M"},
+                                     Campagne{"many", "12", "2500K"}, Campagne{"mixed", "1", "9M"}}) {
+        const std::string repertoire = repertoire_temporaire();
+        const ResultatProgramme generes =
+            lance_programme(GENERATE_REPORTS,
+                            {std::string("--shape=") + campagne.forme, "7", campagne.fichiers, campagne.taille, repertoire},
+                            {});
+        ASSERT_EQ(generes.statut, 0) << generes.erreurs;
+        std::vector<std::string> arguments{"-TITLE"};
+        for (size_t debut = 0, fin; (fin = generes.sortie.find('\n', debut)) != std::string::npos; debut = fin + 1)
+            arguments.push_back(generes.sortie.substr(debut, fin - debut));
+        const ResultatProgramme seul =
+            lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, "ZIROZEV_THREADS=1"});
+        EXPECT_EQ(seul.statut, 0) << campagne.forme;
+        std::vector<unsigned long> limites{0};
+#ifndef ZIROZEV_SANITIZE
+        // The sanitizer runtimes open files of their own as they check.
+        limites.push_back(5);
+#endif
+        for (const unsigned long limite : limites) {
+            Conditions conditions;
+            conditions.limite_descripteurs = limite;
+            for (const char* fils : {"ZIROZEV_THREADS=2", "ZIROZEV_THREADS=8", "ZIROZEV_THREADS=15"}) {
+                const ResultatProgramme r =
+                    lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, fils}, conditions);
+                EXPECT_TRUE(r.sortie == seul.sortie) << campagne.forme << ", limit " << limite << ", " << fils;
+                EXPECT_EQ(r.erreurs, seul.erreurs) << campagne.forme << ", limit " << limite << ", " << fils;
+                EXPECT_EQ(r.statut, seul.statut) << campagne.forme << ", limit " << limite << ", " << fils;
+            }
+        }
+    }
+}
+
 }  // namespace
