@@ -55,7 +55,8 @@ std::vector<std::string> rapports(char** noms, uint32_t nb_runs, const S_ESSAI& 
     reglages.temps_propres = true;
     S_CAMPAGNE campagne;
     try {
-        charge_campagne(noms, nb_runs, comparaison.references[0], reglages, campagne);
+        // A thread per own time: small runs merged in threads too.
+        charge_campagne(noms, nb_runs, comparaison.references[0], reglages, campagne, 1);
     } catch (...) {
         // A loading that ends early ends with its message and status in
         // every mode alike.

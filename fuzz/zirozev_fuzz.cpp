@@ -3,13 +3,14 @@
 //
 // The input holds one to four report files (fuzz_campaign.h); they go
 // through lit_fichiers_rod (header test, scanner, grammar, merge),
-// affiche_rapport and detruit_rapport, twice: all in the calling thread,
-// then with worker threads. The two tables must be the same bytes.
+// affiche_rapport and detruit_rapport, three times: all in the calling
+// thread, then with worker threads, then with each file scanned in chunks of
+// a few bytes by several threads. The tables must be the same bytes.
 #include "arblod.h"
 #include "fatal_errors.h"
 #include "fuzz_campaign.h"
 #include "loader.h"
-#include "zirozev.h"
+#include "table_writer.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,17 +24,19 @@ namespace {
 
 char SEPARATEUR_CELLULES[] = "\t";
 
-// The table of one load with that many parsing threads, as written on
-// standard output.
-std::string table(char** noms, T_ENTIER_POSITIF nb_fichiers, T_ENTIER_POSITIF nb_fils)
+// The table of one load with that many parsing threads and chunks of that
+// size, as written on standard output.
+std::string table(char** noms, T_ENTIER_POSITIF nb_fichiers, T_ENTIER_POSITIF nb_fils,
+                  uint64_t taille_morceau = S_REGLAGES_CHARGEMENT{}.taille_morceau)
 {
     if (!std::freopen(chemin_de_sortie().c_str(), "w+", stdout))
         echec("cannot send standard output to", chemin_de_sortie());
     S_REGLAGES_CHARGEMENT reglages;
     reglages.nb_fils = nb_fils;
+    reglages.taille_morceau = taille_morceau;
     try {
         S_ARBRE_ROD rapport = lit_fichiers_rod(noms, nb_fichiers, reglages);
-        affiche_rapport(rapport.racine.u_elt, SEPARATEUR_CELLULES, nb_fichiers);
+        affiche_rapport(rapport.racine.u_elt, SEPARATEUR_CELLULES, nb_fichiers, nb_fils);
         detruit_rapport(&rapport);
     } catch (...) {
         // A run that ends early ends the same in both modes, after the same
@@ -62,8 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
 {
     char* noms[NB_FICHIERS_MAX];
     const uint32_t nb_fichiers = ecrit_campagne(donnees, taille, noms);
-    // Parallel parsing must not change a byte of the table.
-    if (table(noms, nb_fichiers, 1) != table(noms, nb_fichiers, NB_FICHIERS_MAX))
+    // Parallel parsing must not change a byte of the table, nor chunks whose
+    // boundaries fall anywhere (their size drawn from the input): two
+    // threads for each file at least.
+    const std::string un_fil = table(noms, nb_fichiers, 1);
+    if (un_fil != table(noms, nb_fichiers, NB_FICHIERS_MAX))
+        std::abort();
+    const uint64_t taille_morceau = 1 + (taille ? donnees[taille / 2] % 97 : 0);
+    if (un_fil != table(noms, nb_fichiers, 2 * NB_FICHIERS_MAX, taille_morceau))
         std::abort();
     return 0;
 }

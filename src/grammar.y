@@ -133,12 +133,13 @@ int analyse_rod(S_ANALYSE_ROD* analyse)
         S_ARENE_ROD* pile;
         ~S_LIBERE_PILE() { libere_arene(pile); }
     } libere_pile{&analyse->pile};
+    analyse->vu = S_APRES_TOKEN{temps_au_debut_du_fichier(), temps_au_debut_du_fichier(), 0};
     return yyparse(analyse) ? 1 : 0;
 }
 
 static int yylex(YYSTYPE* valeur, S_ANALYSE_ROD* analyse)
 {
-    return lit_token(analyse->lecteur, &valeur->ligne);
+    return token_suivant(analyse, &valeur->ligne);
 }
 
 static void yyerror(S_ANALYSE_ROD* analyse, const char* message)

@@ -1,5 +1,7 @@
 #include "grammar_actions.h"
 
+#include "chunked_reading.h"
+
 namespace {
 
 PU_ELTS_ROD comme_element(S_ELT_ROD* elt)
@@ -13,7 +15,7 @@ PU_ELTS_ROD comme_element(S_ELT_ROD* elt)
 // latest CH line, 32-bit wrap-around.
 PU_ELTS_ROD cree_elt_temps(S_ANALYSE_ROD* analyse, T_TYPE_ROD type, S_LIGNE_ROD ligne)
 {
-    const S_TEMPS_ROD temps = temps_d_element(analyse->lecteur->temps, ligne.nombre);
+    const S_TEMPS_ROD temps = temps_d_element(analyse->vu.temps, ligne.nombre);
     S_ELT_ROD* elt = cree_elt_rod(&analyse->rapport_courant.arene, type, ligne.label, temps.valeur,
                                   analyse->numero, analyse->nb_rods);
     if (temps.origine != TEMPS_DU_FICHIER)
@@ -24,6 +26,15 @@ PU_ELTS_ROD cree_elt_temps(S_ANALYSE_ROD* analyse, T_TYPE_ROD type, S_LIGNE_ROD 
 }
 
 }  // namespace
+
+int token_suivant(S_ANALYSE_ROD* analyse, S_LIGNE_ROD* valeur_token)
+{
+    if (analyse->morceaux)
+        return token_des_morceaux(analyse->morceaux, valeur_token, &analyse->vu);
+    const int code = lit_token(analyse->lecteur, valeur_token);
+    analyse->vu = apres_token(analyse->lecteur);
+    return code;
+}
 
 S_LISTE_ROD liste_vide()
 {
@@ -100,7 +111,7 @@ void* alloue_pile(S_ANALYSE_ROD* analyse, size_t taille)
 void note_erreur(S_ANALYSE_ROD* analyse, const char* message)
 {
     analyse->arretee = true;
-    analyse->octet_arret = analyse->lecteur->debut_token;
+    analyse->octet_arret = analyse->vu.debut_token;
     analyse->messages += "yyerror: ";
     analyse->messages += message;
     analyse->messages += '\n';

@@ -15,9 +15,16 @@ struct S_TEMPS_PROPRE {
     int32_t temps;
 };
 
+struct S_LECTURE_MORCEAUX;
+
 // The parse of one report file: the context of the grammar and its actions.
 struct S_ANALYSE_ROD {
     S_LECTEUR_ROD* lecteur;  // borrowed
+    // When set, the tokens come from the chunks of the file (borrowed), else
+    // from the reader.
+    S_LECTURE_MORCEAUX* morceaux;
+    // The scan's state at the latest token, wherever it came from.
+    S_APRES_TOKEN vu;
     // The file's tree: its top-level scenario list once the parse has closed
     // it, and the arena of everything the parse built.
     S_ARBRE_ROD rapport_courant;
@@ -54,6 +61,9 @@ struct S_TETE_SCENARIO {
     int32_t valeur;
     PU_ELTS_ROD elts;
 };
+
+// The next token of the parse; sets analyse->vu. Throws as lit_token does.
+int token_suivant(S_ANALYSE_ROD* analyse, S_LIGNE_ROD* valeur_token);
 
 S_LISTE_ROD liste_vide();
 // The list with the element linked after its last one; no element (a DX

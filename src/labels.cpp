@@ -20,20 +20,68 @@ struct alignas(64) S_PART {
     S_ARENE_ROD arene{nullptr, nullptr, nullptr};
 };
 
+uint64_t huit_octets(const char* texte)
+{
+    uint64_t mot;
+    std::memcpy(&mot, texte, sizeof mot);
+    return mot;
+}
+
+uint32_t quatre_octets(const char* texte)
+{
+    uint32_t mot;
+    std::memcpy(&mot, texte, sizeof mot);
+    return mot;
+}
+
+uint64_t melange(uint64_t valeur)
+{
+    valeur = (valeur ^ (valeur >> 32)) * 0xd6e8feb86659fd93u;
+    return valeur ^ (valeur >> 32);
+}
+
+// Labels are short: read eight bytes at a time, the last eight (or four)
+// overlapping the ones before, each word mixed in by a multiplication.
 uint32_t empreinte_de(const char* texte, size_t longueur)
 {
-    // FNV-1a: labels are short.
-    uint32_t empreinte = 2166136261u;
+    uint64_t empreinte = 0x9e3779b97f4a7c15u ^ longueur;
+    if (longueur >= 8) {
+        for (size_t i = 0; i + 8 < longueur; i += 8)
+            empreinte = melange(empreinte ^ huit_octets(texte + i));
+        empreinte ^= huit_octets(texte + longueur - 8);
+    } else if (longueur >= 4) {
+        empreinte ^= quatre_octets(texte) | uint64_t(quatre_octets(texte + longueur - 4)) << 32;
+    } else if (longueur > 0) {
+        empreinte ^= uint64_t(static_cast<unsigned char>(texte[0])) << 16 |
+                     uint64_t(static_cast<unsigned char>(texte[longueur / 2])) << 8 |
+                     static_cast<unsigned char>(texte[longueur - 1]);
+    }
+    return uint32_t(melange(empreinte));
+}
+
+// The same bytes, compared as the hash read them.
+bool memes_octets(const char* a, const char* b, size_t longueur)
+{
+    if (longueur >= 8) {
+        for (size_t i = 0; i + 8 < longueur; i += 8)
+            if (huit_octets(a + i) != huit_octets(b + i))
+                return false;
+        return huit_octets(a + longueur - 8) == huit_octets(b + longueur - 8);
+    }
+    if (longueur >= 4)
+        return quatre_octets(a) == quatre_octets(b) &&
+               quatre_octets(a + longueur - 4) == quatre_octets(b + longueur - 4);
     for (size_t i = 0; i < longueur; ++i)
-        empreinte = (empreinte ^ static_cast<unsigned char>(texte[i])) * 16777619u;
-    return empreinte;
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 bool meme_texte(const S_CACHE_ETIQUETTES::S_ENTREE& entree, uint32_t empreinte, const char* texte,
                 size_t longueur)
 {
     return entree.texte && entree.empreinte == empreinte && entree.longueur == longueur &&
-           !std::memcmp(entree.texte, texte, longueur);
+           memes_octets(entree.texte, texte, longueur);
 }
 
 // The entry of a table (power-of-two capacity) that holds the text, or the

@@ -18,7 +18,7 @@ struct S_CACHE_ETIQUETTES {
         const char* texte;
         uint32_t empreinte;
         uint32_t longueur;
-    } entrees[1024];
+    } entrees[8192];
 };
 
 // A new, empty store; throws std::bad_alloc.

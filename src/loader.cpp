@@ -1,6 +1,7 @@
 #include "loader.h"
 
 #include "catalogues.h"
+#include "chunked_reading.h"
 #include "grammar.hpp"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <new>
 #include <sched.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -43,6 +45,9 @@ struct S_FICHIER_LU {
     // exhausted heap.
     const char* erreur_lecture = nullptr;
     bool memoire_epuisee = false;
+    // The tree of a file that was never handed over (the loading ended
+    // before it) goes with the loading.
+    ~S_FICHIER_LU() { detruit_rapport(&analyse.rapport_courant); }
 };
 
 // The loading of one run, shared by the calling thread and the workers.
@@ -60,6 +65,8 @@ struct S_CHARGEMENT_ROD {
     T_ENTIER_POSITIF prochain;     // next file for a worker
     T_ENTIER_POSITIF limite;       // first file no worker may take yet
     T_ENTIER_POSITIF fenetre;
+    // How a large file is cut, and the threads that scan its chunks.
+    S_REGLAGES_MORCEAUX morceaux;
     std::atomic<bool> arret{false};
     std::vector<std::thread> ouvriers;
     S_ETIQUETTES_ROD* etiquettes;  // the labels of every file, borrowed
@@ -101,15 +108,28 @@ void lit_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteur, T_ENTIER_
     }
     S_ANALYSE_ROD& analyse = lu.analyse;
     analyse.lecteur = lecteur;
+    analyse.morceaux = nullptr;
     analyse.numero = i;
     analyse.nb_rods = chargement->nb_rods;
     analyse.avertissement = &chargement->avertissement;
     analyse.garde_temps_propres = chargement->temps_propres;
     try {
-        if (!deja_relance)
+        // A large regular file is scanned in chunks by several threads, from
+        // where the reader stands when it has read the header.
+        const uint64_t debut = deja_relance ? octet_non_lu(lecteur) : 0;
+        struct stat etat;
+        const bool coupe = fstat(fichier, &etat) == 0 && S_ISREG(etat.st_mode) &&
+                           vaut_d_etre_coupe(uint64_t(etat.st_size), debut, chargement->morceaux);
+        std::unique_ptr<S_LECTURE_MORCEAUX, void (*)(S_LECTURE_MORCEAUX*)> morceaux(
+            coupe ? commence_morceaux(fichier, debut, uint64_t(etat.st_size), chargement->morceaux, lecteur)
+                  : nullptr,
+            termine_morceaux);
+        analyse.morceaux = morceaux.get();
+        if (!deja_relance && !coupe)
             relance_lecture(lecteur, fichier);
         analyse_rod(&analyse);
-        lu.temps_de_fin = temps_de_fin(lecteur);
+        morceaux.reset();
+        lu.temps_de_fin = analyse.vu.temps_de_fin;
         if (analyse.arretee)
             lu.ligne_arret = ligne_de(fichier, analyse.octet_arret);
     } catch (const S_ERREUR_LECTURE& erreur) {
@@ -327,6 +347,9 @@ void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REG
     const T_ENTIER_POSITIF suivants = nb_rods - premier - 1;
     const T_ENTIER_POSITIF nb_fils = reglages.nb_fils;
     const T_ENTIER_POSITIF nb_ouvriers = std::min({nb_fils > 0 ? nb_fils - 1 : 0, suivants, FENETRE_MAX});
+    // The threads left over by the files go to the chunks of each.
+    chargement.morceaux =
+        S_REGLAGES_MORCEAUX{reglages.taille_morceau, std::max<T_ENTIER_POSITIF>(1, nb_fils / (nb_ouvriers + 1))};
     chargement.prochain = premier + 1;
     chargement.fenetre = std::min(nb_ouvriers + 1, FENETRE_MAX);
     chargement.limite = premier + 1 + chargement.fenetre;

@@ -19,9 +19,12 @@ T_ENTIER_POSITIF cpus_disponibles();
 
 // How a loading runs; main reads them once.
 struct S_REGLAGES_CHARGEMENT {
-    // Threads that may parse report files at the same time; 1 parses
-    // everything in the calling thread.
+    // Threads that may parse report files at the same time, the helpers
+    // that scan chunks counted; 1 parses everything in the calling thread.
     T_ENTIER_POSITIF nb_fils = 1;
+    // Nominal bytes of a chunk of a large regular file, whose chunks are
+    // scanned by several threads when the threads outnumber the files.
+    uint64_t taille_morceau = 256 * 1024;
     // Keep the own time of every SEND and MESSAGE element (S_FICHIER_ROD).
     bool temps_propres = false;
 };

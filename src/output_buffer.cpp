@@ -17,14 +17,6 @@ void ecrit_sur_stdout(S_SORTIE_ROD* sortie, const char* octets, size_t longueur)
     sortie->acceptes += longueur;
 }
 
-void vide(S_SORTIE_ROD* sortie)
-{
-    if (!sortie->utilises)
-        return;
-    ecrit_sur_stdout(sortie, sortie->octets, sortie->utilises);
-    sortie->utilises = 0;
-}
-
 // While replaying: counts the piece, and fails on it when it holds the byte
 // that standard output could not take.
 void compte(S_SORTIE_ROD* sortie, size_t longueur, const char* format)
@@ -35,6 +27,14 @@ void compte(S_SORTIE_ROD* sortie, size_t longueur, const char* format)
 }
 
 }  // namespace
+
+void vide_sortie(S_SORTIE_ROD* sortie)
+{
+    if (!sortie->utilises)
+        return;
+    ecrit_sur_stdout(sortie, sortie->octets, sortie->utilises);
+    sortie->utilises = 0;
+}
 
 S_SORTIE_ROD ouvre_sortie()
 {
@@ -50,7 +50,7 @@ void ecrit_piece_hors_tampon(S_SORTIE_ROD* sortie, const char* texte, size_t lon
 {
     if (sortie->recompte)
         return compte(sortie, longueur, format);
-    vide(sortie);
+    vide_sortie(sortie);
     if (longueur > TAILLE_SORTIE)
         return ecrit_sur_stdout(sortie, texte, longueur);
     std::memcpy(sortie->octets, texte, longueur);
@@ -59,7 +59,7 @@ void ecrit_piece_hors_tampon(S_SORTIE_ROD* sortie, const char* texte, size_t lon
 
 void ferme_sortie(S_SORTIE_ROD* sortie)
 {
-    vide(sortie);
+    vide_sortie(sortie);
     ferme_sortie_sans_ecrire(sortie);
 }
 

@@ -2,7 +2,7 @@
 #ifndef ZIROZEV_OUTPUT_BUFFER_H
 #define ZIROZEV_OUTPUT_BUFFER_H
 
-#include <charconv>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,17 +44,63 @@ inline void ecrit_piece(S_SORTIE_ROD* sortie, const char* texte, size_t longueur
     sortie->utilises += longueur;
 }
 
+// The text of a number in plain decimal into place, which has room for
+// TAILLE_NOMBRE bytes; answers its end. Two digits at a time.
+inline char* decimal(char* place, int32_t nombre)
+{
+    static constexpr char PAIRES[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    uint32_t reste = uint32_t(nombre);
+    if (nombre < 0) {
+        *place++ = '-';
+        reste = 0u - reste;
+    }
+    const size_t chiffres = reste < 10u           ? 1
+                            : reste < 100u        ? 2
+                            : reste < 1000u       ? 3
+                            : reste < 10000u      ? 4
+                            : reste < 100000u     ? 5
+                            : reste < 1000000u    ? 6
+                            : reste < 10000000u   ? 7
+                            : reste < 100000000u  ? 8
+                            : reste < 1000000000u ? 9
+                                                  : 10;
+    char* const fin = place + chiffres;
+    char* chiffre = fin;
+    for (; reste >= 100u; reste /= 100u) {
+        chiffre -= 2;
+        std::memcpy(chiffre, PAIRES + 2 * (reste % 100u), 2);
+    }
+    if (reste >= 10u)
+        std::memcpy(chiffre - 2, PAIRES + 2 * reste, 2);
+    else
+        chiffre[-1] = char('0' + reste);
+    return fin;
+}
+
 // A number in plain decimal: the piece "%d".
 inline void ecrit_nombre(S_SORTIE_ROD* sortie, int32_t nombre)
 {
     if (sortie->recompte || TAILLE_SORTIE - sortie->utilises < TAILLE_NOMBRE) {
         char texte[TAILLE_NOMBRE];
-        const char* fin = std::to_chars(texte, texte + TAILLE_NOMBRE, nombre).ptr;
-        return ecrit_piece_hors_tampon(sortie, texte, size_t(fin - texte), "%d");
+        return ecrit_piece_hors_tampon(sortie, texte, size_t(decimal(texte, nombre) - texte), "%d");
     }
     char* place = sortie->octets + sortie->utilises;
-    sortie->utilises += size_t(std::to_chars(place, place + TAILLE_NOMBRE, nombre).ptr - place);
+    sortie->utilises = size_t(decimal(place, nombre) - sortie->octets);
 }
+
+// Bytes of whole pieces that the caller knows to fit in the buffer, each
+// piece no nearer its end than ecrit_piece and ecrit_nombre let it come.
+inline void ajoute_octets(S_SORTIE_ROD* sortie, const char* octets, size_t longueur)
+{
+    assert(!sortie->recompte && longueur <= TAILLE_SORTIE - sortie->utilises);
+    std::memcpy(sortie->octets + sortie->utilises, octets, longueur);
+    sortie->utilises += longueur;
+}
+// Hands what the buffer holds to standard output, as a piece that does not
+// fit does; throws S_ECRITURE_REFUSEE.
+void vide_sortie(S_SORTIE_ROD* sortie);
 
 // Hands what the buffer holds to standard output and releases the buffer.
 void ferme_sortie(S_SORTIE_ROD* sortie);

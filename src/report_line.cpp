@@ -1,5 +1,5 @@
-// The report-line format: quoted parameters "..." with "" standing for one
-// quote inside, walked one after the other, and the numbers they hold.
+// The report-line format: the parameters of a text whose end is not known,
+// the copy of a parameter and the numbers parameters hold.
 #include "report_line.h"
 
 #include <algorithm>
@@ -8,34 +8,7 @@
 
 S_CURSEUR_PARAMETRES parametres_de(const char* chaine_origine)
 {
-    // The line code stands first: its first byte never opens a parameter.
-    return S_CURSEUR_PARAMETRES{chaine_origine + 1, nullptr, nullptr, false};
-}
-
-const char* parametre_suivant(S_CURSEUR_PARAMETRES* parametres)
-{
-    if (parametres->dernier)
-        return parametres->dernier;
-    const char* curseur = strchrnul(parametres->curseur, '"');
-    if (*curseur == '"')
-        ++curseur;
-    const char* const contenu = curseur;
-    bool doubles = false;
-    for (;;) {
-        curseur = strchrnul(curseur, '"');
-        if (!*curseur || curseur[1] != '"')
-            break;
-        doubles = true;
-        curseur += 2;
-    }
-    parametres->fin = curseur;
-    parametres->doubles = doubles;
-    // An unterminated parameter answers for every higher number too.
-    if (*curseur)
-        parametres->curseur = curseur + 1;
-    else
-        parametres->dernier = contenu;
-    return contenu;
+    return parametres_de(chaine_origine, chaine_origine + strlen(chaine_origine) + 1);
 }
 
 size_t copie_parametre(const char* source, char* destination)
@@ -63,21 +36,20 @@ size_t copie_parametre(const char* source, char* destination)
 int32_t extrait_entier_borne(const char* texte, size_t longueur)
 {
     size_t i = 0;
-    while (i < longueur && (texte[i] == ' ' || (texte[i] >= '\t' && texte[i] <= '\r')))
+    while (i < longueur && (texte[i] == ' ' || unsigned(texte[i] - '\t') <= unsigned('\r' - '\t')))
         ++i;
     const bool negatif = i < longueur && texte[i] == '-';
     if (i < longueur && (texte[i] == '-' || texte[i] == '+'))
         ++i;
-    const uint64_t limite = negatif ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
+    // Eighteen digits stay below 2^63: they need no check.
+    const size_t sans_risque = i + std::min(longueur - i, size_t(18));
     uint64_t grandeur = 0;
-    // Below this, ten times the magnitude plus a digit cannot reach the limit.
-    constexpr uint64_t sans_risque = ((uint64_t(1) << 63) - 10) / 10;
-    for (; i < longueur && texte[i] >= '0' && texte[i] <= '9'; ++i) {
+    for (; i < sans_risque && unsigned(texte[i] - '0') < 10; ++i)
+        grandeur = grandeur * 10 + unsigned(texte[i] - '0');
+    const uint64_t limite = negatif ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
+    for (; i < longueur && unsigned(texte[i] - '0') < 10; ++i) {
         const unsigned chiffre = unsigned(texte[i] - '0');
-        if (grandeur <= sans_risque)
-            grandeur = grandeur * 10 + chiffre;
-        else
-            grandeur = grandeur > (limite - chiffre) / 10 ? limite : grandeur * 10 + chiffre;
+        grandeur = grandeur > (limite - chiffre) / 10 ? limite : grandeur * 10 + chiffre;
     }
     return int32_t(uint32_t(negatif ? 0 - grandeur : grandeur));
 }

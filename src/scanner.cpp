@@ -3,6 +3,7 @@
 #include "scanner.h"
 
 #include "grammar.hpp"
+#include "line_finder.h"
 #include "report_line.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr size_t TAILLE_INITIALE = 1024 * 1024;
 constexpr size_t TAILLE_LECTURE = 512 * 1024;
+constexpr size_t TAILLE_LECTURE_PLAGE = 128 * 1024;
 constexpr size_t TAILLE_PAGE = 4096;
 
 [[noreturn]] void erreur_lecture(const char* message)
@@ -23,43 +25,21 @@ constexpr size_t TAILLE_PAGE = 4096;
     throw S_ERREUR_LECTURE{message};
 }
 
-// Token codes by line code, for the two upper-case letters.
-struct S_CODES_DE_LIGNE {
-    int16_t token[26 * 26];
-};
-
-constexpr S_CODES_DE_LIGNE table_des_codes()
-{
-    S_CODES_DE_LIGNE table{};
-    const struct {
-        char code[3];
-        int token;
-    } codes[] = {{"CH", TOKEN_CH}, {"DP", TOKEN_DP}, {"DS", TOKEN_DS}, {"DT", TOKEN_DT},
-                 {"DW", TOKEN_DW}, {"SN", TOKEN_SN}, {"DX", TOKEN_DX}, {"EV", TOKEN_EV},
-                 {"FE", TOKEN_FE}, {"FP", TOKEN_FP}, {"FS", TOKEN_FS}, {"PT", TOKEN_PT},
-                 {"XE", TOKEN_XE}, {"XI", TOKEN_XI}, {"YI", TOKEN_YI}, {"YT", TOKEN_YT}};
-    for (const auto& code : codes)
-        table.token[(code.code[0] - 'A') * 26 + (code.code[1] - 'A')] = int16_t(code.token);
-    return table;
-}
-
-constexpr S_CODES_DE_LIGNE CODES_DE_LIGNE = table_des_codes();
-
-int code_de_ligne(unsigned char premier, unsigned char second)
-{
-    const unsigned i = premier - unsigned('A');
-    const unsigned j = second - unsigned('A');
-    return i < 26 && j < 26 ? CODES_DE_LIGNE.token[i * 26 + j] : 0;
-}
-
 // One block read behind the bytes held, interrupted reads retried; answers
 // the number of bytes read, 0 at the end of the stream.
 size_t lit_bloc(S_LECTEUR_ROD* lecteur, char* destination, size_t taille)
 {
     for (;;) {
-        const ssize_t lus = read(lecteur->fichier_rod, destination, taille);
-        if (lus >= 0)
+        const ssize_t lus =
+            lecteur->par_plage
+                ? pread(lecteur->fichier_rod, destination,
+                        size_t(std::min<uint64_t>(taille, lecteur->fin_plage - lecteur->octet_suivant)),
+                        off_t(lecteur->octet_suivant))
+                : read(lecteur->fichier_rod, destination, taille);
+        if (lus >= 0) {
+            lecteur->octet_suivant += uint64_t(lus);
             return size_t(lus);
+        }
         if (errno != EINTR)
             erreur_lecture("input in flex scanner failed");
     }
@@ -89,7 +69,7 @@ size_t remplit_tampon(S_LECTEUR_ROD* lecteur)
         lecteur->capacite *= 2;
     }
     const size_t lus = lit_bloc(lecteur, lecteur->texte + lecteur->fin,
-                                std::min(TAILLE_LECTURE, lecteur->capacite - 1 - lecteur->fin));
+                                std::min(lecteur->taille_lecture, lecteur->capacite - 1 - lecteur->fin));
     lecteur->fin += lus;
     return lus;
 }
@@ -118,16 +98,21 @@ const char* label_de(S_LECTEUR_ROD* lecteur, const char* debut, const S_CURSEUR_
     return etiquette_unique(lecteur->etiquettes, lecteur->cache, parametre, copie_parametre(debut, parametre));
 }
 
-// The token of a coded line; the line text is NUL-terminated in place. The
-// parameters that the grammar needs are taken here, once, so that the line
-// need not outlive the buffer.
+// The token of a coded line, one of the bytes held; the line text is
+// NUL-terminated in place. The parameters that the grammar needs are taken
+// here, once, so that the line need not outlive the buffer.
 int token_de_ligne(S_LECTEUR_ROD* lecteur, int code, const char* ligne, S_LIGNE_ROD* valeur)
 {
     if (code == TOKEN_CH) {
         temps_ligne_ch(&lecteur->temps);
         return code;
     }
-    S_CURSEUR_PARAMETRES parametres = parametres_de(ligne);
+    // The lines that hand nothing to the grammar are not walked.
+    if (code != TOKEN_DP && code != TOKEN_DW && code != TOKEN_SN && code != TOKEN_EV && code != TOKEN_FS &&
+        code != TOKEN_PT)
+        return code;
+    // The walk may look at the bytes held after the line.
+    S_CURSEUR_PARAMETRES parametres = parametres_de(ligne, lecteur->texte + lecteur->fin);
     const char* debut = parametre_suivant(&parametres);
     switch (code) {
     case TOKEN_DP:
@@ -162,8 +147,6 @@ int token_de_ligne(S_LECTEUR_ROD* lecteur, int code, const char* ligne, S_LIGNE_
         parametre_suivant(&parametres);
         valeur->nombre = nombre_de(parametre_suivant(&parametres));
         break;
-    default:
-        break;
     }
     return code;
 }
@@ -172,13 +155,12 @@ int token_de_ligne(S_LECTEUR_ROD* lecteur, int code, const char* ligne, S_LIGNE_
 int lit_ligne_codee(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token)
 {
     for (;;) {
-        // The lines held are walked with local pointers: most are uncoded,
-        // and the reader is written back only when the walk stops.
-        char* ligne = lecteur->texte + lecteur->position;
-        char* const fin = lecteur->texte + lecteur->fin;
-        char* recherche = ligne + lecteur->sans_fin_de_ligne;
+        const char* ligne = lecteur->texte + lecteur->position;
+        const char* const fin = lecteur->texte + lecteur->fin;
+        const char* recherche = ligne + lecteur->sans_fin_de_ligne;
         if (lecteur->saute_ligne) {
-            char* const fin_de_ligne = static_cast<char*>(std::memchr(recherche, '\n', size_t(fin - recherche)));
+            const char* const fin_de_ligne =
+                static_cast<const char*>(std::memchr(recherche, '\n', size_t(fin - recherche)));
             if (fin_de_ligne) {
                 lecteur->saute_ligne = false;
                 ligne = recherche = fin_de_ligne + 1;
@@ -187,20 +169,21 @@ int lit_ligne_codee(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token)
             }
         }
         if (!lecteur->saute_ligne) {
-            while (char* const fin_de_ligne =
-                       static_cast<char*>(std::memchr(recherche, '\n', size_t(fin - recherche)))) {
-                const int code = fin_de_ligne - ligne >= 2 ? code_de_ligne(ligne[0], ligne[1]) : 0;
-                if (code) {
-                    lecteur->debut_token = lecteur->octets_avant_texte + size_t(ligne - lecteur->texte);
-                    lecteur->position = size_t(fin_de_ligne - lecteur->texte) + 1;
-                    lecteur->sans_fin_de_ligne = 0;
-                    *fin_de_ligne = '\0';
-                    return token_de_ligne(lecteur, code, ligne, valeur_token);
-                }
-                ligne = recherche = fin_de_ligne + 1;
+            const S_LIGNE_TROUVEE trouvee = lecteur->cherche_ligne(ligne, recherche, fin);
+            if (trouvee.fin_de_ligne) {
+                const size_t debut = size_t(trouvee.ligne - lecteur->texte);
+                const size_t fin_de_ligne = size_t(trouvee.fin_de_ligne - lecteur->texte);
+                lecteur->debut_token = lecteur->octets_avant_texte + debut;
+                lecteur->position = fin_de_ligne + 1;
+                lecteur->sans_fin_de_ligne = 0;
+                lecteur->texte[fin_de_ligne] = '\0';
+                return token_de_ligne(lecteur, code_de_ligne(trouvee.ligne[0], trouvee.ligne[1]), trouvee.ligne,
+                                      valeur_token);
             }
-            // No whole line held: the part of an uncoded line is dropped at
-            // once, so that only coded lines ever make the buffer grow.
+            ligne = trouvee.ligne;
+            // No coded line ends in the bytes held: the part of an uncoded
+            // line is dropped at once, so that only coded lines ever make
+            // the buffer grow.
             if (fin - ligne >= 2 && !code_de_ligne(ligne[0], ligne[1])) {
                 lecteur->saute_ligne = true;
                 ligne = fin;
@@ -223,6 +206,7 @@ S_LECTEUR_ROD lecteur_vide()
 {
     S_LECTEUR_ROD lecteur{};
     lecteur.fichier_rod = -1;
+    lecteur.cherche_ligne = cherche_ligne_de_ce_processeur();
     lecteur.token_en_attente = -1;
     return lecteur;
 }
@@ -247,6 +231,30 @@ void relance_lecture(S_LECTEUR_ROD* lecteur, int fichier)
     lecteur->temps = temps_au_debut_du_fichier();
     lecteur->octets_avant_texte = 0;
     lecteur->debut_token = 0;
+    lecteur->par_plage = false;
+    lecteur->octet_suivant = 0;
+    lecteur->taille_lecture = TAILLE_LECTURE;
+}
+
+void relance_plage(S_LECTEUR_ROD* lecteur, int fichier, uint64_t debut, uint64_t fin)
+{
+    relance_lecture(lecteur, fichier);
+    lecteur->par_plage = true;
+    lecteur->taille_lecture = TAILLE_LECTURE_PLAGE;
+    lecteur->octet_suivant = debut;
+    lecteur->fin_plage = fin;
+    lecteur->octets_avant_texte = debut;
+    lecteur->debut_token = debut;
+}
+
+bool fin_du_fichier_lue(const S_LECTEUR_ROD* lecteur)
+{
+    return lecteur->octet_suivant < lecteur->fin_plage;
+}
+
+uint64_t octet_non_lu(const S_LECTEUR_ROD* lecteur)
+{
+    return lecteur->octets_avant_texte + lecteur->position;
 }
 
 void lit_entete(S_LECTEUR_ROD* lecteur, char* destination, size_t limite)
@@ -306,6 +314,11 @@ S_TEMPS_FICHIER temps_de_fin(const S_LECTEUR_ROD* lecteur)
 {
     const bool en_avance = lecteur->token_en_attente >= 0 || lecteur->erreur_en_attente;
     return en_avance ? lecteur->temps_avant_attente : lecteur->temps;
+}
+
+S_APRES_TOKEN apres_token(const S_LECTEUR_ROD* lecteur)
+{
+    return S_APRES_TOKEN{lecteur->temps, temps_de_fin(lecteur), lecteur->debut_token};
 }
 
 void libere_lecteur(S_LECTEUR_ROD* lecteur)

@@ -3,6 +3,7 @@
 #define ZIROZEV_SCANNER_H
 
 #include "labels.h"
+#include "line_finder.h"
 #include "time_carry.h"
 
 #include <atomic>
@@ -28,6 +29,12 @@ struct S_ERREUR_LECTURE {
 // One reader per thread that scans: its buffer serves every file it reads.
 struct S_LECTEUR_ROD {
     int fichier_rod;  // descriptor of the report file, borrowed
+    // A reader of a byte range (relance_plage) reads with pread from
+    // octet_suivant, up to fin_plage; else it reads the stream on.
+    bool par_plage;
+    uint64_t octet_suivant;
+    uint64_t fin_plage;
+    size_t taille_lecture;  // bytes asked of one read
     // texte[position, fin) is read and not yet scanned; one byte always
     // stays free for a terminator.
     char* texte;
@@ -36,6 +43,9 @@ struct S_LECTEUR_ROD {
     size_t fin;
     bool saute_ligne;          // the bytes at position continue an uncoded line
     size_t sans_fin_de_ligne;  // bytes from position on known to hold no newline
+    // The kernel that finds coded lines, the fastest of the CPU, chosen
+    // when the reader is made (lecteur_vide) and kept for every file.
+    T_CHERCHE_LIGNE cherche_ligne;
     S_TEMPS_FICHIER temps;
     // Offset in the file of texte[0], and of the line of the token last
     // answered: where a parse that stops on that token stopped.
@@ -55,12 +65,35 @@ struct S_LECTEUR_ROD {
     std::exception_ptr erreur_en_attente;
 };
 
-// An empty reader; it gets its buffer from relance_lecture.
+// Where the scan stands once it has answered a token: the times of the
+// lines read (a line read ahead after a CH run counts), the times as the
+// parser has seen the file (temps_de_fin) and the offset of the token's
+// line (debut_token).
+struct S_APRES_TOKEN {
+    S_TEMPS_FICHIER temps;
+    S_TEMPS_FICHIER temps_de_fin;
+    uint64_t debut_token;
+};
+
+// An empty reader, with the line kernel of this CPU; it gets its buffer from
+// relance_lecture.
 S_LECTEUR_ROD lecteur_vide();
 // Makes the descriptor the input, with an empty buffer at beginning of line
 // and the times of the file not yet set. Throws S_ERREUR_LECTURE when the
 // buffer cannot be made, std::bad_alloc when the label cache cannot.
 void relance_lecture(S_LECTEUR_ROD* lecteur, int fichier);
+// Makes the bytes [debut, fin) of the regular file the input, as
+// relance_lecture does, read with pread; debut is at the start of a line
+// and the offsets of the tokens are those of the file. fin may be past the
+// end of the file. It reads in smaller blocks than a stream's: its range is
+// a chunk of the file, and many such readers hold their buffers at once.
+// Throws as relance_lecture does.
+void relance_plage(S_LECTEUR_ROD* lecteur, int fichier, uint64_t debut, uint64_t fin);
+// Whether the reader of a range met the end of its file before the end of
+// its range.
+bool fin_du_fichier_lue(const S_LECTEUR_ROD* lecteur);
+// Offset in the file of the first byte not yet scanned.
+uint64_t octet_non_lu(const S_LECTEUR_ROD* lecteur);
 // Reads the first line as fgets would with that limit: at most limite - 1
 // bytes, up to and with its newline, NUL-terminated in destination. Throws
 // S_ERREUR_LECTURE as lit_token does on a read error.
@@ -73,6 +106,7 @@ int lit_token(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token);
 // The times as the parser has seen the file: a line read ahead and not yet
 // taken does not count.
 S_TEMPS_FICHIER temps_de_fin(const S_LECTEUR_ROD* lecteur);
+S_APRES_TOKEN apres_token(const S_LECTEUR_ROD* lecteur);
 // Releases the buffer and the label cache.
 void libere_lecteur(S_LECTEUR_ROD* lecteur);
 

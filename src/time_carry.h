@@ -60,6 +60,12 @@ S_TEMPS_ROD temps_d_element(const S_TEMPS_FICHIER& temps, int32_t nombre);
 // The time once the times carried into the file are known (32-bit wrap).
 int32_t temps_resolu(S_TEMPS_ROD temps, int32_t dernier_herite, int32_t base_heritee);
 
+// A file read in chunks: each chunk is scanned as a file of its own, its
+// times carried in from the chunk before it. These are the times of the
+// chunk seen from the file, where the chunk before it ended with avant.
+S_TEMPS_ROD temps_apres(S_TEMPS_ROD temps, const S_TEMPS_FICHIER& avant);
+S_TEMPS_FICHIER temps_apres(const S_TEMPS_FICHIER& temps, const S_TEMPS_FICHIER& avant);
+
 // An element of a file whose value waits for a carried time.
 struct S_TEMPS_A_RESOUDRE {
     S_ELT_ROD* elt;

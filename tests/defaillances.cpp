@@ -18,6 +18,10 @@
 //                              blocks
 //   DEFAILLANCE_EINTR=path     the first read of the file opened under that
 //                              name fails once with EINTR
+//   DEFAILLANCE_EIO=path:n     the file opened under that name reads as a
+//                              disk with a bad block at byte n: a read or
+//                              pread that reaches it stops short before it,
+//                              one that starts there or past it fails with EIO
 //   DEFAILLANCE_COMPTES=path   at the end, "allocations writes-to-stdout
 //                              writes-to-stderr" is written to that file
 //
@@ -58,6 +62,9 @@ std::atomic<bool> arme{false};
 Compteur allocations, formatages, sorties, erreurs;
 size_t seuil_grandes = 0;  // 0: no size fails
 int descripteur_eintr = -1;
+// The file with a bad block, while it is open: workers open files at once.
+std::atomic<int> descripteur_eio{-1};
+std::atomic<off_t> octet_eio{0};
 std::atomic<bool> eintr_fait{false};
 
 bool Compteur::echoue()
@@ -165,11 +172,37 @@ bool lecture_interrompue(FILE* flux)
     return true;
 }
 
+// The bytes that a read of taille bytes from octet may get before the bad
+// block; -1 with errno set when it starts there or past it.
+ssize_t avant_le_bloc_defectueux(int descripteur, off_t octet, size_t taille)
+{
+    const off_t defectueux = octet_eio.load();
+    if (descripteur < 0 || descripteur != descripteur_eio.load() || octet + off_t(taille) <= defectueux)
+        return ssize_t(taille);
+    if (octet >= defectueux) {
+        errno = EIO;
+        return -1;
+    }
+    return ssize_t(defectueux - octet);
+}
+
 void note_ouverture(const char* chemin, int descripteur)
 {
     const char* cible = std::getenv("DEFAILLANCE_EINTR");
     if (descripteur >= 0 && cible && chemin && !std::strcmp(chemin, cible) && descripteur_eintr < 0)
         descripteur_eintr = descripteur;
+    const char* defectueux = std::getenv("DEFAILLANCE_EIO");
+    const char* deux_points = defectueux ? std::strrchr(defectueux, ':') : nullptr;
+    if (descripteur < 0 || !deux_points)
+        return;
+    if (chemin && std::strlen(chemin) == size_t(deux_points - defectueux) &&
+        !std::strncmp(chemin, defectueux, size_t(deux_points - defectueux))) {
+        octet_eio = off_t(std::strtoll(deux_points + 1, nullptr, 10));
+        descripteur_eio = descripteur;
+    } else if (descripteur == descripteur_eio.load()) {
+        // Closed, its descriptor now another file's.
+        descripteur_eio = -1;
+    }
 }
 
 void ecrit_comptes()
@@ -550,7 +583,27 @@ ssize_t read(int descripteur, void* octets, size_t taille)
     SUIVANTE(read, ssize_t(int, void*, size_t));
     if (lecture_interrompue(descripteur))
         return -1;
+    if (descripteur >= 0 && descripteur == descripteur_eio.load()) {
+        const ssize_t permis = avant_le_bloc_defectueux(descripteur, lseek(descripteur, 0, SEEK_CUR), taille);
+        if (permis < 0)
+            return -1;
+        taille = size_t(permis);
+    }
     return reelle(descripteur, octets, taille);
+}
+
+ssize_t pread(int descripteur, void* octets, size_t taille, off_t octet)
+{
+    SUIVANTE(pread, ssize_t(int, void*, size_t, off_t));
+    const ssize_t permis = avant_le_bloc_defectueux(descripteur, octet, taille);
+    if (permis < 0)
+        return -1;
+    return reelle(descripteur, octets, size_t(permis), octet);
+}
+
+ssize_t pread64(int descripteur, void* octets, size_t taille, off_t octet)
+{
+    return pread(descripteur, octets, taille, octet);
 }
 
 size_t fread(void* octets, size_t taille, size_t nombre, FILE* flux)

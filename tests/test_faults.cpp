@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,6 +24,9 @@
 namespace {
 
 const std::string MANQUANT = "/nonexistent/missing.rod";
+
+// The table written by the calling thread alone, and by teams of threads.
+const char* const FILS_DE_L_ECRITURE[] = {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=3", "ZIROZEV_THREADS=8"};
 
 // The shipped catalogues: every fatal message has its French text.
 const std::string INSTALLATION_LIVREE = "VORPEXDIR=" ZIROZEV_INSTALLATION;
@@ -351,17 +355,166 @@ TEST(Defaillances, FormatDeLaPieceQuiEchoue)
         {&avec_titre, 9, "TYPE%sLABEL"}, {&avec_titre, 10, "%s%s"}, {&avec_titre, titre - 1, "\n"},
         {&avec_titre, titre, "%s"},
     };
-    for (const Cas& cas : table) {
-        std::vector<std::string> environnement = {INSTALLATION, "LANG=C",
-                                                  "DEFAILLANCE_TAMPON_SORTIE=" + std::to_string(BANDEAU.size() + cas.place)};
-        environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
-        Conditions pleine;
-        pleine.sortie_vers = "/dev/full";
-        const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, *cas.arguments, environnement, pleine);
-        const std::string nom = (cas.arguments == &avec_titre ? "title, " : "") + std::to_string(cas.place) + " bytes";
-        EXPECT_EQ(r.erreurs, message_fatal(false, "printf", cas.format)) << nom;
-        EXPECT_EQ(r.statut, 7) << nom;
+    for (const Cas& cas : table)
+        for (const char* fils : FILS_DE_L_ECRITURE) {
+            std::vector<std::string> environnement = {
+                INSTALLATION, "LANG=C", fils, "DEFAILLANCE_TAMPON_SORTIE=" + std::to_string(BANDEAU.size() + cas.place)};
+            environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
+            Conditions pleine;
+            pleine.sortie_vers = "/dev/full";
+            const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, *cas.arguments, environnement, pleine);
+            const std::string nom = std::string(fils) + ", " + (cas.arguments == &avec_titre ? "title, " : "") +
+                                    std::to_string(cas.place) + " bytes";
+            EXPECT_EQ(r.erreurs, message_fatal(false, "printf", cas.format)) << nom;
+            EXPECT_EQ(r.statut, 7) << nom;
+        }
+}
+
+// Two report files whose table has some 150000 rows, 3.5 MB: written by a
+// team of threads when there are several.
+std::vector<std::string> grande_campagne()
+{
+    std::string premier = "VEX_\nDS\n", second = "VEX_\nDS\n";
+    for (int i = 0; i < 150000; ++i) {
+        const std::string debut = "SN \"s" + std::to_string(i % 97) + "\" \"x\" \"0\" \"";
+        premier += debut + std::to_string(i % 5 ? i * 13 : -i) + "\"\n";
+        if (i % 3)
+            second += debut + std::to_string(i % 1000) + "\"\n";
     }
+    return {fichier_temporaire(premier + "FS \"S\" \"7\"\n"), fichier_temporaire(second + "FS \"S\" \"8\"\n")};
+}
+
+// A run of the program: its environment, its conditions and, once run, its
+// result.
+struct Lancement {
+    std::vector<std::string> environnement;
+    Conditions conditions;
+    ResultatProgramme resultat;
+};
+
+// Runs every one with the same arguments, four at a time.
+void lance_tous(const std::vector<std::string>& arguments, std::vector<Lancement>* lancements)
+{
+    std::atomic<size_t> suivant{0};
+    std::vector<std::thread> travailleurs;
+    for (int i = 0; i < 4; ++i)
+        travailleurs.emplace_back([&] {
+            for (size_t j; (j = suivant++) < lancements->size();) {
+                Lancement& lancement = (*lancements)[j];
+                lancement.resultat =
+                    lance_programme(ZIROZEV_PROGRAM, arguments, lancement.environnement, lancement.conditions);
+            }
+        });
+    for (std::thread& t : travailleurs)
+        t.join();
+}
+
+TEST(Defaillances, PieceQuiEchoueAuMilieuDUneGrandeTable)
+{
+    // Standard output full, its buffer larger than the writer's: the
+    // writer's first writes go into it, the one that does not fit fails, and
+    // the piece named lies some 2.5 MB into the table, the place depending
+    // on where the writer emptied its buffer. Byte by byte, the case walks
+    // over every kind of piece; several threads name the same as one.
+    const std::vector<std::string> fichiers = grande_campagne();
+    constexpr size_t PREMIERE_PLACE = 3 << 19;
+    std::vector<Lancement> lancements;
+    for (size_t place = PREMIERE_PLACE; place < PREMIERE_PLACE + 24; ++place)
+        for (const char* fils : FILS_DE_L_ECRITURE) {
+            Lancement lancement{{INSTALLATION, "LANG=C", fils,
+                                 "DEFAILLANCE_TAMPON_SORTIE=" + std::to_string(BANDEAU.size() + place)},
+                                {},
+                                {}};
+            lancement.environnement.insert(lancement.environnement.end(), ENVIRONNEMENT_OUTILS.begin(),
+                                           ENVIRONNEMENT_OUTILS.end());
+            lancement.conditions.sortie_vers = "/dev/full";
+            lancements.push_back(lancement);
+        }
+    lance_tous(fichiers, &lancements);
+    std::set<std::string> vus;
+    for (size_t i = 0; i < lancements.size(); ++i) {
+        const ResultatProgramme& r = lancements[i].resultat;
+        const ResultatProgramme& un = lancements[i - i % std::size(FILS_DE_L_ECRITURE)].resultat;
+        const std::string nom = std::string(FILS_DE_L_ECRITURE[i % std::size(FILS_DE_L_ECRITURE)]) + ", " +
+                                std::to_string(PREMIERE_PLACE + i / std::size(FILS_DE_L_ECRITURE)) + " bytes";
+        EXPECT_EQ(r.statut, 7) << nom;
+        EXPECT_EQ(r.erreurs, un.erreurs) << nom;
+        vus.insert(r.erreurs);
+    }
+    for (const char* format : {"%s", "%s%s", "%d", "\n"})
+        EXPECT_EQ(vus.count(message_fatal(false, "printf", format)), 1u) << format;
+}
+
+TEST(Defaillances, EspaceDAdressageBorne)
+{
+    // Under address-space limits that leave the team of threads, or some of
+    // its threads or of its parts, without memory, a table that one thread
+    // writes comes out the same: the writer falls back to fewer threads.
+    // Reading the files may itself need more with several threads: the
+    // title row tells that it was done.
+#if defined(ZIROZEV_SANITIZE) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer runtimes reserve more address space than the limits leave";
+#endif
+    std::vector<std::string> arguments = grande_campagne();
+    arguments.insert(arguments.begin(), "-TITLE");
+    std::vector<Lancement> lancements;
+    for (unsigned long mio = 72; mio <= 240; mio += 8)
+        for (const char* fils : FILS_DE_L_ECRITURE) {
+            Lancement lancement{{INSTALLATION, "LANG=C", fils}, {}, {}};
+            lancement.conditions.limite_memoire = mio << 20;
+            lancements.push_back(lancement);
+        }
+    lance_tous(arguments, &lancements);
+    int atteintes = 0;  // runs of a team that reached the table
+    for (size_t j = 0; j < lancements.size(); j += std::size(FILS_DE_L_ECRITURE)) {
+        const ResultatProgramme& un = lancements[j].resultat;
+        if (un.statut != 0)
+            continue;
+        for (size_t i = 1; i < std::size(FILS_DE_L_ECRITURE); ++i) {
+            const Lancement& lancement = lancements[j + i];
+            const ResultatProgramme& r = lancement.resultat;
+            if (r.sortie.find("\nTYPE\tLABEL\t") == std::string::npos)
+                continue;
+            ++atteintes;
+            const std::string nom =
+                std::to_string(lancement.conditions.limite_memoire >> 20) + " MiB, " + FILS_DE_L_ECRITURE[i];
+            EXPECT_TRUE(r.sortie == un.sortie) << nom << ": " << r.sortie.size() << " bytes, not " << un.sortie.size();
+            EXPECT_EQ(r.erreurs, un.erreurs) << nom;
+            EXPECT_EQ(r.statut, un.statut) << nom;
+        }
+    }
+    EXPECT_GT(atteintes, 3);
+}
+
+TEST(Defaillances, EcrituresRefuseesDUneGrandeTable)
+{
+    // The n-th write to standard output refused, or every one from it on:
+    // what reached the file, the message and the status do not depend on
+    // the number of threads.
+    const std::vector<std::string> fichiers = grande_campagne();
+    int refusees = 0;  // the writes that the table takes, as far as one is refused
+    for (bool refus = true; refus; ++refusees) {
+        refus = false;
+        for (const char* suite : {"", "+"}) {
+            const std::string regle = "DEFAILLANCE_SORTIE=" + std::to_string(refusees + 1) + suite;
+            std::vector<ResultatProgramme> resultats;
+            for (const char* fils : FILS_DE_L_ECRITURE) {
+                std::vector<std::string> environnement = {INSTALLATION, "LANG=C", fils, regle};
+                environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
+                resultats.push_back(lance_programme(ZIROZEV_PROGRAM, fichiers, environnement));
+            }
+            for (size_t i = 1; i < resultats.size(); ++i) {
+                const std::string nom = regle + ", " + FILS_DE_L_ECRITURE[i];
+                EXPECT_EQ(resultats[i].statut, resultats[0].statut) << nom;
+                EXPECT_TRUE(resultats[i].sortie == resultats[0].sortie)
+                    << nom << ": " << resultats[i].sortie.size() << " bytes, not " << resultats[0].sortie.size();
+                EXPECT_EQ(resultats[i].erreurs, resultats[0].erreurs) << nom;
+            }
+            refus = refus || resultats[0].statut == 7;
+        }
+    }
+    // The banner, and the table in several writes.
+    EXPECT_GT(refusees, 4);
 }
 
 TEST(Defaillances, MessageSourceFauteDeMemoire)
@@ -557,6 +710,48 @@ TEST(Defaillances, FusionEnEquipeSousLimites)
             EXPECT_TRUE(permise(r)) << "allocation " << n << suite << " failing: status " << r.statut << "\n"
                                     << r.erreurs;
         }
+}
+
+// Campaigns of large generated files, whose files several threads scan in
+// chunks: the bytes of one thread, under a descriptor limit too.
+TEST(Defaillances, GrandsFichiersEnMorceaux)
+{
+    struct Campagne {
+        const char* forme;
+        const char* fichiers;
+        const char* taille;
+    };
+    for (const Campagne& campagne : {Campagne{"sparse", "3", "3M"}, Campagne{"dense", "3", "3M"},
+                                     Campagne{"many", "12", "2500K"}, Campagne{"mixed", "1", "9M"}}) {
+        const std::string repertoire = repertoire_temporaire();
+        const ResultatProgramme generes =
+            lance_programme(GENERATE_REPORTS,
+                            {std::string("--shape=") + campagne.forme, "7", campagne.fichiers, campagne.taille, repertoire},
+                            {});
+        ASSERT_EQ(generes.statut, 0) << generes.erreurs;
+        std::vector<std::string> arguments{"-TITLE"};
+        for (size_t debut = 0, fin; (fin = generes.sortie.find('\n', debut)) != std::string::npos; debut = fin + 1)
+            arguments.push_back(generes.sortie.substr(debut, fin - debut));
+        const ResultatProgramme seul =
+            lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, "ZIROZEV_THREADS=1"});
+        EXPECT_EQ(seul.statut, 0) << campagne.forme;
+        std::vector<unsigned long> limites{0};
+#ifndef ZIROZEV_SANITIZE
+        // The sanitizer runtimes open files of their own as they check.
+        limites.push_back(5);
+#endif
+        for (const unsigned long limite : limites) {
+            Conditions conditions;
+            conditions.limite_descripteurs = limite;
+            for (const char* fils : {"ZIROZEV_THREADS=2", "ZIROZEV_THREADS=8", "ZIROZEV_THREADS=15"}) {
+                const ResultatProgramme r =
+                    lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, fils}, conditions);
+                EXPECT_TRUE(r.sortie == seul.sortie) << campagne.forme << ", limit " << limite << ", " << fils;
+                EXPECT_EQ(r.erreurs, seul.erreurs) << campagne.forme << ", limit " << limite << ", " << fils;
+                EXPECT_EQ(r.statut, seul.statut) << campagne.forme << ", limit " << limite << ", " << fils;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,85 @@ TEST(Parametres, ParcoursUnParUn)
     }
 }
 
+// The walk as strchrnul reads the text, one quote after the other.
+std::vector<std::string> parcours_simple(const char* texte, size_t nombre)
+{
+    std::vector<std::string> parametres;
+    const char* curseur = texte + 1;
+    const char* dernier = nullptr;
+    while (parametres.size() < nombre) {
+        if (dernier) {
+            parametres.push_back(parametres.back());
+            continue;
+        }
+        curseur = strchrnul(curseur, '"');
+        if (*curseur == '"')
+            ++curseur;
+        const char* const contenu = curseur;
+        bool doubles = false;
+        for (;;) {
+            curseur = strchrnul(curseur, '"');
+            if (!*curseur || curseur[1] != '"')
+                break;
+            doubles = true;
+            curseur += 2;
+        }
+        parametres.push_back(std::to_string(contenu - texte) + ":" + std::string(contenu, curseur) +
+                             (doubles ? "*" : ""));
+        if (*curseur)
+            ++curseur;
+        else
+            dernier = contenu;
+    }
+    return parametres;
+}
+
+// The walk of a text of the bytes given, in a heap block of exactly their
+// size: the text ends at the first NUL, the bytes after it may be read.
+std::vector<std::string> parcours_fenetre(const std::string& octets, size_t nombre)
+{
+    const std::unique_ptr<char[]> bloc(new char[octets.size()]);
+    std::memcpy(bloc.get(), octets.data(), octets.size());
+    S_CURSEUR_PARAMETRES parametres = parametres_de(bloc.get(), bloc.get() + octets.size());
+    std::vector<std::string> resultat;
+    for (size_t i = 0; i < nombre; ++i) {
+        const char* const debut = parametre_suivant(&parametres);
+        resultat.push_back(std::to_string(debut - bloc.get()) + ":" + std::string(debut, parametres.fin) +
+                           (parametres.doubles ? "*" : ""));
+    }
+    return resultat;
+}
+
+TEST(Parametres, FenetreAChaqueDecalage)
+{
+    // Quotes, doubled quotes and the end of the text at every place around
+    // the window of 64 bytes and the next one; after the NUL, bytes that the
+    // walk may read and must not take.
+    for (size_t k = 0; k <= 140; ++k)
+        for (const char* suite : {"\"b\"\"c\" \"d", "\" \"\"", "\"", ""})
+            for (const std::string& apres : {std::string(), std::string("\"x\"\"\""), std::string(70, '"')}) {
+                const std::string texte = "SN \"" + std::string(k, 'a') + suite;
+                EXPECT_EQ(parcours_fenetre(texte + '\0' + apres, 5), parcours_simple(texte.c_str(), 5))
+                    << "k " << k << ", " << suite << ", after the text: " << apres;
+            }
+}
+
+TEST(Parametres, FenetreSurDesOctetsAuHasard)
+{
+    std::mt19937 hasard(20240312);
+    const char alphabet[] = "\"\"\"a b\xE9";
+    std::uniform_int_distribution<size_t> longueur(0, 300), lettre(0, sizeof alphabet - 2), nul(0, 40);
+    for (int essai = 0; essai < 2000; ++essai) {
+        std::string octets = "P";
+        for (size_t n = longueur(hasard); n > 0; --n)
+            octets += nul(hasard) ? alphabet[lettre(hasard)] : '\0';
+        octets += '\0';
+        for (size_t n = longueur(hasard) % 70; n > 0; --n)
+            octets += alphabet[lettre(hasard)];
+        ASSERT_EQ(parcours_fenetre(octets, 8), parcours_simple(octets.c_str(), 8)) << ::testing::PrintToString(octets);
+    }
+}
+
 TEST(Parametres, CopieDUnParametre)
 {
     char tampon[TAILLE_PARAMETRE];
@@ -184,6 +266,12 @@ const CasEntierBorne cas_entiers_bornes[] = {
     {"-5", 1, 0},
     {"  7", 2, 0},
     {std::string(77, '0') + "12", 79, 12},
+    // Around the eighteen digits read without a check, after zeros too.
+    {"999999999999999999", 79, -1486618625},
+    {"1000000000000000000", 79, -1486618624},
+    {"9999999999999999999", 79, -1},
+    {"-9999999999999999999", 79, 0},
+    {std::string(17, '0') + "9223372036854775808", 79, -1},
     // Digits that pass byte 79 are cut.
     {std::string(78, '0') + "12", 79, 1},
     {std::string(79, ' ') + "5", 79, 0},

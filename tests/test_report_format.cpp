@@ -250,4 +250,40 @@ TEST(FormatDesRapports, LectureDEnteteInterrompueEstReprise)
     EXPECT_EQ(r.statut, 0);
 }
 
+// A bad block of the disk in a large file, which several threads scan in
+// chunks: the parse ends on the read that meets it, after the same lines,
+// whatever the chunk the block falls in (the warnings of the SEND lines
+// before it tell how far the parse went).
+TEST(FormatDesRapports, BlocDefectueuxDansUnGrandFichier)
+{
+    std::string grand = "VEX_ header\n";
+    for (int bloc = 0; grand.size() < 5 * 1024 * 1024; ++bloc)
+        grand += "DS\nSN \"?\" \"x\" \"" + std::to_string(bloc) + "\" \"2\"\nCH\n" + std::string(200, '.') +
+                 "\nCH\nPT \"p\" \"x\" \"1\"\nFS \"S\" \"1\"\n";
+    const std::string chemin = fichier_temporaire(grand);
+    const std::string petit = fichier_temporaire("VEX_\nDS\nFS \"S\" \"2\"\n");
+    // Parsed in chunks by a worker when the loading ends on the bad block:
+    // its helpers stop.
+    const std::string sain = fichier_temporaire(grand);
+    const std::string avertissement = "Unable to find message name. Please contact your administrative.\n";
+    for (const size_t octet : {size_t(5), size_t(1024 * 1024 + 3), size_t(3500007), grand.size() - 10}) {
+        // An unnamed SEND warns once the parser has the line after its CH
+        // lines, whole before the block.
+        size_t avertissements = 0;
+        for (size_t sn = grand.find("SN ", 0); sn != std::string::npos; sn = grand.find("SN ", sn + 1))
+            if (grand.find('\n', grand.find("PT ", sn)) < octet)
+                ++avertissements;
+        for (const std::vector<std::string>& fichiers :
+             {std::vector<std::string>{chemin, petit}, std::vector<std::string>{petit, chemin},
+              std::vector<std::string>{chemin, sain}}) {
+            const ResultatProgramme r =
+                zirozev(fichiers, avec_defaillances({INSTALLATION, "DEFAILLANCE_EIO=" + chemin + ":" +
+                                                                       std::to_string(octet)}));
+            EXPECT_TRUE(r.erreurs == repete(avertissement, int(avertissements)) + "input in flex scanner failed\n")
+                << "bad block at " << octet << ": " << r.erreurs.size() << " bytes on standard error";
+            EXPECT_EQ(r.statut, 2) << "bad block at " << octet;
+        }
+    }
+}
+
 }  // namespace

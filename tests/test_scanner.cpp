@@ -10,8 +10,12 @@
 #include <atomic>
 #include <cstdint>
 #include <fcntl.h>
+#include <random>
 #include <string>
+#include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -70,8 +74,9 @@ protected:
     }
 
     // Every token to the end, one per line: its name, the label and number
-    // of a valued line, and the times after it.
-    std::string lit_tout()
+    // of a valued line, and the times after it; with debuts, the offset of
+    // its line too (@offset), and at the end where the stream ended.
+    std::string lit_tout(bool debuts = false)
     {
         std::string resultat;
         S_LIGNE_ROD ligne{};
@@ -81,8 +86,43 @@ protected:
                 resultat += std::string(" [") + ligne.label + "]";
             if (porte_un_nombre(token))
                 resultat += " " + std::to_string(ligne.nombre);
-            resultat += " " + temps_vus(&lecteur) + "\n";
+            resultat += " " + temps_vus(&lecteur);
+            if (debuts)
+                resultat += " @" + std::to_string(lecteur.debut_token);
+            resultat += "\n";
         }
+        if (debuts)
+            resultat += "end @" + std::to_string(lecteur.debut_token) + "\n";
+        return resultat;
+    }
+
+    // The tokens and their offsets of the pieces read through a pipe, one
+    // piece per read (each at most PIPE_BUF bytes): a piece is written only
+    // once the reader has taken the one before. With the kernel given.
+    std::string lit_en_morceaux(const std::vector<std::string>& morceaux, T_CHERCHE_LIGNE noyau)
+    {
+        ferme();
+        int tube[2];
+        if (pipe(tube) != 0) {
+            ADD_FAILURE() << "pipe";
+            return "";
+        }
+        std::thread ecrivain([&morceaux, entree = tube[1]] {
+            for (const std::string& morceau : morceaux) {
+                int en_attente = 0;
+                while (ioctl(entree, FIONREAD, &en_attente) == 0 && en_attente > 0)
+                    usleep(20);
+                if (write(entree, morceau.data(), morceau.size()) != ssize_t(morceau.size()))
+                    break;
+            }
+            close(entree);
+        });
+        fichier = tube[0];
+        relance_lecture(&lecteur, fichier);
+        lecteur.etiquettes = etiquettes_des_essais();
+        lecteur.cherche_ligne = noyau;
+        const std::string resultat = lit_tout(true);
+        ecrivain.join();
         return resultat;
     }
 
@@ -195,6 +235,103 @@ TEST_F(Scanner, LabelsDansLArene)
     ouvre("DS\nFS \"f\" \"1\"\n");
     ASSERT_EQ(lit_token(&lecteur, &premier), TOKEN_DS);
     EXPECT_STREQ(premier.label, "premier");
+}
+
+// Every kernel that this CPU runs.
+std::vector<T_CHERCHE_LIGNE> noyaux()
+{
+    std::vector<T_CHERCHE_LIGNE> liste{cherche_ligne_portable};
+#if ZIROZEV_NOYAUX_X86
+    liste.push_back(cherche_ligne_sse2);
+    if (__builtin_cpu_supports("avx2"))
+        liste.push_back(cherche_ligne_avx2);
+#endif
+    return liste;
+}
+
+TEST_F(Scanner, LignesAChaqueDecalageDesBlocs)
+{
+    // Line codes and newlines at every place around the blocks of 16, 32
+    // and 64 bytes: a coded line after an uncoded one of k bytes, a CH run
+    // with an uncoded line inside, a line that is not coded by one byte and
+    // an unfinished last line; each token at the offset of its line.
+    for (const T_CHERCHE_LIGNE noyau : noyaux())
+        for (size_t k = 0; k <= 140; ++k) {
+            const std::string nombre = std::to_string(k);
+            const std::string pt = "PT \"p\" \"" + std::string(k % 70, 'x') + "\" \"" + nombre + "\"\n";
+            const std::string contenu = std::string(k, 'y') + "\n" + pt + "CH\n" + std::string(k, 'C') + "\nCH\n" +
+                                        "XS\n" + std::string(k % 3, '\0') + "DS\n" + "FS \"f\" \"1\"";
+            const size_t ch = k + 1 + pt.size();
+            const size_t ds = ch + 3 + k + 1 + 3 + 3 + k % 3;
+            const std::string attendu = "PT [p] " + nombre + " d+0/b+0 @" + std::to_string(k + 1) +
+                                        "\nCH d+0/d+0 @" + std::to_string(ch) + "\n" +
+                                        (k % 3 ? "" : "DS d+0/d+0 @" + std::to_string(ds) + "\n") + "end @" +
+                                        std::to_string(contenu.size()) + "\n";
+            ouvre(contenu);
+            lecteur.cherche_ligne = noyau;
+            EXPECT_EQ(lit_tout(true), attendu) << "k " << k;
+        }
+}
+
+// Lines of every kind: coded and not, a CH run with an uncoded line inside,
+// doubled quotes, an unterminated parameter, CR, NUL and high bytes, and an
+// unfinished last line.
+const std::string LIGNES_MELEES =
+    std::string("log line\nSN \"s\" \"x\" \"10\" \"25\"\n\nCH\nCH\nx\nCH\nDP \"a\"\"b\"\n") +
+    "EV \"src\" \"?\" \"8\"\n  PT \"no\"\nPT \"\xC3\xA9t\xC3\xA9\" \"x\" \"7\"\r\n" +
+    std::string("FS \"a\0b\" \"3\"\n", 13) + "\xC4\xD3\nDW \"w\" \"x\" \"-4\nCH\nYT\nDS \"last";
+
+TEST_F(Scanner, LigneCoupeeEntreDeuxLectures)
+{
+    const std::string attendu = "SN [s] 25 10/b+0 @9\nCH 10/10 @31\nDP [a\"b] 10/10 @42\nEV [src] 8 10/10 @52\n"
+                                "PT [\xC3\xA9t\xC3\xA9] 7 10/10 @79\nFS [a] 0 10/10 @99\n"
+                                "DW [w] -4/10 @115\nCH -4/-4 @130\nYT -4/-4 @133\nend @144\n";
+    ouvre(LIGNES_MELEES);
+    ASSERT_EQ(lit_tout(true), attendu);
+    // Every place of a cut between two reads, then one byte per read.
+    for (const T_CHERCHE_LIGNE noyau : noyaux()) {
+        for (size_t coupure = 1; coupure < LIGNES_MELEES.size(); ++coupure)
+            EXPECT_EQ(lit_en_morceaux({LIGNES_MELEES.substr(0, coupure), LIGNES_MELEES.substr(coupure)}, noyau),
+                      attendu)
+                << "cut at " << coupure;
+        std::vector<std::string> octets;
+        for (const char octet : LIGNES_MELEES)
+            octets.emplace_back(1, octet);
+        EXPECT_EQ(lit_en_morceaux(octets, noyau), attendu) << "one byte per read";
+    }
+}
+
+TEST_F(Scanner, NoyauxSurDesLignesAuHasard)
+{
+    // Random lines, read whole and in random pieces: every kernel gives the
+    // tokens, values and offsets of the portable one.
+    const char* const morceaux_de_ligne[] = {"\n", "CH", "SN", "PT", "DS", "EV", "sn", "S", "N", " ", "\"", "\"\"",
+                                             "\"12\"", "\"-3\"", "\"?\"", "lab", "\r", "\xC3\xC8", "\xFF", "ZZ"};
+    std::mt19937 hasard(20240312);
+    std::uniform_int_distribution<size_t> choix(0, std::size(morceaux_de_ligne) - 1), nombre(0, 600),
+        coupure(1, 200);
+    for (int essai = 0; essai < 40; ++essai) {
+        std::string contenu;
+        for (size_t n = nombre(hasard); n > 0; --n)
+            contenu += morceaux_de_ligne[choix(hasard)];
+        if (essai % 4 == 0)
+            contenu += std::string(1, '\0') + "CH\n";
+        std::vector<std::string> morceaux;
+        for (size_t debut = 0; debut < contenu.size();) {
+            const size_t taille = std::min(coupure(hasard), contenu.size() - debut);
+            morceaux.push_back(contenu.substr(debut, taille));
+            debut += taille;
+        }
+        ouvre(contenu);
+        lecteur.cherche_ligne = cherche_ligne_portable;
+        const std::string attendu = lit_tout(true);
+        for (const T_CHERCHE_LIGNE noyau : noyaux()) {
+            ouvre(contenu);
+            lecteur.cherche_ligne = noyau;
+            ASSERT_EQ(lit_tout(true), attendu) << ::testing::PrintToString(contenu);
+            ASSERT_EQ(lit_en_morceaux(morceaux, noyau), attendu) << ::testing::PrintToString(contenu);
+        }
+    }
 }
 
 struct CasEntete {

@@ -1,10 +1,12 @@
 // The rows of the load report.
 #include "trees.h"
-#include "zirozev.h"
+#include "output_buffer.h"
+#include "table_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,7 @@ namespace {
 std::string lignes(PU_ELTS_ROD tete, const char* separateur, T_ENTIER_POSITIF nb_rods)
 {
     ::testing::internal::CaptureStdout();
-    affiche_rapport(tete.u_elt, separateur, nb_rods);
+    affiche_rapport(tete.u_elt, separateur, nb_rods, 1);
     return ::testing::internal::GetCapturedStdout();
 }
 
@@ -50,6 +52,21 @@ TEST(Ecriture, NombresEnDecimal)
     // Columns beyond the element's own are empty cells.
     Arbre a;
     EXPECT_EQ(lignes(liste({a.message("m", 1)}), ",", 3), "MESSAGE,m,1,,\n");
+}
+
+TEST(Ecriture, ChiffresAuxBornes)
+{
+    // Every count of digits, at both its ends, with and without a sign.
+    std::vector<int32_t> nombres = {INT32_MIN, INT32_MIN + 1, INT32_MAX, 0};
+    for (int64_t puissance = 1; puissance <= 1000000000; puissance *= 10)
+        for (int64_t nombre : {puissance - 1, puissance, puissance + 1})
+            for (int64_t signe : {1, -1})
+                nombres.push_back(int32_t(signe * nombre));
+    for (const int32_t nombre : nombres) {
+        char texte[TAILLE_NOMBRE];
+        const char* fin = decimal(texte, nombre);
+        EXPECT_EQ(std::string(texte, size_t(fin - texte)), std::to_string(nombre));
+    }
 }
 
 TEST(Ecriture, GenresEtParcoursEnProfondeur)
@@ -128,14 +145,144 @@ TEST(Ecriture, NombreAuBordDuTampon)
         }
 }
 
-TEST(EcritureDeathTest, ElementOuSeparateurAbsent)
+// A list of elements of every kind from a budget of elements, containers
+// nested up to profondeur; labels from a pool of 40, now and then one of
+// the huge ones; values of every size. The structure comes from forme,
+// the same for every file of a campaign so that their trees match; each
+// file's values and missing elements come from valeurs.
+PU_ELTS_ROD melange(Arbre& a, std::mt19937& forme, std::mt19937& valeurs, int* budget, int profondeur,
+                    const std::vector<std::string>& enormes, bool avec_invalides)
+{
+    static const int32_t bornes[] = {0, 7, -5, INT32_MIN, INT32_MAX, 123456, -99};
+    std::vector<PU_ELTS_ROD> elements;
+    const int nb = int(forme() % 12) + 1;
+    for (int i = 0; i < nb && *budget > 0; ++i, --*budget) {
+        const unsigned genre = unsigned(forme() % (profondeur > 0 ? 10 : 5));
+        std::string label = "L" + std::to_string(forme() % 40);
+        if (!enormes.empty() && forme() % 40 == 0)
+            label = enormes[forme() % enormes.size()];
+        const int32_t valeur = valeurs() % 3 ? int32_t(valeurs() % 100000) : bornes[valeurs() % 7];
+        const bool absent = valeurs() % 7 == 0;
+        PU_ELTS_ROD e;
+        switch (genre) {
+        case 0:
+        case 1:
+            e = a.send(label.c_str(), valeur);
+            break;
+        case 2:
+            e = a.message(label.c_str(), valeur);
+            break;
+        case 3:
+            e = a.print(label.c_str(), valeur);
+            break;
+        case 4:
+            if (!avec_invalides)
+                continue;
+            e = a.elt(T_TYPE_ROD(forme() % 2 ? 0 : 9), label.c_str(), valeur);
+            break;
+        case 5:
+        case 6: {
+            PU_ELTS_ROD debut = melange(a, forme, valeurs, budget, 0, enormes, avec_invalides);
+            PU_ELTS_ROD corps = melange(a, forme, valeurs, budget, profondeur - 1, enormes, avec_invalides);
+            PU_ELTS_ROD fin = melange(a, forme, valeurs, budget, 0, enormes, avec_invalides);
+            e = a.scenario(label.c_str(), valeur, debut, corps, fin);
+            break;
+        }
+        case 7:
+        case 8:
+            e = a.procedure(label.c_str(), melange(a, forme, valeurs, budget, profondeur - 1, enormes, avec_invalides));
+            break;
+        default:
+            e = a.waittil(label.c_str(), melange(a, forme, valeurs, budget, profondeur - 1, enormes, avec_invalides));
+            break;
+        }
+        // A file without a container would lose all below it.
+        if (!absent || genre >= 5)
+            elements.push_back(e);
+    }
+    for (size_t i = 0; i + 1 < elements.size(); ++i)
+        elements[i].u_elt->suivant = elements[i + 1];
+    return elements.empty() ? vide : elements[0];
+}
+
+// A top-level list of lists made by melange until the budget is spent.
+PU_ELTS_ROD campagne(Arbre& a, unsigned graine, unsigned fichier, int budget, int profondeur,
+                     const std::vector<std::string>& enormes, bool avec_invalides)
+{
+    std::mt19937 forme(graine), valeurs(graine * 31 + fichier);
+    std::vector<PU_ELTS_ROD> listes;
+    while (budget > 0)
+        listes.push_back(melange(a, forme, valeurs, &budget, profondeur, enormes, avec_invalides));
+    PU_ELTS_ROD tete = vide;
+    PU_ELTS_ROD* lien = &tete;
+    for (PU_ELTS_ROD liste_faite : listes)
+        for (PU_ELTS_ROD e = liste_faite; e.u_elt; e = e.u_elt->suivant) {
+            *lien = e;
+            lien = &e.u_elt->suivant;
+        }
+    *lien = vide;
+    return tete;
+}
+
+TEST(Ecriture, PlusieursFilsCommeUn)
+{
+    // Each table written by teams of threads with parts of every size, the
+    // smallest ones making whole subtrees overflow their part: the bytes of
+    // one thread.
+    const std::vector<std::string> enormes = {std::string(TAILLE_SORTIE + 17, 'E'), std::string(600 << 10, 'e'),
+                                              std::string(5000, 'm')};
+    struct Cas {
+        const char* nom;
+        T_ENTIER_POSITIF nb_fichiers;
+        int budget;
+        int profondeur;
+        std::string separateur;
+        bool enormes;
+    };
+    const Cas table[] = {
+        {"one file, tab", 1, 3000, 4, "\t", false},
+        {"three files, no separator", 3, 3000, 4, "", false},
+        {"three files, long separator", 3, 3000, 4, std::string(40, ';'), false},
+        {"twelve files", 12, 1500, 3, ",", false},
+        {"deep nesting", 2, 3000, 25, "|", false},
+        {"huge labels", 2, 1500, 3, "\t", true},
+        {"past the output buffer", 3, 60000, 5, "\t", false},
+    };
+    const S_PARTAGE_LIGNES partages[] = {{2, 1}, {3, 2}, {4, 7}, {16, 3}, {5, 1000}, {8, 64}};
+    for (const Cas& cas : table) {
+        Arbre global;
+        std::vector<Contenu> fichiers;
+        for (T_ENTIER_POSITIF i = 0; i < cas.nb_fichiers; ++i)
+            fichiers.push_back([&cas, &enormes, i](Arbre& f) {
+                static const std::vector<std::string> aucune;
+                return campagne(f, 7, i, cas.budget, cas.profondeur, cas.enormes ? enormes : aucune, false);
+            });
+        compare(global, fichiers);
+        // Invalid kinds do not go through the merge: a tree of its own.
+        Arbre seul;
+        const PU_ELTS_ROD invalides = campagne(seul, 11, 0, cas.budget, cas.profondeur, {}, true);
+        for (const auto& [racine, nb_rods] : {std::pair{global.rod.racine, cas.nb_fichiers}, std::pair{invalides, 1u}}) {
+            const std::string un = lignes(racine, cas.separateur.c_str(), nb_rods);
+            ASSERT_GT(un.size(), 1000u) << cas.nom << (nb_rods == 1 && cas.nb_fichiers != 1 ? " (invalid kinds)" : "");
+            for (const S_PARTAGE_LIGNES& partage : partages) {
+                ::testing::internal::CaptureStdout();
+                ecrit_table(racine.u_elt, cas.separateur.c_str(), nb_rods, partage);
+                const std::string ecrit = ::testing::internal::GetCapturedStdout();
+                EXPECT_TRUE(ecrit == un) << cas.nom << ", " << partage.nb_fils << " threads, parts of "
+                                         << partage.lignes_par_part << " rows: " << ecrit.size() << " bytes, not "
+                                         << un.size();
+            }
+        }
+    }
+}
+
+TEST(EcritureDeathTest, SeparateurAbsent)
 {
     Arbre a;
     PU_ELTS_ROD e = a.send("A", 1);
-    S_SORTIE_ROD sortie{};
-    EXPECT_DEATH(affiche_valeurs(&sortie, e.u_elt, nullptr, 1),
-                 "src/zirozev.cpp:[0-9]+: T_VOID affiche_valeurs\\(S_SORTIE_ROD\\*, S_ROD_COMPARE\\*, const char\\*, "
-                 "T_ENTIER_POSITIF\\): Assertion `rapport && separateur' failed");
+    EXPECT_DEATH(affiche_rapport(e.u_elt, nullptr, 1, 4),
+                 "src/table_writer.cpp:[0-9]+: T_VOID affiche_rapport\\(S_ROD_COMPARE\\*, const char\\*, "
+                 "T_ENTIER_POSITIF, T_ENTIER_POSITIF\\): Assertion `separateur' failed");
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "align.h"
 
+#include "parallel.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <functional>
+#include <mutex>
 
 namespace {
 
@@ -38,27 +44,39 @@ uint32_t tetes_filles(const S_ELT_ROD* elt, PU_ELTS_ROD (&tetes)[3])
     }
 }
 
-uint32_t cree_noeud(S_UNION& campagne, const S_ELT_ROD* elt)
-{
-    S_NOEUD noeud{elt->label, elt->type, AUCUN, AUCUN, AUCUN};
-    if (const uint32_t listes = nb_listes(elt->type)) {
-        noeud.listes = uint32_t(campagne.listes.size());
-        for (uint32_t l = 0; l < listes; ++l)
-            campagne.listes.push_back(AUCUN);
-    }
-    if (donne_une_ligne(elt->type)) {
-        noeud.ligne = campagne.nb_lignes++;
-        const size_t debut = size_t(noeud.ligne) * campagne.nb_runs;
-        campagne.cellules.resize(debut + campagne.nb_runs);
-        campagne.presents.resize(debut + campagne.nb_runs);
-        for (uint32_t run = 0; run < campagne.nb_runs; ++run)
-            campagne.presents[debut + run] = 0;
-    }
-    // Node numbers are 32 bits, AUCUN apart.
-    assert(campagne.noeuds.size() < AUCUN);
-    campagne.noeuds.push_back(noeud);
-    return uint32_t(campagne.noeuds.size() - 1);
-}
+// Places taken at a time by a thread of a merge: few enough that those left
+// unused at its end cost little memory, enough that the lock is seldom taken.
+constexpr uint32_t PLACES_PAR_PRISE = 4096;
+
+// Tasks per thread of a merge: subtrees differ in size, many of them even
+// out.
+constexpr uint32_t TACHES_PAR_FIL = 16;
+
+// A SEND or MESSAGE element of the run and its row's cell in the run (null
+// when it gives none), which gets its own time once the threads are done.
+struct S_TEMPS_A_PLACER {
+    const S_ELT_ROD* elt;
+    S_CELLULE* cellule;
+};
+
+// An element of the run and its element of the union: the two subtrees are
+// merged by one thread.
+struct S_TACHE {
+    const S_ELT_ROD* elt;
+    uint32_t noeud;
+};
+
+// What the threads of one run's merge share.
+struct S_PARTAGE {
+    S_UNION& campagne;
+    uint32_t run;
+    std::mutex verrou;  // the sizes of the union's sequences
+};
+
+// Places of one of the union's sequences held by a thread: [prochaine, fin).
+struct S_PLACES {
+    uint32_t prochaine = 0, fin = 0;
+};
 
 // One list of the run against its list of the union, walked in the run's
 // order.
@@ -71,16 +89,20 @@ struct S_CADRE {
     std::vector<uint32_t> noeuds;  // the union's element of each
 };
 
+// One thread of a merge.
 struct S_FUSION {
-    S_FUSION(S_UNION& c, const std::vector<S_TEMPS_PROPRE>& t, uint32_t r) : campagne(c), temps_propres(t), run(r) {}
+    explicit S_FUSION(S_PARTAGE& p) : partage(p), campagne(p.campagne), run(p.run) {}
 
+    S_PARTAGE& partage;
     S_UNION& campagne;
-    const std::vector<S_TEMPS_PROPRE>& temps_propres;
     uint32_t run;
-    size_t prochain_temps = 0;
+    S_PLACES places_noeuds, places_listes, places_lignes;
+    // The SEND and MESSAGE elements of the subtree being merged, in
+    // pre-order; null while containers are merged alone.
+    std::vector<S_TEMPS_A_PLACER>* temps_a_placer = nullptr;
     uint64_t cellules_remplies = 0;
-    // The lists open from the top level, innermost last; the ones behind
-    // them keep their memory for the next.
+    // The lists open from the task's element, innermost last; the ones
+    // behind them keep their memory for the next.
     std::vector<S_CADRE> cadres;
     size_t profondeur = 0;
     std::vector<uint32_t> liste_union;
@@ -89,34 +111,81 @@ struct S_FUSION {
     std::vector<T_APPARIEMENT> appariements;
     S_ESPACE_ALIGNEMENT espace;
 
-    void ouvre(uint32_t liste, PU_ELTS_ROD tete)
+    // n consecutive places of a sequence; agrandit(k) adds k entries to it
+    // and answers the first.
+    template <typename T_AGRANDIT>
+    uint32_t prend(S_PLACES& places, uint32_t n, T_AGRANDIT agrandit)
     {
-        if (profondeur == cadres.size())
-            cadres.emplace_back();
-        S_CADRE& cadre = cadres[profondeur++];
-        cadre.liste = liste;
-        cadre.tete = tete;
-        cadre.aligne = false;
-        cadre.position = 0;
+        if (places.fin - places.prochaine < n) {
+            std::lock_guard<std::mutex> garde(partage.verrou);
+            places.prochaine = agrandit(PLACES_PAR_PRISE);
+            places.fin = places.prochaine + PLACES_PAR_PRISE;
+        }
+        places.prochaine += n;
+        return places.prochaine - n;
     }
 
+    template <typename T>
+    static uint32_t agrandit(S_SUITE_PAR_BLOCS<T>& suite, uint32_t n)
+    {
+        const size_t debut = suite.size();
+        // Numbers are 32 bits, AUCUN apart.
+        assert(debut + n < AUCUN);
+        suite.resize(debut + n);
+        return uint32_t(debut);
+    }
+
+    uint32_t cree_noeud(const S_ELT_ROD* elt)
+    {
+        S_NOEUD noeud{elt->label, elt->type, AUCUN, AUCUN, AUCUN};
+        if (const uint32_t listes = nb_listes(elt->type)) {
+            noeud.listes = prend(places_listes, listes, [&](uint32_t k) { return agrandit(campagne.listes, k); });
+            for (uint32_t l = 0; l < listes; ++l)
+                campagne.listes[noeud.listes + l] = AUCUN;
+        }
+        if (donne_une_ligne(elt->type)) {
+            noeud.ligne = prend(places_lignes, 1, [&](uint32_t k) {
+                agrandit(campagne.presents, k);
+                return agrandit(campagne.cellules, k);
+            });
+            std::fill_n(campagne.presents.entree(noeud.ligne), campagne.nb_runs, uint8_t(0));
+        }
+        const uint32_t n = prend(places_noeuds, 1, [&](uint32_t k) { return agrandit(campagne.noeuds, k); });
+        campagne.noeuds[n] = noeud;
+        return n;
+    }
+
+    // Aligns the run's list that starts at cadre.tete with the union's list
+    // cadre.liste: the union's element of each in cadre.noeuds, the new ones
+    // created and linked in.
     void aligne(S_CADRE& cadre)
     {
+        // Most lists are alike in every run: both are walked side by side
+        // while their elements match.
         cadre.elts.clear();
+        cadre.noeuds.clear();
+        const S_ELT_ROD* elt = cadre.tete.u_elt;
+        uint32_t n = campagne.listes[cadre.liste];
+        for (; elt && n != AUCUN; elt = elt->suivant.u_elt, n = campagne.noeuds[n].suivant) {
+            if (jeton(elt->type, elt->label) != jeton(campagne.noeuds[n].type, campagne.noeuds[n].label))
+                break;
+            cadre.elts.push_back(elt);
+            cadre.noeuds.push_back(n);
+        }
+        if (!elt && n == AUCUN)
+            return;
+        liste_union.assign(cadre.noeuds.begin(), cadre.noeuds.end());
         jetons_run.clear();
-        for (const S_ELT_ROD* elt = cadre.tete.u_elt; elt; elt = elt->suivant.u_elt) {
+        for (const S_ELT_ROD* e : cadre.elts)
+            jetons_run.push_back(jeton(e->type, e->label));
+        jetons_union = jetons_run;
+        for (; elt; elt = elt->suivant.u_elt) {
             cadre.elts.push_back(elt);
             jetons_run.push_back(jeton(elt->type, elt->label));
         }
-        liste_union.clear();
-        jetons_union.clear();
-        for (uint32_t n = campagne.listes[cadre.liste]; n != AUCUN; n = campagne.noeuds[n].suivant) {
+        for (; n != AUCUN; n = campagne.noeuds[n].suivant) {
             liste_union.push_back(n);
             jetons_union.push_back(jeton(campagne.noeuds[n].type, campagne.noeuds[n].label));
-        }
-        if (jetons_union == jetons_run) {
-            cadre.noeuds = liste_union;
-            return;
         }
         const uint32_t nu = uint32_t(liste_union.size()), nr = uint32_t(cadre.elts.size());
         aligne_sequences(jetons_union.data(), nu, jetons_run.data(), nr, correspondances, appariements, espace);
@@ -124,8 +193,7 @@ struct S_FUSION {
         bool nouveaux = false;
         for (uint32_t j = 0; j < nr; ++j) {
             nouveaux |= correspondances[j] == AUCUN;
-            cadre.noeuds[j] = correspondances[j] != AUCUN ? liste_union[correspondances[j]]
-                                                          : cree_noeud(campagne, cadre.elts[j]);
+            cadre.noeuds[j] = correspondances[j] != AUCUN ? liste_union[correspondances[j]] : cree_noeud(cadre.elts[j]);
         }
         if (!nouveaux)
             return;
@@ -159,29 +227,63 @@ struct S_FUSION {
         *lien = AUCUN;
     }
 
+    // Aligns the run's list at tete with the union's list `liste` and adds
+    // the pairs of elements to taches, in the run's order.
+    void aligne_en_taches(uint32_t liste, PU_ELTS_ROD tete, std::vector<S_TACHE>& taches)
+    {
+        S_CADRE& cadre = ouvre(liste, tete);
+        aligne(cadre);
+        --profondeur;
+        for (size_t j = 0; j < cadre.elts.size(); ++j)
+            taches.push_back({cadre.elts[j], cadre.noeuds[j]});
+    }
+
+    S_CADRE& ouvre(uint32_t liste, PU_ELTS_ROD tete)
+    {
+        if (profondeur == cadres.size())
+            cadres.emplace_back();
+        S_CADRE& cadre = cadres[profondeur++];
+        cadre.liste = liste;
+        cadre.tete = tete;
+        cadre.aligne = false;
+        cadre.position = 0;
+        return cadre;
+    }
+
+    // The element's value in the row's cell; a SEND or MESSAGE element
+    // waits for its own time.
     void note_cellule(const S_ELT_ROD* elt, uint32_t noeud)
     {
         const uint32_t ligne = campagne.noeuds[noeud].ligne;
-        S_CELLULE cellule{0, 0};
-        if (elt->type == ELT_SEND || elt->type == ELT_MESSAGE) {
-            // Own times come in the file's order, which is the pre-order of
-            // the tree; those of elements that are not in it are passed over.
-            while (prochain_temps < temps_propres.size() && temps_propres[prochain_temps].elt != elt)
-                ++prochain_temps;
-            assert(prochain_temps < temps_propres.size());
-            cellule.temps_propre = temps_propres[prochain_temps++].temps;
+        S_CELLULE* cellule = nullptr;
+        int32_t valeur;
+        if (ligne != AUCUN && valeur_elt(elt, run, &valeur)) {
+            cellule = &campagne.cellules.entree(ligne)[run];
+            *cellule = {valeur, 0};
+            campagne.presents.entree(ligne)[run] = 1;
+            ++cellules_remplies;
         }
-        if (ligne == AUCUN || !valeur_elt(elt, run, &cellule.valeur))
-            return;
-        const size_t place = size_t(ligne) * campagne.nb_runs + run;
-        campagne.cellules[place] = cellule;
-        campagne.presents[place] = 1;
-        ++cellules_remplies;
+        if (elt->type == ELT_SEND || elt->type == ELT_MESSAGE) {
+            assert(temps_a_placer);
+            temps_a_placer->push_back({elt, cellule});
+        }
     }
 
-    void fusionne(PU_ELTS_ROD racine)
+    // Opens the element's lists against its node's, last to first: walked
+    // first to last.
+    void ouvre_filles(const S_ELT_ROD* elt, uint32_t noeud)
     {
-        ouvre(0, racine);
+        PU_ELTS_ROD tetes[3];
+        const uint32_t n = tetes_filles(elt, tetes);
+        for (uint32_t l = n; l-- > 0;)
+            ouvre(campagne.noeuds[noeud].listes + l, tetes[l]);
+    }
+
+    // The task's element and its subtree, in pre-order.
+    void fusionne(const S_TACHE& tache)
+    {
+        note_cellule(tache.elt, tache.noeud);
+        ouvre_filles(tache.elt, tache.noeud);
         while (profondeur) {
             S_CADRE& cadre = cadres[profondeur - 1];
             if (!cadre.aligne) {
@@ -196,15 +298,27 @@ struct S_FUSION {
             const uint32_t noeud = cadre.noeuds[cadre.position];
             ++cadre.position;
             note_cellule(elt, noeud);
-            PU_ELTS_ROD tetes[3];
-            const uint32_t n = tetes_filles(elt, tetes);
-            // Opened last to first, walked first to last (cadre is not used
-            // past here: opening may move it).
-            for (uint32_t l = n; l-- > 0;)
-                ouvre(campagne.noeuds[noeud].listes + l, tetes[l]);
+            // cadre is not used past here: opening may move it.
+            ouvre_filles(elt, noeud);
         }
     }
 };
+
+// Puts the own times of the elements of a_placer, in order, from
+// temps_propres[*prochain] on, before fin: the times of elements that are
+// not in the tree are passed over.
+void place_temps(const std::vector<S_TEMPS_A_PLACER>& a_placer, const std::vector<S_TEMPS_PROPRE>& temps_propres,
+                 size_t* prochain, size_t fin)
+{
+    for (const S_TEMPS_A_PLACER& element : a_placer) {
+        while (*prochain < fin && temps_propres[*prochain].elt != element.elt)
+            ++*prochain;
+        assert(*prochain < fin);
+        if (element.cellule)
+            element.cellule->temps_propre = temps_propres[*prochain].temps;
+        ++*prochain;
+    }
+}
 
 }  // namespace
 
@@ -212,6 +326,8 @@ S_UNION cree_union(uint32_t nb_runs)
 {
     S_UNION campagne;
     campagne.nb_runs = nb_runs;
+    campagne.cellules = S_SUITE_PAR_BLOCS<S_CELLULE>(nb_runs);
+    campagne.presents = S_SUITE_PAR_BLOCS<uint8_t>(nb_runs);
     campagne.listes.push_back(AUCUN);
     return campagne;
 }
@@ -222,9 +338,91 @@ uint32_t listes_filles(const S_NOEUD& noeud)
 }
 
 uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S_TEMPS_PROPRE>& temps_propres,
-                      uint32_t run)
+                      uint32_t run, S_EQUIPE& equipe, size_t temps_par_fil)
 {
-    S_FUSION fusion(campagne, temps_propres, run);
-    fusion.fusionne(racine);
-    return fusion.cellules_remplies;
+    S_PARTAGE partage{campagne, run, {}};
+    const uint32_t nb_fils =
+        uint32_t(std::clamp<size_t>(temps_propres.size() / std::max<size_t>(temps_par_fil, 1), 1, equipe.taille()));
+    if (nb_fils > 1) {
+        campagne.noeuds.fixe_les_blocs();
+        campagne.listes.fixe_les_blocs();
+        campagne.cellules.fixe_les_blocs();
+        campagne.presents.fixe_les_blocs();
+    }
+    // One state per thread, kept from one step to the next.
+    std::vector<std::unique_ptr<S_FUSION>> fusions;
+    for (uint32_t fil = 0; fil < nb_fils; ++fil)
+        fusions.push_back(std::make_unique<S_FUSION>(partage));
+    // traite(fusion, t) for the n tasks, each thread taking the next one left.
+    const auto chaque_tache = [&](size_t n, const std::function<void(S_FUSION& fusion, size_t t)>& traite) {
+        std::atomic<size_t> suivante{0};
+        equipe.travaille(nb_fils, [&](uint32_t fil) {
+            for (size_t t; (t = suivante.fetch_add(1)) < n;)
+                traite(*fusions[fil], t);
+        });
+    };
+
+    // The top level in this thread, then, while there are too few subtrees
+    // for the threads, the lists of the containers in them: containers have
+    // no own time.
+    std::vector<S_TACHE> taches;
+    fusions[0]->aligne_en_taches(0, racine, taches);
+    const auto est_conteneur = [](const S_TACHE& tache) { return nb_listes(tache.elt->type) != 0; };
+    std::vector<std::vector<S_TACHE>> filles;
+    while (nb_fils > 1 && taches.size() < size_t(TACHES_PAR_FIL) * nb_fils &&
+           std::any_of(taches.begin(), taches.end(), est_conteneur)) {
+        filles.assign(taches.size(), {});
+        chaque_tache(taches.size(), [&](S_FUSION& fusion, size_t t) {
+            const S_TACHE& tache = taches[t];
+            PU_ELTS_ROD tetes[3];
+            const uint32_t n = tetes_filles(tache.elt, tetes);
+            if (!n) {
+                filles[t].push_back(tache);
+                return;
+            }
+            fusion.note_cellule(tache.elt, tache.noeud);
+            for (uint32_t l = 0; l < n; ++l)
+                fusion.aligne_en_taches(campagne.noeuds[tache.noeud].listes + l, tetes[l], filles[t]);
+        });
+        taches.clear();
+        for (const std::vector<S_TACHE>& f : filles)
+            taches.insert(taches.end(), f.begin(), f.end());
+    }
+
+    // The subtrees, with the SEND and MESSAGE elements of each. In one
+    // thread, own times are placed after each subtree, those of elements
+    // outside the tree passed over.
+    std::vector<std::vector<S_TEMPS_A_PLACER>> a_placer(nb_fils > 1 ? taches.size() : 1);
+    size_t prochain = 0;
+    chaque_tache(taches.size(), [&](S_FUSION& fusion, size_t t) {
+        std::vector<S_TEMPS_A_PLACER>& elements = a_placer[nb_fils > 1 ? t : 0];
+        fusion.temps_a_placer = &elements;
+        fusion.fusionne(taches[t]);
+        fusion.temps_a_placer = nullptr;
+        if (nb_fils == 1) {
+            place_temps(elements, temps_propres, &prochain, temps_propres.size());
+            elements.clear();
+        }
+    });
+    // In threads: as many own times as elements waiting for one are theirs
+    // in pre-order, the tasks' one after the other, placed in threads; else
+    // they are placed in one walk.
+    if (nb_fils > 1) {
+        std::vector<size_t> debuts(taches.size() + 1, 0);
+        for (size_t t = 0; t < taches.size(); ++t)
+            debuts[t + 1] = debuts[t] + a_placer[t].size();
+        if (debuts.back() == temps_propres.size()) {
+            chaque_tache(taches.size(), [&](S_FUSION&, size_t t) {
+                size_t premier = debuts[t];
+                place_temps(a_placer[t], temps_propres, &premier, debuts[t + 1]);
+            });
+        } else {
+            for (const std::vector<S_TEMPS_A_PLACER>& elements : a_placer)
+                place_temps(elements, temps_propres, &prochain, temps_propres.size());
+        }
+    }
+    uint64_t cellules_remplies = 0;
+    for (const std::unique_ptr<S_FUSION>& fusion : fusions)
+        cellules_remplies += fusion->cellules_remplies;
+    return cellules_remplies;
 }

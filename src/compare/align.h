@@ -10,37 +10,54 @@
 
 #include "arblod.h"
 #include "grammar_actions.h"
+#include "parallel.h"
 #include "sequence.h"
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-// A sequence of millions of records that grows by blocks: no copy of the
+// A sequence of millions of entries that grows by blocks: no copy of the
 // whole as it grows, no memory taken beyond the last block, and an index
-// read at nearly the cost of a vector's.
+// read at nearly the cost of a vector's. An entry is `largeur` records side
+// by side; blocks of 4096 entries stay small enough, even for rows of many
+// runs, to come from the heap rather than from mappings of their own.
 template <typename T>
 struct S_SUITE_PAR_BLOCS {
-    static constexpr size_t BITS_BLOC = 16;
+    static constexpr size_t BITS_BLOC = 12;
     static constexpr size_t TAILLE_BLOC = size_t(1) << BITS_BLOC;
+    // Entries are numbered in 32 bits.
+    static constexpr size_t BLOCS_MAXIMUM = (size_t(UINT32_MAX) + 1) >> BITS_BLOC;
+
+    explicit S_SUITE_PAR_BLOCS(size_t largeur_entree = 1) : largeur(largeur_entree) {}
+    // From here on the list of blocks never moves: blocks may be added while
+    // other threads read the entries before them.
+    void fixe_les_blocs() { blocs.reserve(BLOCS_MAXIMUM); }
 
     std::vector<std::unique_ptr<T[]>> blocs;
     size_t nombre = 0;
+    size_t largeur;
 
     size_t size() const { return nombre; }
-    T& operator[](size_t i) { return blocs[i >> BITS_BLOC][i & (TAILLE_BLOC - 1)]; }
-    const T& operator[](size_t i) const { return blocs[i >> BITS_BLOC][i & (TAILLE_BLOC - 1)]; }
+    // The records of entry i.
+    T* entree(size_t i) { return &blocs[i >> BITS_BLOC][(i & (TAILLE_BLOC - 1)) * largeur]; }
+    const T* entree(size_t i) const { return &blocs[i >> BITS_BLOC][(i & (TAILLE_BLOC - 1)) * largeur]; }
+    T& operator[](size_t i) { return *entree(i); }
+    const T& operator[](size_t i) const { return *entree(i); }
     void push_back(const T& valeur)
     {
         resize(nombre + 1);
         back() = valeur;
     }
     T& back() { return (*this)[nombre - 1]; }
-    // n records, those beyond the old size left for the caller to fill.
+    // n entries, those beyond the old size left for the caller to fill.
     void resize(size_t n)
     {
-        while (blocs.size() * TAILLE_BLOC < n)
-            blocs.emplace_back(new T[TAILLE_BLOC]);
+        while (blocs.size() * TAILLE_BLOC < n) {
+            assert(blocs.size() < BLOCS_MAXIMUM);
+            blocs.emplace_back(new T[TAILLE_BLOC * largeur]);
+        }
         nombre = n;
     }
 };
@@ -64,15 +81,17 @@ struct S_CELLULE {
     int32_t temps_propre;
 };
 
+// Threads of a merge take places of nodes, lists and rows by thousands: a
+// place left unused at the end of a merge belongs to no list and is never
+// read.
 struct S_UNION {
     uint32_t nb_runs = 0;
     S_SUITE_PAR_BLOCS<S_NOEUD> noeuds;
     // The first element of every list; list 0 is the top level.
     S_SUITE_PAR_BLOCS<uint32_t> listes;
-    // nb_runs cells per row, and whether the run gave each.
+    // Per row, nb_runs cells, and whether the run gave each.
     S_SUITE_PAR_BLOCS<S_CELLULE> cellules;
     S_SUITE_PAR_BLOCS<uint8_t> presents;
-    uint32_t nb_lignes = 0;
 };
 
 // An empty union of nb_runs runs.
@@ -82,19 +101,23 @@ S_UNION cree_union(uint32_t nb_runs);
 // procedure's or WAITTIL's elements. Answers how many (0 to 3).
 uint32_t listes_filles(const S_NOEUD& noeud);
 
+// Own times of a run (its SEND and MESSAGE elements) per thread of its
+// merge: for fewer, one more thread would cost more than it saves.
+constexpr size_t TEMPS_PAR_FIL_DE_FUSION = size_t(1) << 16;
+
 // Merges the tree of run `run` (its elements hold their values in column
-// run) with its own times (in the file's order) into the union; answers the
-// cells it filled.
+// run) with its own times (in the file's order) into the union: below the
+// top level, by threads of equipe, one per temps_par_fil own times; answers
+// the cells it filled. Borrows the tree, the times and the team.
 uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S_TEMPS_PROPRE>& temps_propres,
-                  uint32_t run);
+                      uint32_t run, S_EQUIPE& equipe, size_t temps_par_fil);
 
 // The cell of a row in a run; false when the run gave none.
 inline bool cellule(const S_UNION& campagne, uint32_t ligne, uint32_t run, S_CELLULE* resultat)
 {
-    const size_t place = size_t(ligne) * campagne.nb_runs + run;
-    if (!campagne.presents[place])
+    if (!campagne.presents.entree(ligne)[run])
         return false;
-    *resultat = campagne.cellules[place];
+    *resultat = campagne.cellules.entree(ligne)[run];
     return true;
 }
 

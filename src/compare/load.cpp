@@ -23,16 +23,19 @@ struct S_ATTENTE {
 }  // namespace
 
 void charge_campagne(char** runs, uint32_t nb_runs, uint32_t squelette, const S_REGLAGES_CHARGEMENT& reglages,
-                     S_CAMPAGNE& campagne)
+                     S_CAMPAGNE& campagne, size_t temps_par_fil)
 {
     campagne.runs = cree_union(nb_runs);
     campagne.etats.assign(nb_runs, S_ETAT_RUN{});
     S_REGLAGES_CHARGEMENT avec_temps = reglages;
     avec_temps.temps_propres = true;
     S_ATTENTE attente;
+    // The threads that merge the runs' subtrees.
+    S_EQUIPE equipe(reglages.nb_fils);
     bool squelette_fusionne = false;
     const auto fusionne = [&](PU_ELTS_ROD racine, const std::vector<S_TEMPS_PROPRE>& temps, uint32_t run) {
-        if (!fusionne_run(campagne.runs, racine, temps, run) && campagne.etats[run].etat == T_ETAT_RUN::complet)
+        if (!fusionne_run(campagne.runs, racine, temps, run, equipe, temps_par_fil) &&
+            campagne.etats[run].etat == T_ETAT_RUN::complet)
             campagne.etats[run].etat = T_ETAT_RUN::sans_ligne;
     };
     const auto fusionne_attente = [&] {

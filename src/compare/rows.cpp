@@ -288,10 +288,11 @@ void mesure_ligne(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures)
         mesures.nombres.resize(nb_runs);
     }
     const bool temps = compare_le_temps_propre(l.type);
-    const size_t debut = size_t(l.cellules) * nb_runs;
+    const uint8_t* presents = table.campagne->presents.entree(l.cellules);
+    const S_CELLULE* cellules = table.campagne->cellules.entree(l.cellules);
     for (uint32_t run = 0; run < nb_runs; ++run) {
-        const bool present = table.campagne->presents[debut + run];
-        const S_CELLULE& c = table.campagne->cellules[debut + run];
+        const bool present = presents[run];
+        const S_CELLULE& c = cellules[run];
         mesures.presents[run] = present;
         mesures.valeurs[run] = present ? c.valeur : 0;
         mesures.nombres[run] = present ? (temps ? c.temps_propre : c.valeur) : 0;

@@ -138,4 +138,86 @@ TEST(EnParallele, ChaquePartUneFoisToutesEnMemeTemps)
     EXPECT_EQ(debuts, (std::vector<uint32_t>{0, 3, 6, 10}));
 }
 
+struct CasEquipe {
+    uint32_t nb_fils, parts;
+    size_t morceaux;
+};
+
+TEST(Equipe, ChaqueMorceauUneFoisParTravail)
+{
+    // One team given job after job: no thread, one part of several, every
+    // thread, fewer pieces than threads; each piece is done once per job,
+    // by a thread numbered below the parts.
+    const CasEquipe cas[] = {{1, 1, 100}, {4, 1, 100}, {4, 2, 1000}, {6, 6, 3}, {6, 6, 5000}, {16, 9, 20000}};
+    for (const CasEquipe& c : cas) {
+        S_EQUIPE equipe(c.nb_fils);
+        EXPECT_EQ(equipe.taille(), c.nb_fils);
+        for (int travail = 0; travail < 20; ++travail) {
+            std::vector<std::atomic<uint32_t>> faits(c.morceaux);
+            std::atomic<size_t> suivant{0};
+            std::atomic<bool> fil_inconnu{false};
+            equipe.travaille(c.parts, [&](uint32_t fil) {
+                if (fil >= c.parts)
+                    fil_inconnu = true;
+                for (size_t m; (m = suivant.fetch_add(1)) < c.morceaux;)
+                    ++faits[m];
+            });
+            EXPECT_FALSE(fil_inconnu) << c.nb_fils << " " << c.parts;
+            for (size_t m = 0; m < c.morceaux; ++m)
+                ASSERT_EQ(faits[m], 1u) << c.nb_fils << " " << c.parts << " " << m;
+        }
+    }
+}
+
+TEST(Equipe, UnEchecRevientEtLEquipeResteLa)
+{
+    // An exhausted heap in one piece, done by whichever thread: thrown back
+    // once every thread is out of the job; the next job runs whole.
+    S_EQUIPE equipe(6);
+    for (const size_t fatal : {size_t(0), size_t(7), size_t(999)}) {
+        std::atomic<size_t> suivant{0};
+        EXPECT_THROW(equipe.travaille(6,
+                                      [&](uint32_t) {
+                                          for (size_t m; (m = suivant.fetch_add(1)) < 1000;)
+                                              if (m == fatal)
+                                                  throw std::bad_alloc();
+                                      }),
+                     std::bad_alloc)
+            << fatal;
+        std::atomic<size_t> faits{0};
+        std::atomic<size_t> prochain{0};
+        equipe.travaille(6, [&](uint32_t) {
+            for (size_t m; (m = prochain.fetch_add(1)) < 1000;)
+                ++faits;
+        });
+        EXPECT_EQ(faits, 1000u) << fatal;
+    }
+}
+
+TEST(Equipe, MemoireEpuiseeAuDepartDesThreads)
+{
+    // Each allocation in turn fails, those that start the threads among
+    // them: the job runs whole or throws std::bad_alloc, and the team ends
+    // without a joinable thread left behind.
+    for (long n = 1; n <= 30; ++n) {
+        std::atomic<size_t> faits{0};
+        bool epuisee = false;
+        allocations_avant_echec = n;
+        try {
+            S_EQUIPE equipe(5);
+            std::atomic<size_t> suivant{0};
+            equipe.travaille(5, [&](uint32_t) {
+                for (size_t m; (m = suivant.fetch_add(1)) < 200;)
+                    ++faits;
+            });
+        } catch (const std::bad_alloc&) {
+            epuisee = true;
+        }
+        allocations_avant_echec = 0;
+        if (!epuisee) {
+            EXPECT_EQ(faits, 200u) << n;
+        }
+    }
+}
+
 }  // namespace

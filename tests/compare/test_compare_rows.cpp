@@ -27,9 +27,10 @@ S_COMPARAISON contre_le_premier(uint32_t nb_runs)
     return comparaison;
 }
 
-// verifie on the table of the report texts given, one run each.
+// verifie on the table of the report texts given, one run each; the merges
+// take a thread per temps_par_fil own times.
 void avec_table(const std::vector<std::string>& rapports, const std::function<void(const S_TABLE&)>& verifie,
-                S_COMPARAISON comparaison = {}, uint32_t fils = 4)
+                S_COMPARAISON comparaison = {}, uint32_t fils = 4, size_t temps_par_fil = TEMPS_PAR_FIL_DE_FUSION)
 {
     if (comparaison.references.empty())
         comparaison = contre_le_premier(uint32_t(rapports.size()));
@@ -42,7 +43,7 @@ void avec_table(const std::vector<std::string>& rapports, const std::function<vo
     S_REGLAGES_CHARGEMENT reglages;
     reglages.nb_fils = fils;
     S_CAMPAGNE campagne;
-    charge_campagne(runs.data(), uint32_t(runs.size()), comparaison.references[0], reglages, campagne);
+    charge_campagne(runs.data(), uint32_t(runs.size()), comparaison.references[0], reglages, campagne, temps_par_fil);
     S_PARALLELISME parallelisme;
     parallelisme.nb_fils = fils;
     verifie(construit_table(campagne.runs, comparaison, parallelisme));
@@ -175,8 +176,55 @@ TEST(Alignement, ListeParListeParGenreEtLabel)
          {"XI\n" + sn("a", 0, 1) + "YI\n" + scenario("s", sn("a", 0, 1)), scenario("s", sn("a", 0, 2))},
          {"s=1,1", "s/a=1,", "s/a#2=1,2"}},
     };
+    // One thread, and merges in threads below the top level.
     for (const CasAlignement& cas : table)
-        avec_table(cas.rapports, [&](const S_TABLE& t) { EXPECT_EQ(mesures(t), cas.mesures) << cas.nom; });
+        for (const uint32_t fils : {1u, 16u})
+            avec_table(
+                cas.rapports, [&](const S_TABLE& t) { EXPECT_EQ(mesures(t), cas.mesures) << cas.nom << ", " << fils; },
+                {}, fils, 1);
+}
+
+// A run merged by threads, each taking subtrees of the levels below the top
+// one, gives the rows of a merge in one thread: new, moved and missing
+// elements at every depth, own times placed in the file's order, and a
+// stopped parse whose elements never reached the tree.
+TEST(Alignement, FusionEnThreadsCommeEnUnSeul)
+{
+    const auto run = [](int r, bool arrete) {
+        std::string texte;
+        for (int i = 0; i < 40; ++i) {
+            std::string cas;
+            for (int j = 0; j < 12; ++j) {
+                if ((i + j + r) % 7 == 0)
+                    continue;  // missing from this run
+                const std::string label = "c" + std::to_string((j + (i % 3 == 1 ? r : 0)) % 12);
+                std::string corps = sn("a", 0, r * 100 + j) + sn("b" + std::to_string(j % 3), 0, i);
+                if (j % 4 == 0)
+                    corps += procedure("p", sn("x", 0, r) + waittil("w", "m" + std::to_string(r % 2), j + r));
+                if (j % 5 == r)
+                    corps += sn("nouveau", 0, r);
+                cas += scenario(label, corps, i * j + r);
+            }
+            texte += scenario(i % 4 ? "suite" : "autre", "PT \"n\" \"\" \"" + std::to_string(i + r) + "\"\n" + cas, i);
+        }
+        // A parse stopped in an open scenario: its SEND has an own time.
+        return arrete ? texte + "DS\n" + sn("perdu", 0, 5) + "YT\n" : texte;
+    };
+    const std::vector<std::string> rapports = {run(1, false), run(2, false), run(3, true)};
+    std::vector<std::string> attendues, cles_attendues;
+    avec_table(rapports, [&](const S_TABLE& t) {
+        attendues = mesures(t);
+        cles_attendues = cles(t);
+    }, {}, 1);
+    ASSERT_GT(attendues.size(), 1000u);
+    for (const uint32_t fils : {2u, 5u, 16u})
+        avec_table(
+            rapports,
+            [&](const S_TABLE& t) {
+                EXPECT_EQ(mesures(t), attendues) << fils << " threads";
+                EXPECT_EQ(cles(t), cles_attendues) << fils << " threads";
+            },
+            {}, fils, 1);
 }
 
 TEST(Alignement, SqueletteDuPremierRunDeReference)

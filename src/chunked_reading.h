@@ -1,0 +1,40 @@
+// One regular report file scanned by several threads: cut into chunks at
+// line starts, each chunk scanned into tokens by a reader of its own, the
+// tokens then handed to the parser in the file's order, each with what one
+// reader of the whole file would have had when it answered it.
+#ifndef ZIROZEV_CHUNKED_READING_H
+#define ZIROZEV_CHUNKED_READING_H
+
+#include "scanner.h"
+
+#include <cstdint>
+
+// How a file is cut; the loading's settings give them.
+struct S_REGLAGES_MORCEAUX {
+    uint64_t taille_morceau;        // nominal bytes of a chunk
+    uint32_t nb_fils;               // threads that scan, the parsing one among them
+};
+
+// Whether the bytes [debut, taille) of a regular file are worth cutting.
+bool vaut_d_etre_coupe(uint64_t taille, uint64_t debut, const S_REGLAGES_MORCEAUX& reglages);
+
+struct S_LECTURE_MORCEAUX;
+
+// Starts the reading in chunks of the regular file (borrowed) from debut, a
+// line start, to its end of taille bytes: up to reglages.nb_fils - 1 helper
+// threads (fewer when they cannot start) scan chunks a few ahead of the
+// parse; lecteur (borrowed, the parsing thread's) scans those that none has
+// taken when the parse needs them, and tells by its stop flag when the parse
+// is to end. The caller owns the reading: termine_morceaux ends it. Throws
+// std::bad_alloc.
+S_LECTURE_MORCEAUX* commence_morceaux(int fichier, uint64_t debut, uint64_t taille,
+                                      const S_REGLAGES_MORCEAUX& reglages, S_LECTEUR_ROD* lecteur);
+// Stops the helpers, joins them and frees the reading.
+void termine_morceaux(S_LECTURE_MORCEAUX* lecture);
+// The next token of the file, as lit_token answers it from one reader of
+// the whole file; *apres gets the scan's state as that reader would have it
+// then. Throws the failure of a chunk's scan once its tokens are taken, and
+// S_ERREUR_LECTURE when the parsing reader's stop is asked.
+int token_des_morceaux(S_LECTURE_MORCEAUX* lecture, S_LIGNE_ROD* valeur_token, S_APRES_TOKEN* apres);
+
+#endif
