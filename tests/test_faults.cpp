@@ -665,10 +665,6 @@ TEST(Defaillances, FusionEnEquipeSousLimites)
         EXPECT_TRUE(r.sortie == libre.sortie) << f;
         EXPECT_EQ(r.statut, 0) << f;
     }
-    auto permise = [&](const ResultatProgramme& r) {
-        return (r.statut == 0 && r.sortie == libre.sortie && r.erreurs == "") ||
-               (r.statut == 7 && commence_par(libre.sortie, r.sortie) && r.erreurs == message_fatal(false, "malloc"));
-    };
 #ifndef ZIROZEV_SANITIZE
     for (unsigned long limite : {4ul, 5ul, 6ul})
         for (const char* f : fils) {
@@ -678,6 +674,14 @@ TEST(Defaillances, FusionEnEquipeSousLimites)
             EXPECT_TRUE(r.sortie == libre.sortie) << "descriptor limit " << limite << ", " << f;
             EXPECT_EQ(r.statut, 0) << "descriptor limit " << limite << ", " << f;
         }
+#endif
+#ifndef __SANITIZE_THREAD__
+    // ThreadSanitizer's runtime needs the heap in the threads it starts.
+    auto permise = [&](const ResultatProgramme& r) {
+        return (r.statut == 0 && r.sortie == libre.sortie && r.erreurs == "") ||
+               (r.statut == 7 && commence_par(libre.sortie, r.sortie) && r.erreurs == message_fatal(false, "malloc"));
+    };
+#ifndef ZIROZEV_SANITIZE
     // Below this, the dynamic loader itself cannot map the libraries.
     for (unsigned long mio : {64ul, 96ul, 128ul, 160ul, 192ul, 256ul, 1024ul})
         for (const char* f : fils) {
@@ -710,6 +714,7 @@ TEST(Defaillances, FusionEnEquipeSousLimites)
             EXPECT_TRUE(permise(r)) << "allocation " << n << suite << " failing: status " << r.statut << "\n"
                                     << r.erreurs;
         }
+#endif
 }
 
 // Campaigns of large generated files, whose files several threads scan in
