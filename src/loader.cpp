@@ -18,6 +18,7 @@
 #include <mutex>
 #include <new>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -303,6 +304,16 @@ T_ENTIER_POSITIF cpus_disponibles()
         return T_ENTIER_POSITIF(CPU_COUNT(&cpus));
     const unsigned materiel = std::thread::hardware_concurrency();
     return materiel ? materiel : 1;
+}
+
+T_ENTIER_POSITIF fils_possibles()
+{
+    for (const int ressource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit limite;
+        if (getrlimit(ressource, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY)
+            return 1;
+    }
+    return cpus_disponibles();
 }
 
 void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REGLAGES_CHARGEMENT& reglages,

@@ -16,6 +16,12 @@
 T_ENTIER_POSITIF nombre_de_fils(const char* demande, T_ENTIER_POSITIF cpus);
 // The CPUs this process may run on, 1 at least.
 T_ENTIER_POSITIF cpus_disponibles();
+// The threads this process may use: its CPUs, or 1 under a limit on its
+// address space or data size (ulimit -v, -d). Every thread reserves address
+// space of its own (its stack, a heap of the C library), so that under such
+// a limit the memory left to the trees would depend on the thread count,
+// and with it whether a campaign loads.
+T_ENTIER_POSITIF fils_possibles();
 
 // How a loading runs; main reads them once.
 struct S_REGLAGES_CHARGEMENT {

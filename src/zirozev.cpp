@@ -93,7 +93,7 @@ try {
         return 1;
     }
     S_REGLAGES_CHARGEMENT reglages;
-    reglages.nb_fils = nombre_de_fils(std::getenv("ZIROZEV_THREADS"), cpus_disponibles());
+    reglages.nb_fils = nombre_de_fils(std::getenv("ZIROZEV_THREADS"), fils_possibles());
 
     affiche_bandeau();
     const T_ENTIER_POSITIF nb_rods = nb_arguments - premier_rod;

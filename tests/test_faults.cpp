@@ -447,11 +447,11 @@ TEST(Defaillances, PieceQuiEchoueAuMilieuDUneGrandeTable)
 
 TEST(Defaillances, EspaceDAdressageBorne)
 {
-    // Under address-space limits that leave the team of threads, or some of
-    // its threads or of its parts, without memory, a table that one thread
-    // writes comes out the same: the writer falls back to fewer threads.
-    // Reading the files may itself need more with several threads: the
-    // title row tells that it was done.
+    // Under an address-space limit the program reads and writes with one
+    // thread whatever ZIROZEV_THREADS asks: threads reserve address space of
+    // their own, so that with them a campaign could run out where one thread
+    // does not. Every limit gives the output, messages and status of one
+    // thread, those that load the campaign and those that do not.
 #if defined(ZIROZEV_SANITIZE) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer runtimes reserve more address space than the limits leave";
 #endif
@@ -465,17 +465,13 @@ TEST(Defaillances, EspaceDAdressageBorne)
             lancements.push_back(lancement);
         }
     lance_tous(arguments, &lancements);
-    int atteintes = 0;  // runs of a team that reached the table
+    int chargees = 0;  // limits under which the campaign loaded
     for (size_t j = 0; j < lancements.size(); j += std::size(FILS_DE_L_ECRITURE)) {
         const ResultatProgramme& un = lancements[j].resultat;
-        if (un.statut != 0)
-            continue;
+        chargees += un.statut == 0;
         for (size_t i = 1; i < std::size(FILS_DE_L_ECRITURE); ++i) {
             const Lancement& lancement = lancements[j + i];
             const ResultatProgramme& r = lancement.resultat;
-            if (r.sortie.find("\nTYPE\tLABEL\t") == std::string::npos)
-                continue;
-            ++atteintes;
             const std::string nom =
                 std::to_string(lancement.conditions.limite_memoire >> 20) + " MiB, " + FILS_DE_L_ECRITURE[i];
             EXPECT_TRUE(r.sortie == un.sortie) << nom << ": " << r.sortie.size() << " bytes, not " << un.sortie.size();
@@ -483,7 +479,8 @@ TEST(Defaillances, EspaceDAdressageBorne)
             EXPECT_EQ(r.statut, un.statut) << nom;
         }
     }
-    EXPECT_GT(atteintes, 3);
+    EXPECT_GT(chargees, 3);
+    EXPECT_LT(chargees, int(lancements.size() / std::size(FILS_DE_L_ECRITURE)));
 }
 
 TEST(Defaillances, EcrituresRefuseesDUneGrandeTable)

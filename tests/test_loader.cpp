@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <string>
 
 namespace {
@@ -64,6 +65,25 @@ TEST(NombreDeFils, CpusDisponibles)
     const T_ENTIER_POSITIF cpus = cpus_disponibles();
     ASSERT_EQ(sched_setaffinity(0, sizeof permis, &permis), 0);
     EXPECT_EQ(cpus, T_ENTIER_POSITIF(CPU_COUNT(&restreint)));
+}
+
+TEST(NombreDeFils, UnSeulSousUneLimiteDeMemoire)
+{
+    // A finite soft limit on the address space or the data size, however
+    // large, leaves one thread; none leaves the CPUs.
+    for (const int ressource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit avant;
+        ASSERT_EQ(getrlimit(ressource, &avant), 0);
+        if (avant.rlim_cur != RLIM_INFINITY || avant.rlim_max != RLIM_INFINITY)
+            GTEST_SKIP() << "the tests run under a memory limit";
+        struct rlimit bornee = avant;
+        bornee.rlim_cur = rlim_t(1) << 44;
+        ASSERT_EQ(setrlimit(ressource, &bornee), 0);
+        const T_ENTIER_POSITIF sous_limite = fils_possibles();
+        ASSERT_EQ(setrlimit(ressource, &avant), 0);
+        EXPECT_EQ(sous_limite, 1u) << ressource;
+    }
+    EXPECT_EQ(fils_possibles(), cpus_disponibles());
 }
 
 }  // namespace

@@ -435,7 +435,7 @@ try {
         if (commande.hausse_fatale)
             compile(hausse_fatale, commande.hausse_fatale, "--fail-on-rise");
         S_REGLAGES_CHARGEMENT reglages;
-        reglages.nb_fils = nombre_de_fils(std::getenv("ZIROZEV_THREADS"), cpus_disponibles());
+        reglages.nb_fils = nombre_de_fils(std::getenv("ZIROZEV_THREADS"), fils_possibles());
         return compare(commande, comparaison, reglages.nb_fils, reglages, filtre.compile ? &filtre.motif : nullptr,
                        hausse_fatale.compile ? &hausse_fatale.motif : nullptr);
     } catch (const S_REFUS& refus) {
