@@ -136,7 +136,7 @@ struct S_REGLAGES_FUSION {
     // least listes_min child lists to merge, holding more than elements_min
     // elements; smaller ones are merged by the calling thread alone.
     size_t listes_min = 16;
-    size_t elements_min = 4096;
+    size_t elements_min = 1024;
 };
 
 // The threads that merge the child lists of a per-file tree's top-level
