@@ -672,13 +672,12 @@ TEST(Defaillances, FusionEnEquipeSousLimites)
             EXPECT_EQ(r.statut, 0) << "descriptor limit " << limite << ", " << f;
         }
 #endif
-#ifndef __SANITIZE_THREAD__
-    // ThreadSanitizer's runtime needs the heap in the threads it starts.
+#if !defined(ZIROZEV_SANITIZE) && !defined(__SANITIZE_THREAD__)
+    // The sanitizer runtimes need the heap in the threads that start.
     auto permise = [&](const ResultatProgramme& r) {
         return (r.statut == 0 && r.sortie == libre.sortie && r.erreurs == "") ||
                (r.statut == 7 && commence_par(libre.sortie, r.sortie) && r.erreurs == message_fatal(false, "malloc"));
     };
-#ifndef ZIROZEV_SANITIZE
     // Below this, the dynamic loader itself cannot map the libraries.
     for (unsigned long mio : {64ul, 96ul, 128ul, 160ul, 192ul, 256ul, 1024ul})
         for (const char* f : fils) {
@@ -691,7 +690,6 @@ TEST(Defaillances, FusionEnEquipeSousLimites)
                 EXPECT_EQ(r.statut, 0) << f;
             }
         }
-#endif
     std::vector<std::string> compte = {INSTALLATION, "ZIROZEV_THREADS=8"};
     compte.insert(compte.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
     const std::string comptes = fichier_temporaire("");
