@@ -16,8 +16,9 @@
 namespace {
 
 constexpr size_t TAILLE_INITIALE = 1024 * 1024;
-constexpr size_t TAILLE_LECTURE = 512 * 1024;
-constexpr size_t TAILLE_LECTURE_PLAGE = 128 * 1024;
+// Bytes asked of one read: a block small enough that it is still in the
+// core's cache when the scanner reaches it.
+constexpr size_t TAILLE_LECTURE = 128 * 1024;
 constexpr size_t TAILLE_PAGE = 4096;
 
 [[noreturn]] void erreur_lecture(const char* message)
@@ -69,7 +70,7 @@ size_t remplit_tampon(S_LECTEUR_ROD* lecteur)
         lecteur->capacite *= 2;
     }
     const size_t lus = lit_bloc(lecteur, lecteur->texte + lecteur->fin,
-                                std::min(lecteur->taille_lecture, lecteur->capacite - 1 - lecteur->fin));
+                                std::min(TAILLE_LECTURE, lecteur->capacite - 1 - lecteur->fin));
     lecteur->fin += lus;
     return lus;
 }
@@ -233,14 +234,12 @@ void relance_lecture(S_LECTEUR_ROD* lecteur, int fichier)
     lecteur->debut_token = 0;
     lecteur->par_plage = false;
     lecteur->octet_suivant = 0;
-    lecteur->taille_lecture = TAILLE_LECTURE;
 }
 
 void relance_plage(S_LECTEUR_ROD* lecteur, int fichier, uint64_t debut, uint64_t fin)
 {
     relance_lecture(lecteur, fichier);
     lecteur->par_plage = true;
-    lecteur->taille_lecture = TAILLE_LECTURE_PLAGE;
     lecteur->octet_suivant = debut;
     lecteur->fin_plage = fin;
     lecteur->octets_avant_texte = debut;

@@ -34,7 +34,6 @@ struct S_LECTEUR_ROD {
     bool par_plage;
     uint64_t octet_suivant;
     uint64_t fin_plage;
-    size_t taille_lecture;  // bytes asked of one read
     // texte[position, fin) is read and not yet scanned; one byte always
     // stays free for a terminator.
     char* texte;
@@ -85,9 +84,7 @@ void relance_lecture(S_LECTEUR_ROD* lecteur, int fichier);
 // Makes the bytes [debut, fin) of the regular file the input, as
 // relance_lecture does, read with pread; debut is at the start of a line
 // and the offsets of the tokens are those of the file. fin may be past the
-// end of the file. It reads in smaller blocks than a stream's: its range is
-// a chunk of the file, and many such readers hold their buffers at once.
-// Throws as relance_lecture does.
+// end of the file. Throws as relance_lecture does.
 void relance_plage(S_LECTEUR_ROD* lecteur, int fichier, uint64_t debut, uint64_t fin);
 // Whether the reader of a range met the end of its file before the end of
 // its range.

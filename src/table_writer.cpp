@@ -24,10 +24,11 @@ constexpr size_t LONGUEUR_ERREUR = sizeof LIGNE_ERREUR - 1;
 constexpr T_ENTIER_POSITIF NB_TYPES = ELT_WAITTIL + 1;
 // The output a part aims at, far below the room a part has (TAILLE_SORTIE):
 // labels longer than guessed still fit.
-constexpr size_t TAILLE_PART_VISEE = 256 << 10;
+constexpr size_t TAILLE_PART_VISEE = 128 << 10;
 constexpr size_t LABEL_SUPPOSE = 32;
-// Parts cut ahead of the one being written, per formatting thread.
-constexpr size_t PARTS_PAR_FIL = 4;
+// Parts cut ahead of the one being written, per formatting thread: with the
+// parts' size, what the window adds to the peak memory of a large table.
+constexpr size_t PARTS_PAR_FIL = 2;
 // Rows a part has room for, per row it is cut for.
 constexpr size_t LIGNES_PAR_ESTIMEE = 4;
 // The depth of the lists whose containers first go whole into the parts,
