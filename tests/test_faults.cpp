@@ -674,9 +674,13 @@ TEST(Defaillances, FusionEnEquipeSousLimites)
 #endif
 #if !defined(ZIROZEV_SANITIZE) && !defined(__SANITIZE_THREAD__)
     // The sanitizer runtimes need the heap in the threads that start.
+    // A reader's buffer that a worker cannot have is the scanner's own
+    // memory message, status 2.
     auto permise = [&](const ResultatProgramme& r) {
         return (r.statut == 0 && r.sortie == libre.sortie && r.erreurs == "") ||
-               (r.statut == 7 && commence_par(libre.sortie, r.sortie) && r.erreurs == message_fatal(false, "malloc"));
+               (r.statut == 7 && commence_par(libre.sortie, r.sortie) && r.erreurs == message_fatal(false, "malloc")) ||
+               (r.statut == 2 && commence_par(libre.sortie, r.sortie) &&
+                r.erreurs == "out of dynamic memory in yy_create_buffer()\n");
     };
     // Below this, the dynamic loader itself cannot map the libraries.
     for (unsigned long mio : {64ul, 96ul, 128ul, 160ul, 192ul, 256ul, 1024ul})
