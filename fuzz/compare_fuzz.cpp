@@ -40,9 +40,10 @@ struct S_ESSAI {
 };
 
 // The reports of one comparison of the campaign, in the order of the
-// formats; empty when the loading ended early (the same in every mode).
+// formats; empty when the loading ended early (the same in every mode). A
+// run of temps_par_fil own times or more is merged by a team of threads.
 std::vector<std::string> rapports(char** noms, uint32_t nb_runs, const S_ESSAI& essai, uint32_t nb_fils,
-                                  const regex_t& toute_cle)
+                                  size_t temps_par_fil, const regex_t& toute_cle)
 {
     S_COMPARAISON comparaison;
     const uint32_t nb_references = essai.par_cotes ? std::max<uint32_t>(1, nb_runs / 2) : 1;
@@ -55,8 +56,7 @@ std::vector<std::string> rapports(char** noms, uint32_t nb_runs, const S_ESSAI& 
     reglages.temps_propres = true;
     S_CAMPAGNE campagne;
     try {
-        // A thread per own time: small runs merged in threads too.
-        charge_campagne(noms, nb_runs, comparaison.references[0], reglages, campagne, 1);
+        charge_campagne(noms, nb_runs, comparaison.references[0], reglages, campagne, temps_par_fil);
     } catch (...) {
         // A loading that ends early ends with its message and status in
         // every mode alike.
@@ -125,12 +125,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     char* noms[NB_FICHIERS_MAX];
     const uint32_t nb_runs = ecrit_campagne(donnees, taille, noms);
     for (const S_ESSAI essai : {S_ESSAI{false}, S_ESSAI{true}}) {
-        const std::vector<std::string> seul = rapports(noms, nb_runs, essai, 1, toute_cle);
+        const std::vector<std::string> seul = rapports(noms, nb_runs, essai, 1, 1, toute_cle);
         if (seul.size() > 1)
             verifie_formats(seul);
-        if (rapports(noms, nb_runs, essai, FILS_MAX, toute_cle) != seul) {
-            std::fprintf(stderr, "compare_fuzz: the reports differ with %u threads\n", FILS_MAX);
-            std::abort();
+        // Every run merged by a team (a thread per own time), or only the
+        // larger ones, the merges of the others overlapping.
+        for (const size_t temps_par_fil : {size_t(1), size_t(8)}) {
+            if (rapports(noms, nb_runs, essai, FILS_MAX, temps_par_fil, toute_cle) != seul) {
+                std::fprintf(stderr, "compare_fuzz: the reports differ with %u threads, a team from %zu own times\n",
+                             FILS_MAX, temps_par_fil);
+                std::abort();
+            }
         }
     }
     return 0;

@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -66,10 +71,9 @@ struct S_TACHE {
     uint32_t noeud;
 };
 
-// What the threads of one run's merge share.
+// What the threads of merges share.
 struct S_PARTAGE {
     S_UNION& campagne;
-    uint32_t run;
     std::mutex verrou;  // the sizes of the union's sequences
 };
 
@@ -91,11 +95,11 @@ struct S_CADRE {
 
 // One thread of a merge.
 struct S_FUSION {
-    explicit S_FUSION(S_PARTAGE& p) : partage(p), campagne(p.campagne), run(p.run) {}
+    S_FUSION(S_PARTAGE& p, uint32_t run_fusionne) : partage(p), campagne(p.campagne), run(run_fusionne) {}
 
     S_PARTAGE& partage;
     S_UNION& campagne;
-    uint32_t run;
+    uint32_t run;  // the run being merged
     S_PLACES places_noeuds, places_listes, places_lignes;
     // The SEND and MESSAGE elements of the subtree being merged, in
     // pre-order; null while containers are merged alone.
@@ -340,7 +344,7 @@ uint32_t listes_filles(const S_NOEUD& noeud)
 uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S_TEMPS_PROPRE>& temps_propres,
                       uint32_t run, S_EQUIPE& equipe, size_t temps_par_fil)
 {
-    S_PARTAGE partage{campagne, run, {}};
+    S_PARTAGE partage{campagne, {}};
     const uint32_t nb_fils =
         uint32_t(std::clamp<size_t>(temps_propres.size() / std::max<size_t>(temps_par_fil, 1), 1, equipe.taille()));
     if (nb_fils > 1) {
@@ -352,7 +356,7 @@ uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S
     // One state per thread, kept from one step to the next.
     std::vector<std::unique_ptr<S_FUSION>> fusions;
     for (uint32_t fil = 0; fil < nb_fils; ++fil)
-        fusions.push_back(std::make_unique<S_FUSION>(partage));
+        fusions.push_back(std::make_unique<S_FUSION>(partage, run));
     // traite(fusion, t) for the n tasks, each thread taking the next one left.
     const auto chaque_tache = [&](size_t n, const std::function<void(S_FUSION& fusion, size_t t)>& traite) {
         std::atomic<size_t> suivante{0};
@@ -425,4 +429,207 @@ uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S
     for (const std::unique_ptr<S_FUSION>& fusion : fusions)
         cellules_remplies += fusion->cellules_remplies;
     return cellules_remplies;
+}
+
+namespace {
+
+// A run of a flow of merges in flight: its tree, its own times and, per
+// task, the elements waiting for one.
+struct S_RUN_EN_VOL {
+    uint32_t run = 0;
+    S_ARBRE_ROD arbre{};
+    std::vector<S_TEMPS_PROPRE> temps_propres;
+    std::vector<std::vector<S_TEMPS_A_PLACER>> a_placer;
+    size_t taches_restantes = 0;
+    uint64_t cellules_remplies = 0;
+
+    S_RUN_EN_VOL() = default;
+    S_RUN_EN_VOL(const S_RUN_EN_VOL&) = delete;
+    S_RUN_EN_VOL& operator=(const S_RUN_EN_VOL&) = delete;
+    ~S_RUN_EN_VOL() { detruit_rapport(&arbre); }
+};
+
+// Task `indice` of a run in flight.
+struct S_TACHE_DE_RUN {
+    S_RUN_EN_VOL* run;
+    uint32_t indice;
+    S_TACHE tache;
+};
+
+// An element of the union's top level: whether a task into it is ready or
+// being merged, and the tasks of later runs into it, in run order.
+struct S_SOMMET {
+    bool pris = false;
+    std::deque<S_TACHE_DE_RUN> attente;
+};
+
+}  // namespace
+
+struct S_FLUX_DE_FUSION::S_ETAT {
+    S_ETAT(S_UNION& c, uint32_t en_vol, S_EQUIPE& e, size_t par_fil)
+        : campagne(c), runs_en_vol(std::max<uint32_t>(en_vol, 1)), equipe(e), temps_par_fil(par_fil),
+          partage{c, {}}, sommet(partage, 0), cellules(c.nb_runs, 0)
+    {
+    }
+
+    S_UNION& campagne;
+    uint32_t runs_en_vol;
+    S_EQUIPE& equipe;
+    size_t temps_par_fil;
+    S_PARTAGE partage;
+    S_FUSION sommet;  // the calling thread's: the top levels
+    std::mutex verrou;  // what follows
+    std::condition_variable tache_prete, run_fini;
+    std::deque<S_TACHE_DE_RUN> pretes;
+    std::unordered_map<uint32_t, S_SOMMET> sommets;
+    std::map<uint32_t, std::unique_ptr<S_RUN_EN_VOL>> en_vol;
+    std::vector<uint64_t> cellules;  // per run merged
+    bool arret = false;
+    std::exception_ptr echec;
+
+    // With the lock held: throws what a thread's merge threw.
+    void verifie() const
+    {
+        if (echec)
+            std::rethrow_exception(echec);
+    }
+};
+
+S_FLUX_DE_FUSION::S_FLUX_DE_FUSION(S_UNION& campagne, uint32_t runs_en_vol, S_EQUIPE& equipe, size_t temps_par_fil)
+    : etat(std::make_unique<S_ETAT>(campagne, runs_en_vol, equipe, temps_par_fil))
+{
+    campagne.noeuds.fixe_les_blocs();
+    campagne.listes.fixe_les_blocs();
+    campagne.cellules.fixe_les_blocs();
+    campagne.presents.fixe_les_blocs();
+}
+
+S_FLUX_DE_FUSION::~S_FLUX_DE_FUSION() = default;
+
+void S_FLUX_DE_FUSION::ajoute_run(S_ARBRE_ROD& arbre, const std::vector<S_TEMPS_PROPRE>& temps_propres,
+                                  uint32_t run)
+{
+    S_ETAT& e = *etat;
+    auto nouveau = std::make_unique<S_RUN_EN_VOL>();
+    nouveau->run = run;
+    nouveau->arbre = arbre;
+    arbre = S_ARBRE_ROD{};
+    const bool grand = temps_propres.size() >= std::max<size_t>(e.temps_par_fil, 1);
+    {
+        // A large run is merged by the team once the runs before it are.
+        std::unique_lock<std::mutex> garde(e.verrou);
+        e.run_fini.wait(garde, [&] { return e.echec || e.en_vol.size() < (grand ? 1 : e.runs_en_vol); });
+        e.verifie();
+    }
+    if (grand) {
+        e.cellules[run] = fusionne_run(e.campagne, nouveau->arbre.racine, temps_propres, run, e.equipe, e.temps_par_fil);
+        return;
+    }
+    // The times kept until the run's last task.
+    nouveau->temps_propres = temps_propres;
+    std::vector<S_TACHE> taches;
+    e.sommet.run = run;
+    e.sommet.aligne_en_taches(0, nouveau->arbre.racine, taches);
+    if (taches.empty())
+        return;
+    S_RUN_EN_VOL& r = *nouveau;
+    r.a_placer.resize(taches.size());
+    r.taches_restantes = taches.size();
+    {
+        std::lock_guard<std::mutex> garde(e.verrou);
+        e.verifie();
+        e.en_vol.emplace(run, std::move(nouveau));
+        for (uint32_t t = 0; t < uint32_t(taches.size()); ++t) {
+            S_SOMMET& sommet = e.sommets[taches[t].noeud];
+            const S_TACHE_DE_RUN tache{&r, t, taches[t]};
+            if (sommet.pris) {
+                sommet.attente.push_back(tache);
+            } else {
+                sommet.pris = true;
+                e.pretes.push_back(tache);
+            }
+        }
+    }
+    e.tache_prete.notify_all();
+}
+
+void S_FLUX_DE_FUSION::attend_les_runs()
+{
+    S_ETAT& e = *etat;
+    std::unique_lock<std::mutex> garde(e.verrou);
+    e.run_fini.wait(garde, [&] { return e.echec || e.en_vol.empty(); });
+    e.verifie();
+}
+
+void S_FLUX_DE_FUSION::travaille()
+{
+    S_ETAT& e = *etat;
+    S_FUSION fusion(e.partage, 0);
+    std::unique_lock<std::mutex> garde(e.verrou);
+    for (;;) {
+        e.tache_prete.wait(garde, [&] { return e.arret || !e.pretes.empty(); });
+        if (e.arret)
+            return;
+        const S_TACHE_DE_RUN tache = e.pretes.front();
+        e.pretes.pop_front();
+        S_RUN_EN_VOL& r = *tache.run;
+        garde.unlock();
+        const uint64_t avant = fusion.cellules_remplies;
+        try {
+            fusion.run = r.run;
+            fusion.temps_a_placer = &r.a_placer[tache.indice];
+            fusion.fusionne(tache.tache);
+            fusion.temps_a_placer = nullptr;
+        } catch (...) {
+            garde.lock();
+            if (!e.echec)
+                e.echec = std::current_exception();
+            e.arret = true;
+            e.tache_prete.notify_all();
+            e.run_fini.notify_all();
+            return;
+        }
+        garde.lock();
+        r.cellules_remplies += fusion.cellules_remplies - avant;
+        S_SOMMET& sommet = e.sommets[tache.tache.noeud];
+        if (sommet.attente.empty()) {
+            sommet.pris = false;
+        } else {
+            e.pretes.push_back(sommet.attente.front());
+            sommet.attente.pop_front();
+            e.tache_prete.notify_one();
+        }
+        if (--r.taches_restantes)
+            continue;
+        // The run's last task: its own times, in one walk, then its tree
+        // freed.
+        garde.unlock();
+        size_t prochain = 0;
+        for (const std::vector<S_TEMPS_A_PLACER>& elements : r.a_placer)
+            place_temps(elements, r.temps_propres, &prochain, r.temps_propres.size());
+        garde.lock();
+        e.cellules[r.run] = r.cellules_remplies;
+        std::unique_ptr<S_RUN_EN_VOL> fini = std::move(e.en_vol.at(r.run));
+        e.en_vol.erase(r.run);
+        garde.unlock();
+        fini.reset();
+        e.run_fini.notify_all();
+        garde.lock();
+    }
+}
+
+void S_FLUX_DE_FUSION::arrete()
+{
+    S_ETAT& e = *etat;
+    {
+        std::lock_guard<std::mutex> garde(e.verrou);
+        e.arret = true;
+    }
+    e.tache_prete.notify_all();
+    e.run_fini.notify_all();
+}
+
+uint64_t S_FLUX_DE_FUSION::cellules_remplies(uint32_t run) const
+{
+    return etat->cellules[run];
 }

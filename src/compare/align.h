@@ -112,6 +112,38 @@ constexpr size_t TEMPS_PAR_FIL_DE_FUSION = size_t(1) << 16;
 uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S_TEMPS_PROPRE>& temps_propres,
                       uint32_t run, S_EQUIPE& equipe, size_t temps_par_fil);
 
+// Runs merged in their order while earlier runs' merges go on in threads.
+// The top level of a run is aligned in the calling thread; the subtree of
+// each of its elements is then merged by a thread once the earlier runs'
+// merges into the same element of the union are done: the union is that of
+// merging the runs one after the other. At most runs_en_vol runs are in
+// flight; a run of temps_par_fil own times or more waits for them and is
+// merged by fusionne_run with the team.
+class S_FLUX_DE_FUSION {
+public:
+    S_FLUX_DE_FUSION(S_UNION& campagne, uint32_t runs_en_vol, S_EQUIPE& equipe, size_t temps_par_fil);
+    ~S_FLUX_DE_FUSION();
+    S_FLUX_DE_FUSION(const S_FLUX_DE_FUSION&) = delete;
+    S_FLUX_DE_FUSION& operator=(const S_FLUX_DE_FUSION&) = delete;
+
+    // Merges run `run`, taking its tree (arbre is left empty; the tree is
+    // freed once merged) and borrowing its own times. Waits while runs_en_vol runs are in flight; throws what a
+    // thread's merge threw.
+    void ajoute_run(S_ARBRE_ROD& arbre, const std::vector<S_TEMPS_PROPRE>& temps_propres, uint32_t run);
+    // Waits until every run is merged; throws what a thread's merge threw.
+    void attend_les_runs();
+    // The work of a thread of the merges, until arrete.
+    void travaille();
+    // The threads stop once their task is done.
+    void arrete();
+    // The cells that run `run` filled, once it is merged.
+    uint64_t cellules_remplies(uint32_t run) const;
+
+private:
+    struct S_ETAT;
+    std::unique_ptr<S_ETAT> etat;
+};
+
 // The cell of a row in a run; false when the run gave none.
 inline bool cellule(const S_UNION& campagne, uint32_t ligne, uint32_t run, S_CELLULE* resultat)
 {

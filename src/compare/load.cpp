@@ -1,5 +1,7 @@
 #include "load.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -20,6 +22,12 @@ struct S_ATTENTE {
     }
 };
 
+// Runs whose trees a flow of merges holds at most.
+constexpr uint32_t RUNS_EN_VOL = 4;
+// Threads of a flow of merges: a few keep up with the loading, and every
+// thread that allocates takes a heap of its own from the address space.
+constexpr uint32_t FILS_DU_FLUX = 3;
+
 }  // namespace
 
 void charge_campagne(char** runs, uint32_t nb_runs, uint32_t squelette, const S_REGLAGES_CHARGEMENT& reglages,
@@ -29,50 +37,86 @@ void charge_campagne(char** runs, uint32_t nb_runs, uint32_t squelette, const S_
     campagne.etats.assign(nb_runs, S_ETAT_RUN{});
     S_REGLAGES_CHARGEMENT avec_temps = reglages;
     avec_temps.temps_propres = true;
-    S_ATTENTE attente;
-    // The threads that merge the runs' subtrees.
+    // The threads that merge a large run's subtrees.
     S_EQUIPE equipe(reglages.nb_fils);
-    bool squelette_fusionne = false;
-    const auto fusionne = [&](PU_ELTS_ROD racine, const std::vector<S_TEMPS_PROPRE>& temps, uint32_t run) {
-        if (!fusionne_run(campagne.runs, racine, temps, run, equipe, temps_par_fil) &&
-            campagne.etats[run].etat == T_ETAT_RUN::complet)
+    std::vector<uint64_t> cellules(nb_runs, 0);
+    // Loads the files, handing each run read to fusionne(arbre, temps, run),
+    // which takes the tree and borrows the times, in run order from the
+    // skeleton on.
+    using T_FUSIONNE = std::function<void(S_ARBRE_ROD& arbre, const std::vector<S_TEMPS_PROPRE>& temps, uint32_t run)>;
+    const auto charge = [&](const T_FUSIONNE& fusionne) {
+        S_ATTENTE attente;
+        bool squelette_fusionne = false;
+        const auto fusionne_attente = [&] {
+            for (S_RUN_EN_ATTENTE& en_attente : attente.runs)
+                fusionne(en_attente.arbre, en_attente.temps_propres, en_attente.run);
+            attente.runs.clear();
+            squelette_fusionne = true;
+        };
+        charge_fichiers_rod(runs, nb_runs, avec_temps, &campagne.labels, [&](const S_FICHIER_ROD& fichier) {
+            S_ETAT_RUN& etat = campagne.etats[fichier.numero];
+            switch (fichier.issue) {
+            case T_ISSUE_FICHIER::non_ouvert:
+                etat.etat = T_ETAT_RUN::non_ouvert;
+                etat.erreur_ouverture = fichier.erreur_ouverture;
+                return;
+            case T_ISSUE_FICHIER::sans_etiquette: etat.etat = T_ETAT_RUN::sans_etiquette; return;
+            case T_ISSUE_FICHIER::non_lu: etat.etat = T_ETAT_RUN::non_lu; return;
+            case T_ISSUE_FICHIER::lu: break;
+            }
+            if (fichier.analyse_arretee) {
+                etat.etat = T_ETAT_RUN::analyse_arretee;
+                etat.ligne_arret = fichier.ligne_arret;
+            }
+            if (squelette_fusionne || fichier.numero == squelette) {
+                fusionne(*fichier.arbre, *fichier.temps_propres, fichier.numero);
+                if (!squelette_fusionne)
+                    fusionne_attente();
+                return;
+            }
+            // Before the skeleton: the tree waits, its root and memory taken.
+            S_RUN_EN_ATTENTE en_attente{fichier.numero, *fichier.arbre, *fichier.temps_propres};
+            fichier.arbre->racine.u_elt = nullptr;
+            fichier.arbre->arene = S_ARENE_ROD{};
+            attente.runs.push_back(std::move(en_attente));
+        });
+        // A skeleton that was never read: the runs before it in their order.
+        fusionne_attente();
+    };
+    const auto en_une_fois = [&](S_ARBRE_ROD& arbre, const std::vector<S_TEMPS_PROPRE>& temps, uint32_t run) {
+        cellules[run] = fusionne_run(campagne.runs, arbre.racine, temps, run, equipe, temps_par_fil);
+        detruit_rapport(&arbre);
+    };
+    bool fusionnes = false;
+    if (reglages.nb_fils > 1) {
+        // The runs overlap: their subtrees are merged by up to FILS_DU_FLUX
+        // threads while the calling thread loads the next runs.
+        S_FLUX_DE_FUSION flux(campagne.runs, RUNS_EN_VOL, equipe, temps_par_fil);
+        const uint32_t parts = uint32_t(std::min<uint64_t>(reglages.nb_fils, FILS_DU_FLUX + 1));
+        fusionnes = en_meme_temps(parts, [&](uint32_t part) {
+            if (part) {
+                flux.travaille();
+                return;
+            }
+            try {
+                charge([&](S_ARBRE_ROD& arbre, const std::vector<S_TEMPS_PROPRE>& temps, uint32_t run) {
+                    flux.ajoute_run(arbre, temps, run);
+                });
+                flux.attend_les_runs();
+            } catch (...) {
+                flux.arrete();
+                throw;
+            }
+            flux.arrete();
+        });
+        if (fusionnes)
+            for (uint32_t run = 0; run < nb_runs; ++run)
+                cellules[run] = flux.cellules_remplies(run);
+    }
+    if (!fusionnes)
+        charge(en_une_fois);
+    // A run read whole that gave no row.
+    for (uint32_t run = 0; run < nb_runs; ++run)
+        if (!cellules[run] && campagne.etats[run].etat == T_ETAT_RUN::complet)
             campagne.etats[run].etat = T_ETAT_RUN::sans_ligne;
-    };
-    const auto fusionne_attente = [&] {
-        for (S_RUN_EN_ATTENTE& en_attente : attente.runs) {
-            fusionne(en_attente.arbre.racine, en_attente.temps_propres, en_attente.run);
-            detruit_rapport(&en_attente.arbre);
-        }
-        attente.runs.clear();
-        squelette_fusionne = true;
-    };
-    charge_fichiers_rod(runs, nb_runs, avec_temps, &campagne.labels, [&](const S_FICHIER_ROD& fichier) {
-        S_ETAT_RUN& etat = campagne.etats[fichier.numero];
-        switch (fichier.issue) {
-        case T_ISSUE_FICHIER::non_ouvert:
-            etat.etat = T_ETAT_RUN::non_ouvert;
-            etat.erreur_ouverture = fichier.erreur_ouverture;
-            return;
-        case T_ISSUE_FICHIER::sans_etiquette: etat.etat = T_ETAT_RUN::sans_etiquette; return;
-        case T_ISSUE_FICHIER::non_lu: etat.etat = T_ETAT_RUN::non_lu; return;
-        case T_ISSUE_FICHIER::lu: break;
-        }
-        if (fichier.analyse_arretee) {
-            etat.etat = T_ETAT_RUN::analyse_arretee;
-            etat.ligne_arret = fichier.ligne_arret;
-        }
-        if (squelette_fusionne || fichier.numero == squelette) {
-            fusionne(fichier.arbre->racine, *fichier.temps_propres, fichier.numero);
-            if (!squelette_fusionne)
-                fusionne_attente();
-            return;
-        }
-        // Before the skeleton: the tree waits, its root and memory taken.
-        S_RUN_EN_ATTENTE en_attente{fichier.numero, *fichier.arbre, *fichier.temps_propres};
-        fichier.arbre->racine.u_elt = nullptr;
-        fichier.arbre->arene = S_ARENE_ROD{};
-        attente.runs.push_back(std::move(en_attente));
-    });
-    // A skeleton that was never read: the runs before it in their order.
-    fusionne_attente();
 }

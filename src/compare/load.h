@@ -41,8 +41,9 @@ struct S_CAMPAGNE {
 // Loads the report files of the runs into campagne. Run `squelette` (the
 // first baseline run) gives the union its skeleton: the trees of the runs
 // before it wait for it (the runs after it are merged as they come). Throws
-// as charge_fichiers_rod does. The merges use the loading's threads, one
-// per temps_par_fil own times of a run.
+// as charge_fichiers_rod does. With the loading's threads, the merges of the
+// runs overlap (S_FLUX_DE_FUSION) and a run of temps_par_fil own times or
+// more is merged by a team, a thread per temps_par_fil own times.
 void charge_campagne(char** runs, uint32_t nb_runs, uint32_t squelette, const S_REGLAGES_CHARGEMENT& reglages,
                      S_CAMPAGNE& campagne, size_t temps_par_fil = TEMPS_PAR_FIL_DE_FUSION);
 

@@ -227,6 +227,57 @@ TEST(Alignement, FusionEnThreadsCommeEnUnSeul)
             {}, fils, 1);
 }
 
+// Many runs, some merged by a team of threads and the others with their
+// merges overlapping (the subtree of each top-level element merged by a
+// thread once the runs before are), give the rows of a merge in one thread:
+// top-level elements moved, missing and new from run to run, subtrees that
+// change in some runs only, a baseline in the middle (the runs before it
+// wait), a stopped parse.
+TEST(Alignement, NombreuxRunsEnThreadsCommeEnUnSeul)
+{
+    const auto run = [](int r) {
+        std::string texte;
+        const int sommets = 20 + (r * 7) % 13;
+        for (int k = 0; k < sommets; ++k) {
+            const int i = (k + (r % 3 == 0 ? r : 0)) % sommets;  // moved in some runs
+            if ((i * 5 + r) % 11 == 0)
+                continue;  // missing from this run
+            std::string corps = sn("a" + std::to_string(i % 4), 0, r * 10 + i);
+            for (int j = 0; j < 3 + (i + r) % 4; ++j)
+                corps += scenario("c" + std::to_string((j + (i % 5 == r % 5 ? r : 0)) % 6),
+                                  sn("b", 0, i + j) + (j == r % 3 ? sn("n" + std::to_string(r), 0, r) : ""), j + r);
+            if (i % 3 == r % 3)
+                corps += procedure("p", sn("x", 0, r) + waittil("w", "m" + std::to_string(r % 2), i));
+            texte += scenario("s" + std::to_string(i % 17), corps, i + r);
+        }
+        if (r % 4 == 1)
+            texte += sn("seul" + std::to_string(r), 0, r);
+        return r == 7 ? texte + "DS\n" + sn("perdu", 0, 5) + "YT\n" : texte;
+    };
+    std::vector<std::string> rapports;
+    for (int r = 0; r < 12; ++r)
+        rapports.push_back(run(r));
+    S_COMPARAISON comparaison;
+    comparaison.references = {4, 9};
+    comparaison.candidats = {0, 1, 2, 3, 5, 6, 7, 8, 10, 11};
+    std::vector<std::string> attendues, cles_attendues;
+    avec_table(rapports, [&](const S_TABLE& t) {
+        attendues = mesures(t);
+        cles_attendues = cles(t);
+    }, comparaison, 1);
+    ASSERT_GT(attendues.size(), 500u);
+    // No run large, some of them, every one.
+    for (const size_t temps_par_fil : {size_t(1) << 30, size_t(170), size_t(1)})
+        for (const uint32_t fils : {2u, 5u, 16u})
+            avec_table(
+                rapports,
+                [&](const S_TABLE& t) {
+                    EXPECT_EQ(mesures(t), attendues) << fils << " threads, " << temps_par_fil;
+                    EXPECT_EQ(cles(t), cles_attendues) << fils << " threads, " << temps_par_fil;
+                },
+                comparaison, fils, temps_par_fil);
+}
+
 TEST(Alignement, SqueletteDuPremierRunDeReference)
 {
     // Run 2 is the baseline: its order, run 1's extra element where it
