@@ -3,19 +3,17 @@
 #include "arblod.h"
 
 #include "merge_steps.h"
+#include "work_team.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <new>
 #include <string.h>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -479,17 +477,9 @@ struct S_PART_FIL {
 
 struct S_EQUIPE_INTERNE {
     S_REGLAGES_FUSION reglages;
-    bool demarree = false;
-    std::vector<std::thread> fils;
-    // One share per thread that may start, the calling thread's first.
+    S_EQUIPE fils;
+    // One share per thread of the team, the calling thread's first.
     std::vector<S_PART_FIL> parts;
-
-    std::mutex verrou;
-    std::condition_variable travail;  // a merge to share, or the end
-    std::condition_variable fin;      // every team thread is done with it
-    uint64_t generation = 0;          // merges shared so far
-    size_t en_cours = 0;              // team threads not done with the last one
-    bool arret = false;
 
     // The merge being shared: the lists that the top-level merge queued,
     // taken one by one, each with all below it, by whichever thread is free.
@@ -498,6 +488,8 @@ struct S_EQUIPE_INTERNE {
     T_ENTIER_POSITIF numero = 0;
     std::atomic<size_t> prochaine{0};
     std::atomic<bool> abandon{false};  // a thread failed: the others stop taking lists
+
+    explicit S_EQUIPE_INTERNE(const S_REGLAGES_FUSION& r) : reglages(r), fils(r.nb_fils), parts(fils.taille()) {}
 };
 
 // One thread's share of the merge being shared, its cells in arene (borrows
@@ -518,61 +510,17 @@ static T_VOID prend_part(S_EQUIPE_INTERNE* equipe, S_ARENE_ROD* arene, S_PART_FI
     part->deplacees = std::move(fusion.deplacees);
 }
 
-static T_VOID travaille_en_equipe(S_EQUIPE_INTERNE* equipe, size_t rang)
-{
-    uint64_t vue = 0;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> verrou(equipe->verrou);
-            equipe->travail.wait(verrou, [&] { return equipe->arret || equipe->generation != vue; });
-            if (equipe->arret)
-                return;
-            vue = equipe->generation;
-        }
-        S_PART_FIL* part = &equipe->parts[rang];
-        prend_part(equipe, &part->arene, part);
-        std::lock_guard<std::mutex> verrou(equipe->verrou);
-        if (--equipe->en_cours == 0)
-            equipe->fin.notify_one();
-    }
-}
-
-// Starts the team's threads; those that cannot start are done without.
-static T_VOID demarre_equipe(S_EQUIPE_INTERNE* equipe)
-{
-    const size_t nombre = equipe->reglages.nb_fils - 1;
-    equipe->parts.resize(nombre + 1);
-    equipe->demarree = true;
-    try {
-        equipe->fils.reserve(nombre);
-        for (size_t rang = 1; rang <= nombre; ++rang)
-            equipe->fils.emplace_back(travaille_en_equipe, equipe, rang);
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-}
-
-S_EQUIPE_FUSION::S_EQUIPE_FUSION(const S_REGLAGES_FUSION& reglages) : interne(new S_EQUIPE_INTERNE)
-{
-    interne->reglages = reglages;
-}
+S_EQUIPE_FUSION::S_EQUIPE_FUSION(const S_REGLAGES_FUSION& reglages) : interne(new S_EQUIPE_INTERNE(reglages)) {}
 
 S_EQUIPE_FUSION::~S_EQUIPE_FUSION()
 {
-    {
-        std::lock_guard<std::mutex> verrou(interne->verrou);
-        interne->arret = true;
-    }
-    interne->travail.notify_all();
-    for (std::thread& fil : interne->fils)
-        fil.join();
     for (S_PART_FIL& part : interne->parts)
         libere_arene(&part.arene);
 }
 
 size_t fils_de_l_equipe(const S_EQUIPE_FUSION* equipe)
 {
-    return equipe->interne->fils.size();
+    return equipe->interne->fils.fils_demarres();
 }
 
 T_VOID rend_arenes_equipe(S_EQUIPE_FUSION* equipe, S_ARENE_ROD* preneur)
@@ -589,21 +537,22 @@ static size_t fusionne_en_equipe(S_EQUIPE_INTERNE* equipe, S_FUSION_ROD* fusion)
 {
     const std::vector<S_LISTE_A_FUSIONNER> listes = std::move(fusion->a_fusionner);
     fusion->a_fusionner.clear();
-    {
-        std::lock_guard<std::mutex> verrou(equipe->verrou);
-        equipe->listes = &listes;
-        equipe->index = fusion->index;
-        equipe->numero = fusion->numero;
-        equipe->prochaine.store(0, std::memory_order_relaxed);
-        equipe->abandon.store(false, std::memory_order_relaxed);
-        ++equipe->generation;
-        equipe->en_cours = equipe->fils.size();
-    }
-    equipe->travail.notify_all();
-    prend_part(equipe, fusion->arene, &equipe->parts[0]);
-    {
-        std::unique_lock<std::mutex> verrou(equipe->verrou);
-        equipe->fin.wait(verrou, [&] { return equipe->en_cours == 0; });
+    equipe->listes = &listes;
+    equipe->index = fusion->index;
+    equipe->numero = fusion->numero;
+    equipe->prochaine.store(0, std::memory_order_relaxed);
+    equipe->abandon.store(false, std::memory_order_relaxed);
+    // The calling thread (0) takes its share in the comparison tree's own
+    // arena. Each share keeps what it throws; what comes out is a team whose
+    // threads could not start for want of memory, its share done by none:
+    // the calling thread then takes every list.
+    const auto part = [&](uint32_t fil) {
+        prend_part(equipe, fil ? &equipe->parts[fil].arene : fusion->arene, &equipe->parts[fil]);
+    };
+    try {
+        equipe->fils.travaille(equipe->fils.taille(), part);
+    } catch (const std::bad_alloc&) {
+        part(0);
     }
     size_t trouves = 0;
     std::exception_ptr erreur;
@@ -630,17 +579,13 @@ static size_t fusionne_en_equipe(S_EQUIPE_INTERNE* equipe, S_FUSION_ROD* fusion)
 static bool pour_l_equipe(S_EQUIPE_INTERNE* equipe, const std::vector<S_LISTE_A_FUSIONNER>& listes)
 {
     const S_REGLAGES_FUSION& reglages = equipe->reglages;
-    if (reglages.nb_fils < 2 || listes.size() < reglages.listes_min || (equipe->demarree && equipe->fils.empty()))
+    if (reglages.nb_fils < 2 || listes.size() < reglages.listes_min)
         return false;
     std::vector<PU_ELTS_ROD> rapports;
     rapports.reserve(listes.size());
     for (const S_LISTE_A_FUSIONNER& liste : listes)
         rapports.push_back(liste.rapport);
-    if (!plus_de_elements(std::move(rapports), reglages.elements_min))
-        return false;
-    if (!equipe->demarree)
-        demarre_equipe(equipe);
-    return !equipe->fils.empty();
+    return plus_de_elements(std::move(rapports), reglages.elements_min);
 }
 
 T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_INDEX_COMPARAISON* index, S_EQUIPE_FUSION* equipe,

@@ -5,6 +5,7 @@
 #define ZIROZEV_COMPARE_PARALLEL_H
 
 #include "output.h"
+#include "work_team.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -27,48 +28,6 @@ bool en_meme_temps(uint32_t parts, const std::function<void(uint32_t part)>& tra
 // its own variables and stores it once at its end (results side by side in
 // one vector would share cache lines between threads).
 void en_parallele(uint32_t parts, const std::function<void(uint32_t part)>& traite);
-
-// Threads started once and given one job after another, so that short jobs
-// do not pay for starting threads. A job is one function that every thread
-// of the team calls with its number (the calling thread is 0) and that takes
-// its pieces of work from a counter of its own: a thread that comes late, or
-// that the system refused, leaves its share to the others.
-class S_EQUIPE {
-public:
-    // A team of up to nb_fils threads, the calling one included, started at
-    // the first job of several parts.
-    explicit S_EQUIPE(uint32_t nb_fils) : voulus(std::max<uint32_t>(nb_fils, 1)) {}
-    ~S_EQUIPE();
-    S_EQUIPE(const S_EQUIPE&) = delete;
-    S_EQUIPE& operator=(const S_EQUIPE&) = delete;
-
-    // The threads asked for: thread numbers are below it.
-    uint32_t taille() const { return voulus; }
-    // Calls traite(fil) in the calling thread (fil 0) and in every thread of
-    // the team numbered below parts that wakes before it is done; returns
-    // once every call has returned. What a call throws (an exhausted heap) is
-    // thrown again here then; so is std::bad_alloc when a thread could not be
-    // started for want of memory. Borrows traite.
-    void travaille(uint32_t parts, const std::function<void(uint32_t fil)>& traite);
-
-private:
-    void demarre();
-    void attend_travail(uint32_t fil);
-    // Stops the threads and joins them.
-    void arrete();
-
-    uint32_t voulus;
-    bool demarree = false;
-    std::mutex verrou;
-    std::condition_variable travail, fin;
-    const std::function<void(uint32_t fil)>* tache = nullptr;  // the open job, null when none is
-    uint32_t parts_tache = 0;
-    uint64_t generation = 0;  // jobs given so far
-    uint32_t actifs = 0;      // threads of the team in the open job
-    bool arret = false;
-    std::exception_ptr echec;
-    std::vector<std::thread> fils;
-};
 
 // The first row of part `part` when nb_lignes rows are cut into `parts`
 // consecutive ranges (part == parts gives nb_lignes).
