@@ -47,7 +47,7 @@ static void yyerror(S_ANALYSE_ROD* analyse, const char* message);
 %token <ligne> TOKEN_FS 267 TOKEN_PT 268
 %token TOKEN_XE 269 TOKEN_XI 270 TOKEN_YI 271 TOKEN_YT 272
 
-%type <element> Scenario Elt_Scenario Instruction Procedure CmdWaittil EltWaittil Bloc_EV
+%type <element> Scenario Elt_Scenario Instruction Procedure CmdWaittil
 %type <liste> ..Scenarios.. ..Instructions.. ..Elts_Scenario.. ..EltsWaittil..
 %type <liste> Scenario_Debut Scenario_Debut_Suite Scenario_Fin Procedure_Suite
 %type <liste> Bloc_Terminaison Bloc_Terminaison_Suite Bloc_Exception Bloc_Exception_Suite
@@ -95,7 +95,8 @@ Bloc_Exception_Suite : ..Instructions.. TOKEN_FE    { $$ = $1; }
                   ;
 Instruction : Procedure
             | CmdWaittil
-            | TOKEN_SN ..Lignes_CH..                { $$ = cree_send_de_ligne(analyse, $1); }
+            | TOKEN_SN                              { $$ = cree_send_de_ligne(analyse, $1); }
+            | TOKEN_SN Lignes_CH                    { $$ = cree_send_de_ligne(analyse, $1); }
             | TOKEN_PT                              { $$ = cree_print_de_ligne(analyse, $1); }
             ;
 Elt_Scenario : Scenario
@@ -108,20 +109,18 @@ Procedure_Suite : ..Instructions.. TOKEN_FP         { $$ = $1; }
                 ;
 CmdWaittil : TOKEN_DW ..EltsWaittil..               { $$ = cree_waittil_de_ligne(analyse, $1, $2); }
            ;
-..EltsWaittil.. : ..EltsWaittil.. EltWaittil        { $$ = ajoute_en_queue($1, $2); }
+..EltsWaittil.. : ..EltsWaittil.. TOKEN_EV          { $$ = ajoute_en_queue($1, cree_message_de_ligne(analyse, $2)); }
+                | ..EltsWaittil.. TOKEN_EV Lignes_CH { $$ = ajoute_en_queue($1, cree_message_de_ligne(analyse, $2)); }
+                | ..EltsWaittil.. TOKEN_DX          /* a DX block leaves no trace */
+                | ..EltsWaittil.. TOKEN_DX Lignes_CH
                 | %empty                            { $$ = liste_vide(); }
                 ;
-EltWaittil : Bloc_EV
-           | Bloc_DX                                { $$.u_elt = nullptr; } /* no trace */
-           ;
-Bloc_EV : TOKEN_EV ..Lignes_CH..                    { $$ = cree_message_de_ligne(analyse, $1); }
-        ;
-/* CH lines only set the time base, in the scanner. */
-Bloc_DX : TOKEN_DX ..Lignes_CH..
-        ;
-..Lignes_CH.. : ..Lignes_CH.. TOKEN_CH
-              | %empty
-              ;
+/* CH lines only set the time base, in the scanner. A line and the CH lines
+   under it are taken without an empty list before them: fewer reductions
+   per line. */
+Lignes_CH : Lignes_CH TOKEN_CH
+          | TOKEN_CH
+          ;
 
 %%
 
