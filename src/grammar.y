@@ -47,7 +47,7 @@ static void yyerror(S_ANALYSE_ROD* analyse, const char* message);
 %token <ligne> TOKEN_FS 267 TOKEN_PT 268
 %token TOKEN_XE 269 TOKEN_XI 270 TOKEN_YI 271 TOKEN_YT 272
 
-%type <element> Scenario Elt_Scenario Instruction Procedure CmdWaittil
+%type <element> Scenario Instruction
 %type <liste> ..Scenarios.. ..Instructions.. ..Elts_Scenario.. ..EltsWaittil..
 %type <liste> Scenario_Debut Scenario_Debut_Suite Scenario_Fin Procedure_Suite
 %type <liste> Bloc_Terminaison Bloc_Terminaison_Suite Bloc_Exception Bloc_Exception_Suite
@@ -90,25 +90,22 @@ Bloc_Exception_Suite : ..Instructions.. TOKEN_FE    { $$ = $1; }
 ..Instructions.. : ..Instructions.. Instruction     { $$ = ajoute_en_queue($1, $2); }
                  | Instruction                      { $$ = ajoute_en_queue(liste_vide(), $1); }
                  ;
-..Elts_Scenario.. : ..Elts_Scenario.. Elt_Scenario  { $$ = ajoute_en_queue($1, $2); }
-                  | Elt_Scenario                    { $$ = ajoute_en_queue(liste_vide(), $1); }
+/* A body's element is a scenario or an instruction, each taken into the
+   list directly. */
+..Elts_Scenario.. : ..Elts_Scenario.. Scenario      { $$ = ajoute_en_queue($1, $2); }
+                  | ..Elts_Scenario.. Instruction   { $$ = ajoute_en_queue($1, $2); }
+                  | Scenario                        { $$ = ajoute_en_queue(liste_vide(), $1); }
+                  | Instruction                     { $$ = ajoute_en_queue(liste_vide(), $1); }
                   ;
-Instruction : Procedure
-            | CmdWaittil
+Instruction : TOKEN_DP Procedure_Suite              { $$ = cree_procedure_de_ligne(analyse, $1, $2); }
+            | TOKEN_DW ..EltsWaittil..              { $$ = cree_waittil_de_ligne(analyse, $1, $2); }
             | TOKEN_SN                              { $$ = cree_send_de_ligne(analyse, $1); }
             | TOKEN_SN Lignes_CH                    { $$ = cree_send_de_ligne(analyse, $1); }
             | TOKEN_PT                              { $$ = cree_print_de_ligne(analyse, $1); }
             ;
-Elt_Scenario : Scenario
-             | Instruction
-             ;
-Procedure : TOKEN_DP Procedure_Suite                { $$ = cree_procedure_de_ligne(analyse, $1, $2); }
-          ;
 Procedure_Suite : ..Instructions.. TOKEN_FP         { $$ = $1; }
                 | TOKEN_FP                          { $$ = liste_vide(); }
                 ;
-CmdWaittil : TOKEN_DW ..EltsWaittil..               { $$ = cree_waittil_de_ligne(analyse, $1, $2); }
-           ;
 ..EltsWaittil.. : ..EltsWaittil.. TOKEN_EV          { $$ = ajoute_en_queue($1, cree_message_de_ligne(analyse, $2)); }
                 | ..EltsWaittil.. TOKEN_EV Lignes_CH { $$ = ajoute_en_queue($1, cree_message_de_ligne(analyse, $2)); }
                 | ..EltsWaittil.. TOKEN_DX          /* a DX block leaves no trace */
