@@ -41,6 +41,21 @@ size_t copie_parametre(const char* debut, char* destination);
 int32_t extrait_entier_borne(const char* texte, size_t longueur);
 int32_t extrait_entier(const char* texte);
 
+// extrait_entier_borne, inline for the value most lines carry: one to nine
+// digits from the first byte on, then a byte that is no digit or the end of
+// the longueur bytes.
+inline int32_t extrait_entier_court(const char* texte, size_t longueur)
+{
+    const size_t chiffres_max = std::min(longueur, size_t(9));
+    uint32_t valeur = 0;
+    size_t i = 0;
+    for (; i < chiffres_max && unsigned(static_cast<unsigned char>(texte[i]) - '0') < 10; ++i)
+        valeur = valeur * 10 + unsigned(static_cast<unsigned char>(texte[i]) - '0');
+    if (i > 0 && (i == longueur || unsigned(static_cast<unsigned char>(texte[i]) - '0') >= 10))
+        return int32_t(valeur);
+    return extrait_entier_borne(texte, longueur);
+}
+
 // The walk is inline: the scanner takes a few parameters of every coded
 // line. A window of the text marks its quotes and NUL bytes.
 

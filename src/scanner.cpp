@@ -86,7 +86,7 @@ void efface_texte_lu(S_LECTEUR_ROD* lecteur)
 // parameter gets: a doubled quote stops the digits where its copy would.
 int32_t nombre_de(const char* debut)
 {
-    return extrait_entier_borne(debut, TAILLE_PARAMETRE - 1);
+    return extrait_entier_court(debut, TAILLE_PARAMETRE - 1);
 }
 
 // The parameter just walked, as a label of the store.

@@ -278,13 +278,24 @@ const CasEntierBorne cas_entiers_bornes[] = {
     {std::string(78, ' ') + "-5", 79, 0},
     // The bytes before the bound decide, whatever follows them.
     {std::string("4\0" "2", 3), 3, 4},
+    // Around the nine digits read inline.
+    {"123456789\"", 79, 123456789},
+    {"1234567890", 79, 1234567890},
+    {"3000000000", 79, -1294967296},
+    {"123456789", 9, 123456789},
+    {"1234567890", 9, 123456789},
+    {"12345678901", 10, 1234567890},
+    {"5", 1, 5},
 };
 
 TEST(Entiers, LectureBornee)
 {
-    for (const CasEntierBorne& cas : cas_entiers_bornes)
+    for (const CasEntierBorne& cas : cas_entiers_bornes) {
         EXPECT_EQ(extrait_entier_borne(cas.texte.data(), cas.longueur), cas.attendu)
             << ::testing::PrintToString(cas.texte) << " within " << cas.longueur << " bytes";
+        EXPECT_EQ(extrait_entier_court(cas.texte.data(), cas.longueur), cas.attendu)
+            << "inline: " << ::testing::PrintToString(cas.texte) << " within " << cas.longueur << " bytes";
+    }
 }
 
 }  // namespace
