@@ -57,13 +57,13 @@ T_VOID affecte_nouveau_elt_rod(PU_ELTS_ROD noeud, T_TYPE_ROD type, const char* l
 {
     assert(noeud.u_elt);
     S_ELT_ROD* elt = noeud.u_elt;
+    assert(nb_rods < COLONNES_A_PART);
     elt->type = type;
-    elt->nb_valeurs = nb_rods;
     elt->label = label;
     elt->suivant.u_elt = nullptr;
     elt->colonne = nb_rods ? num_rod : AUCUNE_COLONNE;
-    elt->valeur = nb_rods ? valeur : 0;
     elt->colonnes = nullptr;
+    elt->valeur = nb_rods ? valeur : 0;
 }
 
 S_ELT_ROD* cree_elt_rod(S_ARENE_ROD* arene, T_TYPE_ROD type, const char* label, int32_t valeur,
@@ -133,18 +133,24 @@ const char* label_elt(const S_ROD_COMPARE* elt)
     return elt ? elt->label : nullptr;
 }
 
+// The column count of an element whose values are in its colonnes block.
+static T_ENTIER_POSITIF nb_colonnes(const S_ELT_ROD* elt)
+{
+    return reinterpret_cast<const T_ENTIER_POSITIF*>(elt->colonnes)[-1];
+}
+
 // The presence bits behind the numbers of every column.
 static unsigned char* presences(const S_ELT_ROD* elt)
 {
-    return reinterpret_cast<unsigned char*>(elt->colonnes + elt->nb_valeurs);
+    return reinterpret_cast<unsigned char*>(elt->colonnes + nb_colonnes(elt));
 }
 
 T_BOOLEAN valeur_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF colonne, int32_t* valeur)
 {
-    if (!elt || colonne >= elt->nb_valeurs)
+    if (!elt || colonne >= COLONNES_A_PART)
         return 0;
-    if (elt->colonnes) {
-        if (!(presences(elt)[colonne / 8] & (1u << colonne % 8)))
+    if (elt->colonne == COLONNES_A_PART) {
+        if (colonne >= nb_colonnes(elt) || !(presences(elt)[colonne / 8] & (1u << colonne % 8)))
             return 0;
         *valeur = elt->colonnes[colonne];
         return 1;
@@ -157,22 +163,22 @@ T_BOOLEAN valeur_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF colonne, int32_t
 
 T_VOID valeurs_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF nb, uint8_t* presents, int32_t* valeurs)
 {
-    const T_ENTIER_POSITIF tenues = elt ? std::min(nb, elt->nb_valeurs) : 0;
-    if (tenues && elt->colonnes) {
+    T_ENTIER_POSITIF tenues = 0;
+    if (elt && elt->colonne == COLONNES_A_PART) {
         const unsigned char* bits = presences(elt);
+        tenues = std::min(nb, nb_colonnes(elt));
         for (T_ENTIER_POSITIF c = 0; c < tenues; ++c) {
             presents[c] = uint8_t(bits[c / 8] >> (c % 8) & 1u);
             valeurs[c] = presents[c] ? elt->colonnes[c] : 0;
-        }
-    } else {
-        for (T_ENTIER_POSITIF c = 0; c < tenues; ++c) {
-            presents[c] = elt->colonne == c;
-            valeurs[c] = presents[c] ? elt->valeur : 0;
         }
     }
     for (T_ENTIER_POSITIF c = tenues; c < nb; ++c) {
         presents[c] = 0;
         valeurs[c] = 0;
+    }
+    if (elt && elt->colonne < nb) {
+        presents[elt->colonne] = 1;
+        valeurs[elt->colonne] = elt->valeur;
     }
 }
 
@@ -224,22 +230,27 @@ S_ROD_COMPARE* fils_waittil(const S_ROD_COMPARE* elt)
 // ---------------------------------------------------------------------------
 // Merge
 
-// Stores valeur in column numero of a comparison element. The first value
-// stays in place; the second one makes room for every column.
-static T_VOID affecte_valeur(S_ARENE_ROD* arene, S_ELT_ROD* elt, T_ENTIER_POSITIF numero, int32_t valeur)
+// Stores valeur in column numero of nb_rods of a comparison element. The
+// first value stays in place; the second one makes room for every column.
+static T_VOID affecte_valeur(S_ARENE_ROD* arene, S_ELT_ROD* elt, T_ENTIER_POSITIF numero, T_ENTIER_POSITIF nb_rods,
+                             int32_t valeur)
 {
-    if (!elt->colonnes && elt->colonne == AUCUNE_COLONNE) {
+    if (elt->colonne == AUCUNE_COLONNE) {
         elt->colonne = numero;
         elt->valeur = valeur;
         return;
     }
-    if (!elt->colonnes) {
-        const size_t taille = elt->nb_valeurs * sizeof(int32_t) + (elt->nb_valeurs + 7) / 8;
-        elt->colonnes = static_cast<int32_t*>(alloue_arene(arene, taille));
-        memset(presences(elt), 0, (elt->nb_valeurs + 7) / 8);
-        elt->colonnes[elt->colonne] = elt->valeur;
-        presences(elt)[elt->colonne / 8] |= uint8_t(1u << elt->colonne % 8);
-        elt->colonne = AUCUNE_COLONNE;
+    if (elt->colonne != COLONNES_A_PART) {
+        const size_t taille = sizeof(T_ENTIER_POSITIF) + nb_rods * sizeof(int32_t) + (nb_rods + 7) / 8;
+        auto* bloc = static_cast<T_ENTIER_POSITIF*>(alloue_arene(arene, taille));
+        bloc[0] = nb_rods;
+        const T_ENTIER_POSITIF premiere = elt->colonne;
+        const int32_t premiere_valeur = elt->valeur;
+        elt->colonnes = reinterpret_cast<int32_t*>(bloc + 1);
+        elt->colonne = COLONNES_A_PART;
+        memset(presences(elt), 0, (nb_rods + 7) / 8);
+        elt->colonnes[premiere] = premiere_valeur;
+        presences(elt)[premiere / 8] |= uint8_t(1u << premiere % 8);
     }
     elt->colonnes[numero] = valeur;
     presences(elt)[numero / 8] |= uint8_t(1u << numero % 8);
@@ -437,13 +448,13 @@ static size_t fusionne_liste(S_FUSION_ROD* fusion, PU_ELTS_ROD* tete, PU_ELTS_RO
             // time finds it fetched.
             if (prochain->suivant.u_elt)
                 __builtin_prefetch(prochain->suivant.u_elt);
-            if (prochain->colonnes) {
+            if (prochain->colonne == COLONNES_A_PART) {
                 __builtin_prefetch(prochain->colonnes + fusion->numero, 1);
                 __builtin_prefetch(presences(prochain) + fusion->numero / 8, 1);
             }
         }
-        if (elt.u_elt->colonne != AUCUNE_COLONNE && lien->u_elt->nb_valeurs)
-            affecte_valeur(fusion->arene, lien->u_elt, fusion->numero, elt.u_elt->valeur);
+        if (elt.u_elt->colonne != AUCUNE_COLONNE)
+            affecte_valeur(fusion->arene, lien->u_elt, fusion->numero, fusion->nb_rods, elt.u_elt->valeur);
         // Plain elements have no child lists to merge.
         if (elt.u_elt->type == ELT_SCENARIO || elt.u_elt->type == ELT_PROCEDURE ||
             elt.u_elt->type == ELT_WAITTIL)
@@ -486,6 +497,7 @@ struct S_EQUIPE_INTERNE {
     const std::vector<S_LISTE_A_FUSIONNER>* listes = nullptr;
     S_INDEX_LISTES* index = nullptr;
     T_ENTIER_POSITIF numero = 0;
+    T_ENTIER_POSITIF nb_rods = 0;
     std::atomic<size_t> prochaine{0};
     std::atomic<bool> abandon{false};  // a thread failed: the others stop taking lists
 
@@ -496,7 +508,7 @@ struct S_EQUIPE_INTERNE {
 // all). Keeps what it throws for the calling thread.
 static T_VOID prend_part(S_EQUIPE_INTERNE* equipe, S_ARENE_ROD* arene, S_PART_FIL* part)
 {
-    S_FUSION_ROD fusion{arene, equipe->index, equipe->numero, {}, {}};
+    S_FUSION_ROD fusion{arene, equipe->index, equipe->numero, equipe->nb_rods, {}, {}};
     try {
         for (size_t i; !equipe->abandon.load(std::memory_order_relaxed) &&
                        (i = equipe->prochaine.fetch_add(1, std::memory_order_relaxed)) < equipe->listes->size();) {
@@ -540,6 +552,7 @@ static size_t fusionne_en_equipe(S_EQUIPE_INTERNE* equipe, S_FUSION_ROD* fusion)
     equipe->listes = &listes;
     equipe->index = fusion->index;
     equipe->numero = fusion->numero;
+    equipe->nb_rods = fusion->nb_rods;
     equipe->prochaine.store(0, std::memory_order_relaxed);
     equipe->abandon.store(false, std::memory_order_relaxed);
     // The calling thread (0) takes its share in the comparison tree's own
@@ -592,7 +605,7 @@ T_VOID ajoute_nieme_rapport(S_ARBRE_ROD* global, S_INDEX_COMPARAISON* index, S_E
                             S_ARBRE_ROD* rapport, T_ENTIER_POSITIF numero, T_ENTIER_POSITIF nb_rods)
 {
     assert(global && index && equipe && numero < nb_rods);
-    S_FUSION_ROD fusion{&global->arene, index->listes.get(), numero, {}, {}};
+    S_FUSION_ROD fusion{&global->arene, index->listes.get(), numero, nb_rods, {}, {}};
     size_t trouves = 0;
     if (rapport->racine.u_elt)
         trouves = fusionne_liste(&fusion, &global->racine, rapport->racine);

@@ -37,19 +37,24 @@ union PU_ELTS_ROD {
 
 // The column of a cell that holds no value.
 constexpr T_ENTIER_POSITIF AUCUNE_COLONNE = UINT32_MAX;
+// The colonne of an element whose values are all in its colonnes block.
+constexpr T_ENTIER_POSITIF COLONNES_A_PART = UINT32_MAX - 1;
 
 // Common part; MESSAGE, SEND and PRINT elements are exactly this record.
 // Values are the numbers that the table shows. An element holds its first
-// value in place (colonne, valeur); from the second one on, all of them are
-// colonnes: nb_valeurs numbers, then one presence bit per column. Containers have no value (nb_valeurs 0).
+// value in place (colonne, valeur); from the second one on, colonne is
+// COLONNES_A_PART and colonnes holds them all: one number per column, then
+// one presence bit per column, the column count standing just before the
+// numbers. Containers have no value (colonne AUCUNE_COLONNE).
 struct S_ELT_ROD {
     T_TYPE_ROD type;
-    T_ENTIER_POSITIF nb_valeurs;  // columns of its tree
+    T_ENTIER_POSITIF colonne;
     const char* label;
     PU_ELTS_ROD suivant;
-    T_ENTIER_POSITIF colonne;     // AUCUNE_COLONNE when no value is held in place
-    int32_t valeur;
-    int32_t* colonnes;
+    union {
+        int32_t valeur;
+        int32_t* colonnes;
+    };
 };
 
 // PROCEDURE and WAITTIL containers.

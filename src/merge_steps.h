@@ -60,7 +60,8 @@ struct S_LISTE_A_FUSIONNER {
 struct S_FUSION_ROD {
     S_ARENE_ROD* arene;
     S_INDEX_LISTES* index;
-    T_ENTIER_POSITIF numero;
+    T_ENTIER_POSITIF numero;   // the per-file tree's column
+    T_ENTIER_POSITIF nb_rods;  // columns of the comparison tree
     std::vector<S_LISTE_A_FUSIONNER> a_fusionner;
     std::vector<PU_ELTS_ROD*> deplacees;
 };

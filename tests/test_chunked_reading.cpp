@@ -38,7 +38,7 @@ std::string chargement(const std::vector<std::string>& chemins, T_ENTIER_POSITIF
                                 }
                                 texte += " stop " + std::to_string(fichier.analyse_arretee) + " line " +
                                          std::to_string(fichier.ligne_arret) + "\n" +
-                                         decrit(fichier.arbre->racine);
+                                         decrit(fichier.arbre->racine, T_ENTIER_POSITIF(noms.size()));
                                 for (const S_TEMPS_PROPRE& propre : *fichier.temps_propres)
                                     texte += std::string("own ") + propre.elt->label + " " +
                                              std::to_string(propre.temps) + "\n";

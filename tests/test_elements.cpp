@@ -24,8 +24,7 @@ TEST(Elements, CreationDUnElementSimple)
     // other, not an empty cell.
     Arbre b(2, 4);
     PU_ELTS_ROD m = b.message("m", 0);
-    ASSERT_EQ(m.u_elt->nb_valeurs, 4u);
-    EXPECT_EQ(m.u_elt->colonnes, nullptr);
+    EXPECT_EQ(m.u_elt->colonne, 2u);
     for (T_ENTIER_POSITIF i = 0; i < 4; ++i)
         EXPECT_EQ(cellule(m.u_elt, i), i == 2 ? "0" : "") << i;
 
@@ -48,7 +47,7 @@ TEST(Elements, ToutesLesCellulesDUnCoup)
     const std::vector<const S_ROD_COMPARE*> elements = {global.rod.racine.u_elt, suivant_elt(global.rod.racine.u_elt),
                                                         seul.message("m", 9).u_elt,
                                                         seul.procedure("P", vide).u_elt, nullptr};
-    ASSERT_NE(elements[0]->colonnes, nullptr);
+    ASSERT_EQ(elements[0]->colonne, COLONNES_A_PART);
     for (const S_ROD_COMPARE* e : elements) {
         constexpr T_ENTIER_POSITIF NB = 6;
         uint8_t presents[NB];
@@ -68,7 +67,6 @@ TEST(Elements, ConteneursSansValeurs)
     PU_ELTS_ROD p = a.procedure("P", liste({a.send("A", 1)}));
     PU_ELTS_ROD w = a.waittil("W", liste({a.message("M", 2)}));
     for (PU_ELTS_ROD c : {p, w}) {
-        EXPECT_EQ(c.u_elt->nb_valeurs, 0u);
         EXPECT_EQ(c.u_elt->colonne, AUCUNE_COLONNE);
         for (T_ENTIER_POSITIF i = 0; i < 3; ++i)
             EXPECT_EQ(cellule(c.u_elt, i), "");
@@ -141,10 +139,9 @@ TEST(Elements, ValeurEnPlacePuisToutesLesColonnes)
         EXPECT_EQ(suivant_elt(e), nullptr) << contexte;
         // One value stays in place; from the second on, every column has room.
         if (cas.remplies.size() == 1) {
-            EXPECT_EQ(e->colonnes, nullptr) << contexte;
             EXPECT_EQ(e->colonne, cas.remplies[0]) << contexte;
         } else {
-            EXPECT_NE(e->colonnes, nullptr) << contexte;
+            EXPECT_EQ(e->colonne, COLONNES_A_PART) << contexte;
         }
         for (T_ENTIER_POSITIF i = 0; i <= cas.nb_rods; ++i) {
             const bool remplie = std::count(cas.remplies.begin(), cas.remplies.end(), i) != 0;

@@ -43,7 +43,7 @@ Analyse analyse(const std::string& contenu, bool decrire = true, T_ENTIER_POSITI
     Analyse a;
     a.resultat = analyse_rod(&etat);
     a.messages = etat.messages;
-    a.arbre = decrire ? decrit(etat.rapport_courant.racine) : "";
+    a.arbre = decrire ? decrit(etat.rapport_courant.racine, nb_rods) : "";
     for (const S_TEMPS_A_RESOUDRE& attente : etat.a_resoudre)
         a.a_resoudre += std::string(attente.elt->label) + " " +
                         decrit(S_TEMPS_ROD{attente.elt->valeur, attente.origine}) + "\n";

@@ -17,7 +17,7 @@ std::string fusionne(const std::vector<Contenu>& fichiers)
 {
     Arbre global;
     compare(global, fichiers);
-    return decrit(global.rod.racine);
+    return decrit(global.rod.racine, T_ENTIER_POSITIF(fichiers.size()));
 }
 
 TEST(Fusion, OrdreInverse)
@@ -174,7 +174,7 @@ TEST(Fusion, ListeDeplaceeOuRecopiee)
         EXPECT_NE(reinterpret_cast<uintptr_t>(copie), adresse_nouveau);  // copied
     }
     // Read after the per-file arenas are gone.
-    EXPECT_EQ(decrit(global.rod.racine),
+    EXPECT_EQ(decrit(global.rod.racine, 2),
               "SEND A [1,10]\n"
               "SEND B [2,11]\n"
               "SEND C [3,12]\n"
@@ -364,7 +364,7 @@ std::string fusionne_avec_index(const std::vector<Fichier>& fichiers, const CasD
     rend_arenes_equipe(&equipe, &global.rod.arene);
     if (listes_indexees)
         *listes_indexees = index.listes->par_tete.size();
-    return decrit(global.rod.racine);
+    return decrit(global.rod.racine, nb_rods);
 }
 
 std::vector<Element> concatene(std::vector<Element> a, const std::vector<Element>& b)
@@ -492,7 +492,7 @@ TEST(Fusion, EquipeDemarreSelonLesSeuils)
         }
         rend_arenes_equipe(&equipe, &global.rod.arene);
         EXPECT_EQ(fils_de_l_equipe(&equipe) > 0, c.demarre) << c.nom;
-        EXPECT_EQ(decrit(global.rod.racine), reference({fichier, fichier})) << c.nom;
+        EXPECT_EQ(decrit(global.rod.racine, 2), reference({fichier, fichier})) << c.nom;
     }
 }
 
@@ -510,7 +510,7 @@ TEST(FusionDeathTest, ControlesDeCoherence)
                  "Assertion `global && index && equipe && numero < nb_rods' failed");
     EXPECT_DEATH(ajoute_nieme_rapport(&global.rod, &index, nullptr, &rapport.rod, 0, 2),
                  "Assertion `global && index && equipe && numero < nb_rods' failed");
-    S_FUSION_ROD fusion{&global.rod.arene, index.listes.get(), 0, {}, {}};
+    S_FUSION_ROD fusion{&global.rod.arene, index.listes.get(), 0, 2, {}, {}};
     PU_ELTS_ROD send = rapport.send("x", 1);
     EXPECT_DEATH(affecte_nieme_sous_elt(&fusion, vide, send),
                  "src/arblod.cpp:[0-9]+: T_VOID affecte_nieme_sous_elt\\(S_FUSION_ROD\\*, PU_ELTS_ROD, "

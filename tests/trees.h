@@ -116,29 +116,31 @@ inline std::string cellule(const S_ROD_COMPARE* e, T_ENTIER_POSITIF colonne)
     return valeur_elt(e, colonne, &valeur) ? std::to_string(valeur) : std::string();
 }
 
-// One line per element: indentation, kind, label and the value columns.
-inline void decrit(PU_ELTS_ROD liste, int profondeur, std::string& texte)
+// One line per element: indentation, kind, label and, for the kinds with
+// values, the nb_rods value columns.
+inline void decrit(PU_ELTS_ROD liste, T_ENTIER_POSITIF nb_rods, int profondeur, std::string& texte)
 {
     static const char* const genres[] = {"?", "MESSAGE", "SEND", "PRINT", "PROCEDURE", "SCENARIO", "WAITTIL"};
     for (PU_ELTS_ROD e = liste; e.u_elt; e = e.u_elt->suivant) {
         texte += std::string(2 * profondeur, ' ') + genres[e.u_elt->type] + ' ' + e.u_elt->label;
-        for (T_ENTIER_POSITIF i = 0; i < e.u_elt->nb_valeurs; ++i)
-            texte += (i ? "," : " [") + cellule(e.u_elt, i) + (i + 1 == e.u_elt->nb_valeurs ? "]" : "");
+        const bool a_valeurs = e.u_elt->type != ELT_PROCEDURE && e.u_elt->type != ELT_WAITTIL;
+        for (T_ENTIER_POSITIF i = 0; a_valeurs && i < nb_rods; ++i)
+            texte += (i ? "," : " [") + cellule(e.u_elt, i) + (i + 1 == nb_rods ? "]" : "");
         texte += '\n';
         if (e.u_elt->type == ELT_SCENARIO) {
-            decrit(e.u_scenario->debut, profondeur + 1, texte);
-            decrit(e.u_scenario->elts, profondeur + 1, texte);
-            decrit(e.u_scenario->fin, profondeur + 1, texte);
+            decrit(e.u_scenario->debut, nb_rods, profondeur + 1, texte);
+            decrit(e.u_scenario->elts, nb_rods, profondeur + 1, texte);
+            decrit(e.u_scenario->fin, nb_rods, profondeur + 1, texte);
         } else if (e.u_elt->type == ELT_PROCEDURE || e.u_elt->type == ELT_WAITTIL) {
-            decrit(e.u_bloc->fils, profondeur + 1, texte);
+            decrit(e.u_bloc->fils, nb_rods, profondeur + 1, texte);
         }
     }
 }
 
-inline std::string decrit(PU_ELTS_ROD liste)
+inline std::string decrit(PU_ELTS_ROD liste, T_ENTIER_POSITIF nb_rods)
 {
     std::string texte;
-    decrit(liste, 0, texte);
+    decrit(liste, nb_rods, 0, texte);
     return texte;
 }
 
