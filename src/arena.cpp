@@ -1,13 +1,16 @@
 #include "arena.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 
 // Each block starts with this header; the room behind it is carved: records
 // from its start up, texts from its end down.
 struct S_BLOC_ARENE {
     S_BLOC_ARENE* suivant;
+    size_t taille_mappee;  // 0 for a block from the heap, else the bytes mapped
     alignas(std::max_align_t) char debut[1];
 };
 
@@ -19,13 +22,47 @@ constexpr size_t TAILLE_BLOC = 256 * 1024;
 // A request larger than this gets a block of its own.
 constexpr size_t GRANDE_DEMANDE = TAILLE_BLOC / 4;
 constexpr size_t ALIGNEMENT = alignof(void*);
+// An arena that already holds this many blocks grows by blocks of a huge
+// page each, mapped on their own: a page fault, and at the end a page to
+// free, per 2 MiB instead of per 4 KiB, for the arenas of large trees only.
+constexpr size_t BLOCS_AVANT_PAGES_ENORMES = 16;
+constexpr size_t PAGE_ENORME = size_t(2) << 20;
 
 S_BLOC_ARENE* nouveau_bloc(size_t place)
 {
     auto* bloc = static_cast<S_BLOC_ARENE*>(std::malloc(offsetof(S_BLOC_ARENE, debut) + place));
     if (!bloc)
         throw std::bad_alloc();
+    bloc->taille_mappee = 0;
     return bloc;
+}
+
+// A block of one huge page, mapped at a huge page's boundary; null when the
+// system refuses the mapping.
+S_BLOC_ARENE* bloc_page_enorme()
+{
+    const size_t reserve = 2 * PAGE_ENORME;
+    void* zone = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (zone == MAP_FAILED)
+        return nullptr;
+    const uintptr_t adresse = reinterpret_cast<uintptr_t>(zone);
+    const uintptr_t alignee = (adresse + PAGE_ENORME - 1) & ~(PAGE_ENORME - 1);
+    if (alignee > adresse)
+        munmap(zone, alignee - adresse);
+    if (adresse + reserve > alignee + PAGE_ENORME)
+        munmap(reinterpret_cast<void*>(alignee + PAGE_ENORME), adresse + reserve - alignee - PAGE_ENORME);
+    madvise(reinterpret_cast<void*>(alignee), PAGE_ENORME, MADV_HUGEPAGE);
+    auto* bloc = reinterpret_cast<S_BLOC_ARENE*>(alignee);
+    bloc->taille_mappee = PAGE_ENORME;
+    return bloc;
+}
+
+void libere_bloc(S_BLOC_ARENE* bloc)
+{
+    if (bloc->taille_mappee)
+        munmap(bloc, bloc->taille_mappee);
+    else
+        std::free(bloc);
 }
 
 // A block of its own for a large request, linked behind the first block so
@@ -33,6 +70,7 @@ S_BLOC_ARENE* nouveau_bloc(size_t place)
 char* bloc_a_part(S_ARENE_ROD* arene, size_t taille)
 {
     S_BLOC_ARENE* bloc = nouveau_bloc(taille);
+    ++arene->nb_blocs;
     if (arene->blocs) {
         bloc->suivant = arene->blocs->suivant;
         arene->blocs->suivant = bloc;
@@ -47,11 +85,15 @@ char* bloc_a_part(S_ARENE_ROD* arene, size_t taille)
 // A fresh first block; what was left of the previous one is given up.
 void nouveau_premier_bloc(S_ARENE_ROD* arene)
 {
-    S_BLOC_ARENE* bloc = nouveau_bloc(TAILLE_BLOC);
+    S_BLOC_ARENE* bloc = arene->nb_blocs >= BLOCS_AVANT_PAGES_ENORMES ? bloc_page_enorme() : nullptr;
+    const size_t place = bloc ? PAGE_ENORME - offsetof(S_BLOC_ARENE, debut) : TAILLE_BLOC;
+    if (!bloc)
+        bloc = nouveau_bloc(TAILLE_BLOC);
+    ++arene->nb_blocs;
     bloc->suivant = arene->blocs;
     arene->blocs = bloc;
     arene->libre = bloc->debut;
-    arene->fin = bloc->debut + TAILLE_BLOC;
+    arene->fin = bloc->debut + place;
 }
 
 }  // namespace
@@ -96,18 +138,19 @@ void adopte_arene(S_ARENE_ROD* preneur, S_ARENE_ROD* donneur)
             dernier = dernier->suivant;
         dernier->suivant = preneur->blocs->suivant;
         preneur->blocs->suivant = donneur->blocs;
+        preneur->nb_blocs += donneur->nb_blocs;
     } else {
         *preneur = *donneur;
     }
-    *donneur = S_ARENE_ROD{nullptr, nullptr, nullptr};
+    *donneur = S_ARENE_ROD{nullptr, nullptr, nullptr, 0};
 }
 
 void libere_arene(S_ARENE_ROD* arene)
 {
     for (S_BLOC_ARENE* bloc = arene->blocs; bloc;) {
         S_BLOC_ARENE* suivant = bloc->suivant;
-        std::free(bloc);
+        libere_bloc(bloc);
         bloc = suivant;
     }
-    *arene = S_ARENE_ROD{nullptr, nullptr, nullptr};
+    *arene = S_ARENE_ROD{nullptr, nullptr, nullptr, 0};
 }

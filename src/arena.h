@@ -13,6 +13,7 @@ struct S_ARENE_ROD {
     S_BLOC_ARENE* blocs;  // the block being carved first
     char* libre;          // start of the free room of the first block
     char* fin;            // end of the first block
+    size_t nb_blocs;      // blocks held: a large arena gets larger blocks
 };
 
 // Room for taille bytes aligned for any record, from the arena (borrows it).

@@ -385,7 +385,7 @@ void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REG
 
 S_ARBRE_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REGLAGES_CHARGEMENT& reglages)
 {
-    S_ARBRE_ROD global{{nullptr}, {nullptr, nullptr, nullptr}};
+    S_ARBRE_ROD global{{nullptr}, {nullptr, nullptr, nullptr, 0}};
     try {
         S_INDEX_COMPARAISON index;
         S_REGLAGES_FUSION fusion;

@@ -1,0 +1,96 @@
+// Arenas: what is carved stays intact however the arena grows, is adopted
+// and is released, from the small heap blocks to the huge-page blocks of a
+// large arena.
+#include "arena.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Carved room, filled with a pattern of its own.
+struct Morceau {
+    unsigned char* place;
+    size_t taille;
+    unsigned char motif;
+};
+
+// A record that gets a block of its own.
+constexpr size_t TAILLE_A_PART = 100 * 1024;
+
+// Records of sizes from 8 bytes to past a block of their own, and texts,
+// until about total bytes are carved.
+std::vector<Morceau> remplit(S_ARENE_ROD* arene, size_t total, unsigned char graine)
+{
+    static const size_t tailles[] = {8, 40, 24, 56, 1000, 4000, 32, 7};
+    std::vector<Morceau> morceaux;
+    for (size_t carves = 0, i = 0; carves < total; ++i) {
+        const size_t taille = i % 1000 == 999 ? TAILLE_A_PART : tailles[i % (sizeof tailles / sizeof tailles[0])];
+        const auto motif = static_cast<unsigned char>(graine + i);
+        unsigned char* place;
+        if (i % 5 == 4) {
+            const std::string texte(taille, char(motif));
+            place = reinterpret_cast<unsigned char*>(copie_texte_arene(arene, texte.data(), texte.size()));
+            EXPECT_EQ(place[taille], '\0');
+        } else {
+            place = static_cast<unsigned char*>(alloue_arene(arene, taille));
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(place) % alignof(void*), 0u);
+            std::memset(place, motif, taille);
+        }
+        morceaux.push_back({place, taille, motif});
+        carves += taille;
+    }
+    return morceaux;
+}
+
+void verifie(const std::vector<Morceau>& morceaux)
+{
+    for (const Morceau& m : morceaux)
+        for (size_t i = 0; i < m.taille; ++i)
+            ASSERT_EQ(m.place[i], m.motif) << "byte " << i << " of " << m.taille;
+}
+
+TEST(Arenes, ContenuIntactDesPetitsBlocsAuxPagesEnormes)
+{
+    // 1 MiB stays in heap blocks; 64 MiB passes to huge-page blocks, far
+    // fewer of them than of 256 KiB.
+    for (const size_t total : {size_t(1) << 20, size_t(64) << 20}) {
+        S_ARENE_ROD arene{nullptr, nullptr, nullptr, 0};
+        const std::vector<Morceau> morceaux = remplit(&arene, total, 1);
+        verifie(morceaux);
+        const size_t a_part = size_t(std::count_if(morceaux.begin(), morceaux.end(),
+                                                   [](const Morceau& m) { return m.taille == TAILLE_A_PART; }));
+        if (total > (size_t(32) << 20)) {
+            EXPECT_LT(arene.nb_blocs - a_part, total / (1 << 20));
+        }
+        libere_arene(&arene);
+        EXPECT_EQ(arene.blocs, nullptr);
+        EXPECT_EQ(arene.nb_blocs, 0u);
+    }
+}
+
+TEST(Arenes, AdoptionGardeLesDeuxContenus)
+{
+    S_ARENE_ROD preneur{nullptr, nullptr, nullptr, 0};
+    S_ARENE_ROD donneur{nullptr, nullptr, nullptr, 0};
+    std::vector<Morceau> avant = remplit(&preneur, size_t(8) << 20, 3);
+    const std::vector<Morceau> donnes = remplit(&donneur, size_t(8) << 20, 101);
+    const size_t blocs = preneur.nb_blocs + donneur.nb_blocs;
+    adopte_arene(&preneur, &donneur);
+    EXPECT_EQ(donneur.blocs, nullptr);
+    EXPECT_EQ(donneur.nb_blocs, 0u);
+    EXPECT_EQ(preneur.nb_blocs, blocs);
+    // The taker goes on carving where it was, past the donor's blocks too.
+    const std::vector<Morceau> apres = remplit(&preneur, size_t(8) << 20, 201);
+    verifie(avant);
+    verifie(donnes);
+    verifie(apres);
+    libere_arene(&preneur);
+}
+
+}  // namespace
