@@ -480,7 +480,7 @@ static size_t fusionne_listes(S_FUSION_ROD* fusion)
 
 // What one thread of the team brings back from a merge.
 struct S_PART_FIL {
-    S_ARENE_ROD arene{nullptr, nullptr, nullptr, 0};  // a team thread's, kept across merges
+    S_ARENE_ROD arene{};  // a team thread's, kept across merges
     size_t trouves = 0;
     std::vector<PU_ELTS_ROD*> deplacees;
     std::exception_ptr erreur;

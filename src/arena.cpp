@@ -10,7 +10,7 @@
 // from its start up, texts from its end down.
 struct S_BLOC_ARENE {
     S_BLOC_ARENE* suivant;
-    size_t taille_mappee;  // 0 for a block from the heap, else the bytes mapped
+    uint8_t sorte;  // T_SORTE_BLOC: how the block was had, so how it goes
     alignas(std::max_align_t) char debut[1];
 };
 
@@ -28,12 +28,18 @@ constexpr size_t ALIGNEMENT = alignof(void*);
 constexpr size_t BLOCS_AVANT_PAGES_ENORMES = 16;
 constexpr size_t PAGE_ENORME = size_t(2) << 20;
 
-S_BLOC_ARENE* nouveau_bloc(size_t place)
+enum T_SORTE_BLOC : uint8_t {
+    BLOC_USUEL,        // TAILLE_BLOC bytes of room from the heap: a reserve takes it
+    BLOC_A_PART,       // from the heap, for one large request
+    BLOC_PAGE_ENORME,  // one huge page, mapped
+};
+
+S_BLOC_ARENE* nouveau_bloc(size_t place, T_SORTE_BLOC sorte)
 {
     auto* bloc = static_cast<S_BLOC_ARENE*>(std::malloc(offsetof(S_BLOC_ARENE, debut) + place));
     if (!bloc)
         throw std::bad_alloc();
-    bloc->taille_mappee = 0;
+    bloc->sorte = sorte;
     return bloc;
 }
 
@@ -53,23 +59,41 @@ S_BLOC_ARENE* bloc_page_enorme()
         munmap(reinterpret_cast<void*>(alignee + PAGE_ENORME), adresse + reserve - alignee - PAGE_ENORME);
     madvise(reinterpret_cast<void*>(alignee), PAGE_ENORME, MADV_HUGEPAGE);
     auto* bloc = reinterpret_cast<S_BLOC_ARENE*>(alignee);
-    bloc->taille_mappee = PAGE_ENORME;
+    bloc->sorte = BLOC_PAGE_ENORME;
     return bloc;
 }
 
 void libere_bloc(S_BLOC_ARENE* bloc)
 {
-    if (bloc->taille_mappee)
-        munmap(bloc, bloc->taille_mappee);
+    if (bloc->sorte == BLOC_PAGE_ENORME)
+        munmap(bloc, PAGE_ENORME);
     else
         std::free(bloc);
+}
+
+// A block of the usual size that the reserve holds; null when it holds none.
+S_BLOC_ARENE* bloc_de_la_reserve(S_RESERVE_BLOCS* reserve)
+{
+    const std::lock_guard<std::mutex> garde(reserve->verrou);
+    S_BLOC_ARENE* bloc = reserve->libres;
+    if (bloc)
+        reserve->libres = bloc->suivant;
+    return bloc;
+}
+
+// The arena emptied, its reserve kept.
+void vide(S_ARENE_ROD* arene)
+{
+    S_RESERVE_BLOCS* const reserve = arene->reserve;
+    *arene = S_ARENE_ROD{};
+    arene->reserve = reserve;
 }
 
 // A block of its own for a large request, linked behind the first block so
 // that the free room of that one is kept.
 char* bloc_a_part(S_ARENE_ROD* arene, size_t taille)
 {
-    S_BLOC_ARENE* bloc = nouveau_bloc(taille);
+    S_BLOC_ARENE* bloc = nouveau_bloc(taille, BLOC_A_PART);
     ++arene->nb_blocs;
     if (arene->blocs) {
         bloc->suivant = arene->blocs->suivant;
@@ -87,8 +111,10 @@ void nouveau_premier_bloc(S_ARENE_ROD* arene)
 {
     S_BLOC_ARENE* bloc = arene->nb_blocs >= BLOCS_AVANT_PAGES_ENORMES ? bloc_page_enorme() : nullptr;
     const size_t place = bloc ? PAGE_ENORME - offsetof(S_BLOC_ARENE, debut) : TAILLE_BLOC;
+    if (!bloc && arene->reserve)
+        bloc = bloc_de_la_reserve(arene->reserve);
     if (!bloc)
-        bloc = nouveau_bloc(TAILLE_BLOC);
+        bloc = nouveau_bloc(TAILLE_BLOC, BLOC_USUEL);
     ++arene->nb_blocs;
     bloc->suivant = arene->blocs;
     arene->blocs = bloc;
@@ -140,9 +166,11 @@ void adopte_arene(S_ARENE_ROD* preneur, S_ARENE_ROD* donneur)
         preneur->blocs->suivant = donneur->blocs;
         preneur->nb_blocs += donneur->nb_blocs;
     } else {
+        S_RESERVE_BLOCS* const reserve = preneur->reserve;
         *preneur = *donneur;
+        preneur->reserve = reserve;
     }
-    *donneur = S_ARENE_ROD{nullptr, nullptr, nullptr, 0};
+    vide(donneur);
 }
 
 void libere_arene(S_ARENE_ROD* arene)
@@ -152,5 +180,38 @@ void libere_arene(S_ARENE_ROD* arene)
         libere_bloc(bloc);
         bloc = suivant;
     }
-    *arene = S_ARENE_ROD{nullptr, nullptr, nullptr, 0};
+    vide(arene);
+}
+
+void rend_blocs(S_RESERVE_BLOCS* reserve, S_ARENE_ROD* arene)
+{
+    S_BLOC_ARENE* rendus = nullptr;
+    S_BLOC_ARENE* dernier_rendu = nullptr;
+    for (S_BLOC_ARENE* bloc = arene->blocs; bloc;) {
+        S_BLOC_ARENE* suivant = bloc->suivant;
+        if (bloc->sorte == BLOC_USUEL) {
+            bloc->suivant = rendus;
+            rendus = bloc;
+            if (!dernier_rendu)
+                dernier_rendu = bloc;
+        } else {
+            libere_bloc(bloc);
+        }
+        bloc = suivant;
+    }
+    vide(arene);
+    if (!rendus)
+        return;
+    const std::lock_guard<std::mutex> garde(reserve->verrou);
+    dernier_rendu->suivant = reserve->libres;
+    reserve->libres = rendus;
+}
+
+S_RESERVE_BLOCS::~S_RESERVE_BLOCS()
+{
+    for (S_BLOC_ARENE* bloc = libres; bloc;) {
+        S_BLOC_ARENE* suivant = bloc->suivant;
+        libere_bloc(bloc);
+        bloc = suivant;
+    }
 }

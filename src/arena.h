@@ -5,15 +5,32 @@
 
 #include <cstddef>
 
+#include <mutex>
+
 struct S_BLOC_ARENE;
+
+// The blocks that the trees of one loading gave back once merged, for the
+// arenas made after them: memory already touched, not given back to the
+// system and asked of it again. Shared by the threads that parse; frees
+// what it holds when it goes.
+struct S_RESERVE_BLOCS {
+    std::mutex verrou;
+    S_BLOC_ARENE* libres = nullptr;  // under verrou
+    S_RESERVE_BLOCS() = default;
+    S_RESERVE_BLOCS(const S_RESERVE_BLOCS&) = delete;
+    S_RESERVE_BLOCS& operator=(const S_RESERVE_BLOCS&) = delete;
+    ~S_RESERVE_BLOCS();
+};
 
 // An empty arena is all null; it holds no memory until the first
 // allocation.
 struct S_ARENE_ROD {
-    S_BLOC_ARENE* blocs;  // the block being carved first
-    char* libre;          // start of the free room of the first block
-    char* fin;            // end of the first block
-    size_t nb_blocs;      // blocks held: a large arena gets larger blocks
+    S_BLOC_ARENE* blocs = nullptr;  // the block being carved first
+    char* libre = nullptr;          // start of the free room of the first block
+    char* fin = nullptr;            // end of the first block
+    size_t nb_blocs = 0;            // blocks held: a large arena gets larger blocks
+    // Where its new blocks come from first, borrowed; null: the heap only.
+    S_RESERVE_BLOCS* reserve = nullptr;
 };
 
 // Room for taille bytes aligned for any record, from the arena (borrows it).
@@ -27,5 +44,8 @@ char* copie_texte_arene(S_ARENE_ROD* arene, const char* texte, size_t longueur);
 void adopte_arene(S_ARENE_ROD* preneur, S_ARENE_ROD* donneur);
 // Releases every block; the arena is empty again.
 void libere_arene(S_ARENE_ROD* arene);
+// Empties the arena as libere_arene does, its blocks of the usual size going
+// to the reserve (borrowed) instead of the system.
+void rend_blocs(S_RESERVE_BLOCS* reserve, S_ARENE_ROD* arene);
 
 #endif

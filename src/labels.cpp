@@ -17,7 +17,7 @@ struct alignas(64) S_PART {
     S_CACHE_ETIQUETTES::S_ENTREE* table = nullptr;  // open addressing, power-of-two size
     size_t capacite = 0;
     size_t nombre = 0;
-    S_ARENE_ROD arene{nullptr, nullptr, nullptr, 0};
+    S_ARENE_ROD arene{};
 };
 
 uint64_t huit_octets(const char* texte)

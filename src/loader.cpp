@@ -53,6 +53,9 @@ struct S_FICHIER_LU {
 
 // The loading of one run, shared by the calling thread and the workers.
 struct S_CHARGEMENT_ROD {
+    // The blocks of the trees merged, for the parses after them; it goes
+    // after the trees still held (fichiers).
+    S_RESERVE_BLOCS reserve;
     char** noms_rods;
     T_ENTIER_POSITIF nb_rods;
     bool temps_propres;
@@ -114,6 +117,7 @@ void lit_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteur, T_ENTIER_
     analyse.nb_rods = chargement->nb_rods;
     analyse.avertissement = &chargement->avertissement;
     analyse.garde_temps_propres = chargement->temps_propres;
+    analyse.rapport_courant.arene.reserve = &chargement->reserve;
     try {
         // A large regular file is scanned in chunks by several threads, from
         // where the reader stands when it has read the header.
@@ -138,6 +142,8 @@ void lit_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteur, T_ENTIER_
     } catch (const std::bad_alloc&) {
         lu.memoire_epuisee = true;
     }
+    // Whoever takes the tree over may keep its memory beyond the loading.
+    analyse.rapport_courant.arene.reserve = nullptr;
     close(fichier);
 }
 
@@ -264,9 +270,9 @@ int ouvre_premier(char** noms_rods, T_ENTIER_POSITIF nb_rods, S_LECTEUR_ROD* lec
 }
 
 // Writes the file's messages and hands it over, its times resolved; the
-// run's times move past it. A parse that could not go on ends the loading
-// here.
-T_VOID remet_fichier(S_FICHIER_LU& lu, T_ENTIER_POSITIF i, S_TEMPS_RUN* temps,
+// run's times move past it; what the consumer left of the tree goes to the
+// reserve (borrowed). A parse that could not go on ends the loading here.
+T_VOID remet_fichier(S_FICHIER_LU& lu, T_ENTIER_POSITIF i, S_TEMPS_RUN* temps, S_RESERVE_BLOCS* reserve,
                      const std::function<void(const S_FICHIER_ROD&)>& consomme)
 {
     std::fwrite(lu.analyse.messages.data(), 1, lu.analyse.messages.size(), stderr);
@@ -278,7 +284,7 @@ T_VOID remet_fichier(S_FICHIER_LU& lu, T_ENTIER_POSITIF i, S_TEMPS_RUN* temps,
     S_FICHIER_ROD fichier{i, T_ISSUE_FICHIER::lu, 0, lu.analyse.arretee, lu.ligne_arret,
                           &lu.analyse.rapport_courant, &lu.analyse.temps_propres};
     consomme(fichier);
-    detruit_rapport(&lu.analyse.rapport_courant);
+    rend_blocs(reserve, &lu.analyse.rapport_courant.arene);
     lu.analyse = S_ANALYSE_ROD{};
 }
 
@@ -372,7 +378,7 @@ void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REG
     for (T_ENTIER_POSITIF i = premier; i < nb_rods; ++i) {
         S_FICHIER_LU& lu = i == premier ? chargement.fichiers[i] : attend_fichier(&chargement, &lecteur, i);
         if (lu.ouvert)
-            remet_fichier(lu, i, &temps, consomme);
+            remet_fichier(lu, i, &temps, &chargement.reserve, consomme);
         else
             consomme(S_FICHIER_ROD{i, T_ISSUE_FICHIER::non_ouvert, lu.erreur_ouverture, false, 0, nullptr, nullptr});
         {
@@ -385,7 +391,7 @@ void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REG
 
 S_ARBRE_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REGLAGES_CHARGEMENT& reglages)
 {
-    S_ARBRE_ROD global{{nullptr}, {nullptr, nullptr, nullptr, 0}};
+    S_ARBRE_ROD global{{nullptr}, {}};
     try {
         S_INDEX_COMPARAISON index;
         S_REGLAGES_FUSION fusion;

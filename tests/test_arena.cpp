@@ -60,7 +60,7 @@ TEST(Arenes, ContenuIntactDesPetitsBlocsAuxPagesEnormes)
     // 1 MiB stays in heap blocks; 64 MiB passes to huge-page blocks, far
     // fewer of them than of 256 KiB.
     for (const size_t total : {size_t(1) << 20, size_t(64) << 20}) {
-        S_ARENE_ROD arene{nullptr, nullptr, nullptr, 0};
+        S_ARENE_ROD arene;
         const std::vector<Morceau> morceaux = remplit(&arene, total, 1);
         verifie(morceaux);
         const size_t a_part = size_t(std::count_if(morceaux.begin(), morceaux.end(),
@@ -76,8 +76,8 @@ TEST(Arenes, ContenuIntactDesPetitsBlocsAuxPagesEnormes)
 
 TEST(Arenes, AdoptionGardeLesDeuxContenus)
 {
-    S_ARENE_ROD preneur{nullptr, nullptr, nullptr, 0};
-    S_ARENE_ROD donneur{nullptr, nullptr, nullptr, 0};
+    S_ARENE_ROD preneur{};
+    S_ARENE_ROD donneur{};
     std::vector<Morceau> avant = remplit(&preneur, size_t(8) << 20, 3);
     const std::vector<Morceau> donnes = remplit(&donneur, size_t(8) << 20, 101);
     const size_t blocs = preneur.nb_blocs + donneur.nb_blocs;
@@ -91,6 +91,35 @@ TEST(Arenes, AdoptionGardeLesDeuxContenus)
     verifie(donnes);
     verifie(apres);
     libere_arene(&preneur);
+}
+
+TEST(Arenes, LaReserveResertLesBlocsRendus)
+{
+    S_RESERVE_BLOCS reserve;
+    S_ARENE_ROD premiere;
+    premiere.reserve = &reserve;
+    // Past sixteen usual blocks: huge-page blocks and blocks of their own
+    // too, which the reserve does not keep.
+    const std::vector<Morceau> morceaux = remplit(&premiere, size_t(8) << 20, 7);
+    verifie(morceaux);
+    std::vector<unsigned char*> usuels;
+    for (const Morceau& m : morceaux)
+        usuels.push_back(m.place);
+    rend_blocs(&reserve, &premiere);
+    EXPECT_EQ(premiere.blocs, nullptr);
+    EXPECT_EQ(premiere.reserve, &reserve);
+    // A later arena carves its first records from the blocks given back:
+    // the first one lands within 256 KiB of a record carved before.
+    S_ARENE_ROD seconde;
+    seconde.reserve = &reserve;
+    auto* place = static_cast<unsigned char*>(alloue_arene(&seconde, 64));
+    EXPECT_TRUE(std::any_of(usuels.begin(), usuels.end(), [place](unsigned char* avant) {
+        return place <= avant && avant < place + 256 * 1024;
+    }));
+    const std::vector<Morceau> apres = remplit(&seconde, size_t(8) << 20, 77);
+    verifie(apres);
+    libere_arene(&seconde);
+    // What the reserve still holds goes with it.
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ std::string chargement(const std::vector<std::string>& chemins, T_ENTIER_POSITIF
     reglages.nb_fils = nb_fils;
     reglages.taille_morceau = taille_morceau;
     reglages.temps_propres = true;
-    S_ARENE_ROD labels{nullptr, nullptr, nullptr, 0};
+    S_ARENE_ROD labels{};
     std::string texte;
     testing::internal::CaptureStderr();
     try {

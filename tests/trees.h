@@ -58,7 +58,7 @@ public:
     Arbre& operator=(const Arbre&) = delete;
     ~Arbre() { detruit_rapport(&rod); }
 
-    S_ARBRE_ROD rod{{nullptr}, {nullptr, nullptr, nullptr, 0}};
+    S_ARBRE_ROD rod{{nullptr}, {}};
     const T_ENTIER_POSITIF numero;
     const T_ENTIER_POSITIF nb_rods;
 
