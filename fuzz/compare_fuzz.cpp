@@ -41,7 +41,8 @@ struct S_ESSAI {
 
 // The reports of one comparison of the campaign, in the order of the
 // formats; empty when the loading ended early (the same in every mode). A
-// run of temps_par_fil own times or more is merged by a team of threads.
+// run of FILS_D_UN_GRAND_RUN * temps_par_fil own times or more is merged by
+// a team, a thread per temps_par_fil own times.
 std::vector<std::string> rapports(char** noms, uint32_t nb_runs, const S_ESSAI& essai, uint32_t nb_fils,
                                   size_t temps_par_fil, const regex_t& toute_cle)
 {
@@ -128,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
         const std::vector<std::string> seul = rapports(noms, nb_runs, essai, 1, 1, toute_cle);
         if (seul.size() > 1)
             verifie_formats(seul);
-        // Every run merged by a team (a thread per own time), or only the
-        // larger ones, the merges of the others overlapping.
+        // The runs of 8 own times or more merged by a team (a thread per own
+        // time), or of 64 or more, the merges of the others overlapping.
         for (const size_t temps_par_fil : {size_t(1), size_t(8)}) {
             if (rapports(noms, nb_runs, essai, FILS_MAX, temps_par_fil, toute_cle) != seul) {
                 std::fprintf(stderr, "compare_fuzz: the reports differ with %u threads, a team from %zu own times\n",

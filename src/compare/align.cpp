@@ -514,7 +514,7 @@ void S_FLUX_DE_FUSION::ajoute_run(S_ARBRE_ROD& arbre, const std::vector<S_TEMPS_
     nouveau->run = run;
     nouveau->arbre = arbre;
     arbre = S_ARBRE_ROD{};
-    const bool grand = temps_propres.size() >= std::max<size_t>(e.temps_par_fil, 1);
+    const bool grand = temps_propres.size() >= FILS_D_UN_GRAND_RUN * std::max<size_t>(e.temps_par_fil, 1);
     {
         // A large run is merged by the team once the runs before it are.
         std::unique_lock<std::mutex> garde(e.verrou);

@@ -103,7 +103,10 @@ uint32_t listes_filles(const S_NOEUD& noeud);
 
 // Own times of a run (its SEND and MESSAGE elements) per thread of its
 // merge: for fewer, one more thread would cost more than it saves.
-constexpr size_t TEMPS_PAR_FIL_DE_FUSION = size_t(1) << 16;
+constexpr size_t TEMPS_PAR_FIL_DE_FUSION = size_t(1) << 13;
+// A run with own times for this many threads or more is merged by the team
+// on its own; the merges of smaller runs overlap in a flow.
+constexpr size_t FILS_D_UN_GRAND_RUN = 8;
 
 // Merges the tree of run `run` (its elements hold their values in column
 // run) with its own times (in the file's order) into the union: below the
@@ -117,8 +120,8 @@ uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S
 // each of its elements is then merged by a thread once the earlier runs'
 // merges into the same element of the union are done: the union is that of
 // merging the runs one after the other. At most runs_en_vol runs are in
-// flight; a run of temps_par_fil own times or more waits for them and is
-// merged by fusionne_run with the team.
+// flight; a run of FILS_D_UN_GRAND_RUN * temps_par_fil own times or more
+// waits for them and is merged by fusionne_run with the team.
 class S_FLUX_DE_FUSION {
 public:
     S_FLUX_DE_FUSION(S_UNION& campagne, uint32_t runs_en_vol, S_EQUIPE& equipe, size_t temps_par_fil);

@@ -42,8 +42,9 @@ struct S_CAMPAGNE {
 // first baseline run) gives the union its skeleton: the trees of the runs
 // before it wait for it (the runs after it are merged as they come). Throws
 // as charge_fichiers_rod does. With the loading's threads, the merges of the
-// runs overlap (S_FLUX_DE_FUSION) and a run of temps_par_fil own times or
-// more is merged by a team, a thread per temps_par_fil own times.
+// runs overlap (S_FLUX_DE_FUSION) and a run of FILS_D_UN_GRAND_RUN *
+// temps_par_fil own times or more is merged by a team, a thread per
+// temps_par_fil own times.
 void charge_campagne(char** runs, uint32_t nb_runs, uint32_t squelette, const S_REGLAGES_CHARGEMENT& reglages,
                      S_CAMPAGNE& campagne, size_t temps_par_fil = TEMPS_PAR_FIL_DE_FUSION);
 

@@ -266,8 +266,9 @@ TEST(Alignement, NombreuxRunsEnThreadsCommeEnUnSeul)
         cles_attendues = cles(t);
     }, comparaison, 1);
     ASSERT_GT(attendues.size(), 500u);
-    // No run large, some of them, every one.
-    for (const size_t temps_par_fil : {size_t(1) << 30, size_t(170), size_t(1)})
+    // No run large, some of them (168 own times or more), nearly every one
+    // (8 or more).
+    for (const size_t temps_par_fil : {size_t(1) << 30, size_t(21), size_t(1)})
         for (const uint32_t fils : {2u, 5u, 16u})
             avec_table(
                 rapports,
