@@ -28,7 +28,7 @@ constexpr size_t TAILLE_PART_VISEE = 128 << 10;
 constexpr size_t LABEL_SUPPOSE = 32;
 // Parts cut ahead of the one being written, per formatting thread: with the
 // parts' size, what the window adds to the peak memory of a large table.
-constexpr size_t PARTS_PAR_FIL = 2;
+constexpr size_t PARTS_PAR_FIL = 4;
 // Rows a part has room for, per row it is cut for.
 constexpr size_t LIGNES_PAR_ESTIMEE = 4;
 // The depth of the lists whose containers first go whole into the parts,
