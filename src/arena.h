@@ -1,10 +1,9 @@
-// The memory of a report tree: large blocks from the heap, carved out in
-// order and released all at once.
+// The memory of a report tree: large blocks from the heap (huge pages once
+// the tree is large), carved out in order and released all at once.
 #ifndef ZIROZEV_ARENA_H
 #define ZIROZEV_ARENA_H
 
 #include <cstddef>
-
 #include <mutex>
 
 struct S_BLOC_ARENE;
@@ -22,7 +21,7 @@ struct S_RESERVE_BLOCS {
     ~S_RESERVE_BLOCS();
 };
 
-// An empty arena is all null; it holds no memory until the first
+// An empty arena holds no block; it holds no memory until the first
 // allocation.
 struct S_ARENE_ROD {
     S_BLOC_ARENE* blocs = nullptr;  // the block being carved first
