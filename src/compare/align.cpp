@@ -308,13 +308,14 @@ struct S_FUSION {
     }
 };
 
-// Puts the own times of the elements of a_placer, in order, from
-// temps_propres[*prochain] on, before fin: the times of elements that are
-// not in the tree are passed over.
-void place_temps(const std::vector<S_TEMPS_A_PLACER>& a_placer, const std::vector<S_TEMPS_PROPRE>& temps_propres,
-                 size_t* prochain, size_t fin)
+// Puts the own times of the elements from premier to dernier (borrowed), in
+// order, from temps_propres[*prochain] on, before fin: the times of elements
+// that are not in the tree are passed over.
+void place_temps(const S_TEMPS_A_PLACER* premier, const S_TEMPS_A_PLACER* dernier,
+                 const std::vector<S_TEMPS_PROPRE>& temps_propres, size_t* prochain, size_t fin)
 {
-    for (const S_TEMPS_A_PLACER& element : a_placer) {
+    for (const S_TEMPS_A_PLACER* element_suivi = premier; element_suivi != dernier; ++element_suivi) {
+        const S_TEMPS_A_PLACER& element = *element_suivi;
         while (*prochain < fin && temps_propres[*prochain].elt != element.elt)
             ++*prochain;
         assert(*prochain < fin);
@@ -357,12 +358,12 @@ uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S
     std::vector<std::unique_ptr<S_FUSION>> fusions;
     for (uint32_t fil = 0; fil < nb_fils; ++fil)
         fusions.push_back(std::make_unique<S_FUSION>(partage, run));
-    // traite(fusion, t) for the n tasks, each thread taking the next one left.
-    const auto chaque_tache = [&](size_t n, const std::function<void(S_FUSION& fusion, size_t t)>& traite) {
+    // traite(fil, t) for the n tasks, each thread taking the next one left.
+    const auto chaque_tache = [&](size_t n, const std::function<void(uint32_t fil, size_t t)>& traite) {
         std::atomic<size_t> suivante{0};
         equipe.travaille(nb_fils, [&](uint32_t fil) {
             for (size_t t; (t = suivante.fetch_add(1)) < n;)
-                traite(*fusions[fil], t);
+                traite(fil, t);
         });
     };
 
@@ -376,7 +377,8 @@ uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S
     while (nb_fils > 1 && taches.size() < size_t(TACHES_PAR_FIL) * nb_fils &&
            std::any_of(taches.begin(), taches.end(), est_conteneur)) {
         filles.assign(taches.size(), {});
-        chaque_tache(taches.size(), [&](S_FUSION& fusion, size_t t) {
+        chaque_tache(taches.size(), [&](uint32_t fil, size_t t) {
+            S_FUSION& fusion = *fusions[fil];
             const S_TACHE& tache = taches[t];
             PU_ELTS_ROD tetes[3];
             const uint32_t n = tetes_filles(tache.elt, tetes);
@@ -395,34 +397,49 @@ uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S
 
     // The subtrees, with the SEND and MESSAGE elements of each. In one
     // thread, own times are placed after each subtree, those of elements
-    // outside the tree passed over.
-    std::vector<std::vector<S_TEMPS_A_PLACER>> a_placer(nb_fils > 1 ? taches.size() : 1);
+    // outside the tree passed over. In threads, each keeps the elements of
+    // its tasks one after the other in a vector of its own (one that grows
+    // a few times per thread, not per task), each task noting where its own
+    // stand.
+    struct S_ELEMENTS_DE_TACHE {
+        uint32_t fil;
+        size_t debut, fin;
+    };
+    std::vector<std::vector<S_TEMPS_A_PLACER>> par_fil(nb_fils);
+    std::vector<S_ELEMENTS_DE_TACHE> par_tache(nb_fils > 1 ? taches.size() : 0);
     size_t prochain = 0;
-    chaque_tache(taches.size(), [&](S_FUSION& fusion, size_t t) {
-        std::vector<S_TEMPS_A_PLACER>& elements = a_placer[nb_fils > 1 ? t : 0];
+    chaque_tache(taches.size(), [&](uint32_t fil, size_t t) {
+        S_FUSION& fusion = *fusions[fil];
+        std::vector<S_TEMPS_A_PLACER>& elements = par_fil[fil];
+        const size_t debut = elements.size();
         fusion.temps_a_placer = &elements;
         fusion.fusionne(taches[t]);
         fusion.temps_a_placer = nullptr;
         if (nb_fils == 1) {
-            place_temps(elements, temps_propres, &prochain, temps_propres.size());
+            place_temps(elements.data(), elements.data() + elements.size(), temps_propres, &prochain,
+                        temps_propres.size());
             elements.clear();
+        } else {
+            par_tache[t] = {fil, debut, elements.size()};
         }
     });
     // In threads: as many own times as elements waiting for one are theirs
     // in pre-order, the tasks' one after the other, placed in threads; else
     // they are placed in one walk.
     if (nb_fils > 1) {
+        const auto premier = [&](size_t t) { return par_fil[par_tache[t].fil].data() + par_tache[t].debut; };
+        const auto dernier = [&](size_t t) { return par_fil[par_tache[t].fil].data() + par_tache[t].fin; };
         std::vector<size_t> debuts(taches.size() + 1, 0);
         for (size_t t = 0; t < taches.size(); ++t)
-            debuts[t + 1] = debuts[t] + a_placer[t].size();
+            debuts[t + 1] = debuts[t] + (par_tache[t].fin - par_tache[t].debut);
         if (debuts.back() == temps_propres.size()) {
-            chaque_tache(taches.size(), [&](S_FUSION&, size_t t) {
-                size_t premier = debuts[t];
-                place_temps(a_placer[t], temps_propres, &premier, debuts[t + 1]);
+            chaque_tache(taches.size(), [&](uint32_t, size_t t) {
+                size_t premier_temps = debuts[t];
+                place_temps(premier(t), dernier(t), temps_propres, &premier_temps, debuts[t + 1]);
             });
         } else {
-            for (const std::vector<S_TEMPS_A_PLACER>& elements : a_placer)
-                place_temps(elements, temps_propres, &prochain, temps_propres.size());
+            for (size_t t = 0; t < taches.size(); ++t)
+                place_temps(premier(t), dernier(t), temps_propres, &prochain, temps_propres.size());
         }
     }
     uint64_t cellules_remplies = 0;
@@ -606,7 +623,8 @@ void S_FLUX_DE_FUSION::travaille()
         garde.unlock();
         size_t prochain = 0;
         for (const std::vector<S_TEMPS_A_PLACER>& elements : r.a_placer)
-            place_temps(elements, r.temps_propres, &prochain, r.temps_propres.size());
+            place_temps(elements.data(), elements.data() + elements.size(), r.temps_propres, &prochain,
+                        r.temps_propres.size());
         garde.lock();
         e.cellules[r.run] = r.cellules_remplies;
         std::unique_ptr<S_RUN_EN_VOL> fini = std::move(e.en_vol.at(r.run));
