@@ -81,6 +81,26 @@ S_BLOC_ARENE* bloc_de_la_reserve(S_RESERVE_BLOCS* reserve)
     return bloc;
 }
 
+// A huge-page block that a preparing thread faulted in; null when none is
+// ready. Wakes a preparer either way: a large tree is growing.
+S_BLOC_ARENE* page_preparee(S_RESERVE_BLOCS* reserve)
+{
+    if (reserve->avance == 0)
+        return nullptr;
+    S_BLOC_ARENE* bloc;
+    {
+        const std::lock_guard<std::mutex> garde(reserve->verrou);
+        bloc = reserve->pages_pretes;
+        if (bloc) {
+            reserve->pages_pretes = bloc->suivant;
+            --reserve->nb_pages_pretes;
+        }
+        reserve->pages_demandees = true;
+    }
+    reserve->page_prise.notify_one();
+    return bloc;
+}
+
 // The arena emptied, its reserve kept.
 void vide(S_ARENE_ROD* arene)
 {
@@ -109,7 +129,12 @@ char* bloc_a_part(S_ARENE_ROD* arene, size_t taille)
 // A fresh first block; what was left of the previous one is given up.
 void nouveau_premier_bloc(S_ARENE_ROD* arene)
 {
-    S_BLOC_ARENE* bloc = arene->nb_blocs >= BLOCS_AVANT_PAGES_ENORMES ? bloc_page_enorme() : nullptr;
+    S_BLOC_ARENE* bloc = nullptr;
+    if (arene->nb_blocs >= BLOCS_AVANT_PAGES_ENORMES) {
+        bloc = arene->reserve ? page_preparee(arene->reserve) : nullptr;
+        if (!bloc)
+            bloc = bloc_page_enorme();
+    }
     const size_t place = bloc ? PAGE_ENORME - offsetof(S_BLOC_ARENE, debut) : TAILLE_BLOC;
     if (!bloc && arene->reserve)
         bloc = bloc_de_la_reserve(arene->reserve);
@@ -207,11 +232,51 @@ void rend_blocs(S_RESERVE_BLOCS* reserve, S_ARENE_ROD* arene)
     reserve->libres = rendus;
 }
 
+void prepare_pages(S_RESERVE_BLOCS* reserve)
+{
+    constexpr size_t PAGE = 4096;
+    std::unique_lock<std::mutex> verrou(reserve->verrou);
+    for (;;) {
+        reserve->page_prise.wait(verrou, [reserve] {
+            return reserve->preparation_finie ||
+                   (reserve->pages_demandees &&
+                    reserve->nb_pages_pretes + reserve->pages_en_cours < reserve->avance);
+        });
+        if (reserve->preparation_finie)
+            return;
+        ++reserve->pages_en_cours;
+        verrou.unlock();
+        S_BLOC_ARENE* bloc = bloc_page_enorme();
+        // One write per page faults the block in (a single fault when the
+        // system gives a huge page).
+        if (bloc)
+            for (size_t octet = PAGE; octet < PAGE_ENORME; octet += PAGE)
+                reinterpret_cast<volatile char*>(bloc)[octet] = 0;
+        verrou.lock();
+        --reserve->pages_en_cours;
+        if (!bloc)
+            return;
+        bloc->suivant = reserve->pages_pretes;
+        reserve->pages_pretes = bloc;
+        ++reserve->nb_pages_pretes;
+    }
+}
+
+void finit_preparation(S_RESERVE_BLOCS* reserve)
+{
+    {
+        const std::lock_guard<std::mutex> garde(reserve->verrou);
+        reserve->preparation_finie = true;
+    }
+    reserve->page_prise.notify_all();
+}
+
 S_RESERVE_BLOCS::~S_RESERVE_BLOCS()
 {
-    for (S_BLOC_ARENE* bloc = libres; bloc;) {
-        S_BLOC_ARENE* suivant = bloc->suivant;
-        libere_bloc(bloc);
-        bloc = suivant;
-    }
+    for (S_BLOC_ARENE* liste : {libres, pages_pretes})
+        for (S_BLOC_ARENE* bloc = liste; bloc;) {
+            S_BLOC_ARENE* suivant = bloc->suivant;
+            libere_bloc(bloc);
+            bloc = suivant;
+        }
 }

@@ -3,18 +3,34 @@
 #ifndef ZIROZEV_ARENA_H
 #define ZIROZEV_ARENA_H
 
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 
 struct S_BLOC_ARENE;
 
 // The blocks that the trees of one loading gave back once merged, for the
 // arenas made after them: memory already touched, not given back to the
-// system and asked of it again. Shared by the threads that parse; frees
-// what it holds when it goes.
+// system and asked of it again. It may also hold huge-page blocks that
+// preparing threads mapped and faulted in ahead of the arenas growing by
+// them, so that a parse does not stop to have the system zero its pages.
+// Shared by the threads that parse and prepare; frees what it holds when
+// it goes.
 struct S_RESERVE_BLOCS {
     std::mutex verrou;
     S_BLOC_ARENE* libres = nullptr;  // under verrou
+    // Huge-page blocks ready, at most avance of them; avance is set before
+    // any arena or preparing thread uses the reserve, 0: none are prepared.
+    uint32_t avance = 0;
+    S_BLOC_ARENE* pages_pretes = nullptr;  // under verrou
+    uint32_t nb_pages_pretes = 0;          // under verrou
+    uint32_t pages_en_cours = 0;           // under verrou: being prepared
+    // Under verrou: an arena has grown by a huge page, so large trees are
+    // being built; until then nothing is prepared.
+    bool pages_demandees = false;
+    bool preparation_finie = false;  // under verrou
+    std::condition_variable page_prise;  // an arena took a page or found none
     S_RESERVE_BLOCS() = default;
     S_RESERVE_BLOCS(const S_RESERVE_BLOCS&) = delete;
     S_RESERVE_BLOCS& operator=(const S_RESERVE_BLOCS&) = delete;
@@ -43,6 +59,14 @@ char* copie_texte_arene(S_ARENE_ROD* arene, const char* texte, size_t longueur);
 void adopte_arene(S_ARENE_ROD* preneur, S_ARENE_ROD* donneur);
 // Releases every block; the arena is empty again.
 void libere_arene(S_ARENE_ROD* arene);
+// Prepares huge-page blocks for the arenas that borrow the reserve, keeping
+// avance of them ready once an arena has asked for one, until
+// finit_preparation; the body of a preparing thread. Returns early when the
+// system refuses a mapping: the arenas then map their own, as without it.
+void prepare_pages(S_RESERVE_BLOCS* reserve);
+// Ends every prepare_pages on the reserve (borrowed); the pages left ready
+// go with the reserve.
+void finit_preparation(S_RESERVE_BLOCS* reserve);
 // Empties the arena as libere_arene does, its blocks of the usual size going
 // to the reserve (borrowed) instead of the system.
 void rend_blocs(S_RESERVE_BLOCS* reserve, S_ARENE_ROD* arene);

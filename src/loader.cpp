@@ -73,6 +73,8 @@ struct S_CHARGEMENT_ROD {
     S_REGLAGES_MORCEAUX morceaux;
     std::atomic<bool> arret{false};
     std::vector<std::thread> ouvriers;
+    // Threads that fault in huge pages ahead of the parses (prepare_pages).
+    std::vector<std::thread> preparateurs;
     S_ETIQUETTES_ROD* etiquettes;  // the labels of every file, borrowed
 };
 
@@ -199,10 +201,16 @@ T_VOID arrete_ouvriers(S_CHARGEMENT_ROD* chargement, bool abandonne)
     chargement->ouvriers.clear();
 }
 
-// Joins the workers however the loading ends.
+// Joins the workers and the page preparers however the loading ends.
 struct S_GARDE_OUVRIERS {
     S_CHARGEMENT_ROD* chargement;
-    ~S_GARDE_OUVRIERS() { arrete_ouvriers(chargement, true); }
+    ~S_GARDE_OUVRIERS()
+    {
+        arrete_ouvriers(chargement, true);
+        finit_preparation(&chargement->reserve);
+        for (std::thread& preparateur : chargement->preparateurs)
+            preparateur.join();
+    }
 };
 
 void demarre_ouvriers(S_CHARGEMENT_ROD* chargement, T_ENTIER_POSITIF nombre)
@@ -212,6 +220,20 @@ void demarre_ouvriers(S_CHARGEMENT_ROD* chargement, T_ENTIER_POSITIF nombre)
             chargement->ouvriers.emplace_back(travaille, chargement);
     } catch (const std::system_error&) {
         // Fewer workers: the calling thread parses what none takes.
+    }
+}
+
+// One preparer per thread that parses, each page ready before a parse asks
+// for it: a parse thread that faults in its own pages spends a quarter of
+// its time on them on a table of millions of rows.
+void demarre_preparateurs(S_CHARGEMENT_ROD* chargement, T_ENTIER_POSITIF nombre)
+{
+    chargement->reserve.avance = nombre + 1;
+    try {
+        for (T_ENTIER_POSITIF n = 0; n < nombre; ++n)
+            chargement->preparateurs.emplace_back(prepare_pages, &chargement->reserve);
+    } catch (const std::system_error&) {
+        // Fewer preparers, or none: the parses fault their pages in.
     }
 }
 
@@ -371,6 +393,8 @@ void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REG
     chargement.fenetre = std::min(nb_ouvriers + 1, FENETRE_MAX);
     chargement.limite = premier + 1 + chargement.fenetre;
     S_GARDE_OUVRIERS garde{&chargement};
+    if (nb_fils > 1)
+        demarre_preparateurs(&chargement, nb_ouvriers + 1);
     demarre_ouvriers(&chargement, nb_ouvriers);
 
     S_TEMPS_RUN temps;

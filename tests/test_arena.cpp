@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -120,6 +123,55 @@ TEST(Arenes, LaReserveResertLesBlocsRendus)
     verifie(apres);
     libere_arene(&seconde);
     // What the reserve still holds goes with it.
+}
+
+// Whether the reserve holds `voulues` prepared pages within ten seconds.
+bool attend_pages_pretes(S_RESERVE_BLOCS* reserve, uint32_t voulues)
+{
+    for (int essai = 0; essai < 10000; ++essai) {
+        {
+            const std::lock_guard<std::mutex> garde(reserve->verrou);
+            if (reserve->nb_pages_pretes == voulues)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+TEST(Arenes, PagesPrepareesAvantQuUneArenePlusGrandeLesDemande)
+{
+    S_RESERVE_BLOCS reserve;
+    reserve.avance = 2;
+    std::thread preparateur(prepare_pages, &reserve);
+    // Nothing is prepared while no arena grows by huge pages.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+        const std::lock_guard<std::mutex> garde(reserve.verrou);
+        EXPECT_EQ(reserve.nb_pages_pretes, 0u);
+    }
+    S_ARENE_ROD arene;
+    arene.reserve = &reserve;
+    std::vector<Morceau> morceaux = remplit(&arene, size_t(6) << 20, 11);
+    ASSERT_TRUE(attend_pages_pretes(&reserve, 2));
+    std::vector<unsigned char*> pretes;
+    {
+        const std::lock_guard<std::mutex> garde(reserve.verrou);
+        for (S_BLOC_ARENE* bloc = reserve.pages_pretes; bloc; bloc = *reinterpret_cast<S_BLOC_ARENE**>(bloc))
+            pretes.push_back(reinterpret_cast<unsigned char*>(bloc));
+    }
+    ASSERT_EQ(pretes.size(), 2u);
+    // Past its current block's room, the arena's next block is the first
+    // page ready, and what it carves there stays intact.
+    const std::vector<Morceau> suite = remplit(&arene, size_t(3) << 20, 61);
+    EXPECT_TRUE(std::any_of(suite.begin(), suite.end(), [&](const Morceau& m) {
+        return m.place >= pretes[0] && m.place < pretes[0] + (size_t(2) << 20);
+    }));
+    finit_preparation(&reserve);
+    preparateur.join();
+    verifie(morceaux);
+    verifie(suite);
+    libere_arene(&arene);
 }
 
 }  // namespace
