@@ -170,6 +170,19 @@ struct S_FUSION {
         cadre.noeuds.clear();
         const S_ELT_ROD* elt = cadre.tete.u_elt;
         uint32_t n = campagne.listes[cadre.liste];
+        // A list the union does not have yet (every list of the first run
+        // merged): each element is new, linked in the run's order.
+        if (n == AUCUN) {
+            uint32_t* lien = &campagne.listes[cadre.liste];
+            for (; elt; elt = elt->suivant.u_elt) {
+                const uint32_t noeud = cree_noeud(elt);
+                cadre.elts.push_back(elt);
+                cadre.noeuds.push_back(noeud);
+                *lien = noeud;
+                lien = &campagne.noeuds[noeud].suivant;
+            }
+            return;
+        }
         for (; elt && n != AUCUN; elt = elt->suivant.u_elt, n = campagne.noeuds[n].suivant) {
             if (jeton(elt->type, elt->label) != jeton(campagne.noeuds[n].type, campagne.noeuds[n].label))
                 break;
