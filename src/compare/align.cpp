@@ -64,6 +64,12 @@ struct S_TEMPS_A_PLACER {
     S_CELLULE* cellule;
 };
 
+// Elements waiting for their own times, grown by one thread while others
+// grow theirs: a cache line each.
+struct alignas(64) S_ELEMENTS_A_PLACER {
+    std::vector<S_TEMPS_A_PLACER> elements;
+};
+
 // An element of the run and its element of the union: the two subtrees are
 // merged by one thread.
 struct S_TACHE {
@@ -93,8 +99,9 @@ struct S_CADRE {
     std::vector<uint32_t> noeuds;  // the union's element of each
 };
 
-// One thread of a merge.
-struct S_FUSION {
+// One thread of a merge; a cache line of its own for what it writes at
+// every element.
+struct alignas(64) S_FUSION {
     S_FUSION(S_PARTAGE& p, uint32_t run_fusionne) : partage(p), campagne(p.campagne), run(run_fusionne) {}
 
     S_PARTAGE& partage;
@@ -418,12 +425,12 @@ uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S
         uint32_t fil;
         size_t debut, fin;
     };
-    std::vector<std::vector<S_TEMPS_A_PLACER>> par_fil(nb_fils);
+    std::vector<S_ELEMENTS_A_PLACER> par_fil(nb_fils);
     std::vector<S_ELEMENTS_DE_TACHE> par_tache(nb_fils > 1 ? taches.size() : 0);
     size_t prochain = 0;
     chaque_tache(taches.size(), [&](uint32_t fil, size_t t) {
         S_FUSION& fusion = *fusions[fil];
-        std::vector<S_TEMPS_A_PLACER>& elements = par_fil[fil];
+        std::vector<S_TEMPS_A_PLACER>& elements = par_fil[fil].elements;
         const size_t debut = elements.size();
         fusion.temps_a_placer = &elements;
         fusion.fusionne(taches[t]);
@@ -440,8 +447,8 @@ uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S
     // in pre-order, the tasks' one after the other, placed in threads; else
     // they are placed in one walk.
     if (nb_fils > 1) {
-        const auto premier = [&](size_t t) { return par_fil[par_tache[t].fil].data() + par_tache[t].debut; };
-        const auto dernier = [&](size_t t) { return par_fil[par_tache[t].fil].data() + par_tache[t].fin; };
+        const auto premier = [&](size_t t) { return par_fil[par_tache[t].fil].elements.data() + par_tache[t].debut; };
+        const auto dernier = [&](size_t t) { return par_fil[par_tache[t].fil].elements.data() + par_tache[t].fin; };
         std::vector<size_t> debuts(taches.size() + 1, 0);
         for (size_t t = 0; t < taches.size(); ++t)
             debuts[t + 1] = debuts[t] + (par_tache[t].fin - par_tache[t].debut);
@@ -469,7 +476,7 @@ struct S_RUN_EN_VOL {
     uint32_t run = 0;
     S_ARBRE_ROD arbre{};
     std::vector<S_TEMPS_PROPRE> temps_propres;
-    std::vector<std::vector<S_TEMPS_A_PLACER>> a_placer;
+    std::vector<S_ELEMENTS_A_PLACER> a_placer;
     size_t taches_restantes = 0;
     uint64_t cellules_remplies = 0;
 
@@ -607,7 +614,7 @@ void S_FLUX_DE_FUSION::travaille()
         const uint64_t avant = fusion.cellules_remplies;
         try {
             fusion.run = r.run;
-            fusion.temps_a_placer = &r.a_placer[tache.indice];
+            fusion.temps_a_placer = &r.a_placer[tache.indice].elements;
             fusion.fusionne(tache.tache);
             fusion.temps_a_placer = nullptr;
         } catch (...) {
@@ -635,9 +642,9 @@ void S_FLUX_DE_FUSION::travaille()
         // freed.
         garde.unlock();
         size_t prochain = 0;
-        for (const std::vector<S_TEMPS_A_PLACER>& elements : r.a_placer)
-            place_temps(elements.data(), elements.data() + elements.size(), r.temps_propres, &prochain,
-                        r.temps_propres.size());
+        for (const S_ELEMENTS_A_PLACER& a_placer : r.a_placer)
+            place_temps(a_placer.elements.data(), a_placer.elements.data() + a_placer.elements.size(),
+                        r.temps_propres, &prochain, r.temps_propres.size());
         garde.lock();
         e.cellules[r.run] = r.cellules_remplies;
         std::unique_ptr<S_RUN_EN_VOL> fini = std::move(e.en_vol.at(r.run));
