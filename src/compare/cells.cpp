@@ -23,49 +23,61 @@ int64_t denominateur_pourcentage(const S_CHANGEMENT& changement)
 
 }  // namespace
 
-void ajoute_demi(S_TAMPON& tampon, int64_t double_nombre, bool signe)
+namespace {
+
+// The most bytes of a doubled number: a sign, the integer, ".5".
+constexpr size_t CARACTERES_DEMI_MAX = 1 + CARACTERES_ENTIER_MAX + 2;
+// The most bytes of a change cell: the longest flag's name, or the
+// difference, " (", the percent, "%)".
+constexpr size_t CARACTERES_CHANGEMENT_MAX = CARACTERES_DEMI_MAX + 2 + CARACTERES_QUOTIENT_MAX + 2;
+
+char* ecrit_texte(char* place, const char* texte)
 {
-    if (signe && double_nombre > 0)
-        ajoute_octet(tampon, '+');
-    if (double_nombre < 0 && double_nombre > -2)
-        ajoute_octet(tampon, '-');  // -0.5
-    ajoute_entier(tampon, double_nombre / 2);
-    if (double_nombre % 2)
-        ajoute_texte(tampon, ".5");
+    const size_t longueur = std::strlen(texte);
+    std::memcpy(place, texte, longueur);
+    return place + longueur;
 }
 
-size_t longueur_demi(int64_t double_nombre, bool signe)
+char* ecrit_demi(char* place, int64_t double_nombre, bool signe)
 {
-    return (signe && double_nombre > 0) + (double_nombre < 0 && double_nombre > -2) +
-           nb_caracteres(double_nombre / 2) + (double_nombre % 2 ? 2 : 0);
+    if (signe && double_nombre > 0)
+        *place++ = '+';
+    if (double_nombre < 0 && double_nombre > -2)
+        *place++ = '-';  // -0.5
+    place = ecrit_entier(place, double_nombre / 2);
+    if (double_nombre % 2)
+        place = ecrit_texte(place, ".5");
+    return place;
+}
+
+char* ecrit_changement(char* place, const S_CHANGEMENT& changement)
+{
+    if (!changement.comparable)
+        return ecrit_texte(place, nom_drapeau(changement.drapeau));
+    place = ecrit_demi(place, changement.difference2, true);
+    place = ecrit_texte(place, " (");
+    if (!changement.pourcentage_defini)
+        return ecrit_texte(place, "n/a)");
+    place = ecrit_quotient(place, numerateur_pourcentage(changement), denominateur_pourcentage(changement), 1, true);
+    return ecrit_texte(place, "%)");
+}
+
+}  // namespace
+
+void ajoute_demi(S_TAMPON& tampon, int64_t double_nombre, bool signe)
+{
+    ajoute_ecrit(tampon, CARACTERES_DEMI_MAX, [&](char* place) { return ecrit_demi(place, double_nombre, signe); });
 }
 
 void ajoute_changement(S_TAMPON& tampon, const S_CHANGEMENT& changement)
 {
-    if (!changement.comparable) {
-        ajoute_texte(tampon, nom_drapeau(changement.drapeau));
-        return;
-    }
-    ajoute_demi(tampon, changement.difference2, true);
-    ajoute_texte(tampon, " (");
-    if (changement.pourcentage_defini) {
-        ajoute_pourcentage(tampon, changement, 1, true);
-        ajoute_octet(tampon, '%');
-    } else {
-        ajoute_texte(tampon, "n/a");
-    }
-    ajoute_octet(tampon, ')');
+    ajoute_ecrit(tampon, CARACTERES_CHANGEMENT_MAX, [&](char* place) { return ecrit_changement(place, changement); });
 }
 
 size_t longueur_changement(const S_CHANGEMENT& changement)
 {
-    if (!changement.comparable)
-        return std::strlen(nom_drapeau(changement.drapeau));
-    const size_t pourcentage =
-        changement.pourcentage_defini
-            ? longueur_quotient(numerateur_pourcentage(changement), denominateur_pourcentage(changement), 1, true) + 1
-            : 3;
-    return longueur_demi(changement.difference2, true) + 2 + pourcentage + 1;
+    char brouillon[CARACTERES_CHANGEMENT_MAX];
+    return size_t(ecrit_changement(brouillon, changement) - brouillon);
 }
 
 void ajoute_pourcentage(S_TAMPON& tampon, const S_CHANGEMENT& changement, int decimales, bool signe)

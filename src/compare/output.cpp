@@ -3,6 +3,7 @@
 #include "checked_calls.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstdio>
 
@@ -47,14 +48,14 @@ bool envoie_suite(S_TAMPON& tampon, S_TAMPON& suite)
     return envoye;
 }
 
+char* ecrit_entier(char* place, int64_t valeur)
+{
+    return std::to_chars(place, place + CARACTERES_ENTIER_MAX, valeur).ptr;
+}
+
 void ajoute_entier(S_TAMPON& tampon, int64_t valeur)
 {
-    // Room for the longest, "-9223372036854775808", then what was not used
-    // given back.
-    constexpr size_t CARACTERES_MAX = 20;
-    char* place = ajoute_place(tampon, CARACTERES_MAX);
-    const char* fin = std::to_chars(place, place + CARACTERES_MAX, valeur).ptr;
-    tampon.taille -= CARACTERES_MAX - size_t(fin - place);
+    ajoute_ecrit(tampon, CARACTERES_ENTIER_MAX, [&](char* place) { return ecrit_entier(place, valeur); });
 }
 
 namespace {
@@ -91,29 +92,29 @@ bool quotient_signe(int64_t numerateur, uint64_t quotient, bool signe)
 
 }  // namespace
 
-void ajoute_quotient(S_TAMPON& tampon, int64_t numerateur, int64_t denominateur, int decimales, bool signe)
+char* ecrit_quotient(char* place, int64_t numerateur, int64_t denominateur, int decimales, bool signe)
 {
+    assert(decimales >= 0 && decimales <= DECIMALES_MAX);
     const uint64_t echelle = echelle_de(decimales);
     const uint64_t quotient = quotient_arrondi(numerateur, denominateur, echelle);
     if (quotient_signe(numerateur, quotient, signe))
-        ajoute_octet(tampon, numerateur < 0 ? '-' : '+');
-    ajoute_entier(tampon, int64_t(quotient / echelle));
+        *place++ = numerateur < 0 ? '-' : '+';
+    place = ecrit_entier(place, int64_t(quotient / echelle));
     if (decimales > 0) {
-        ajoute_octet(tampon, '.');
-        char chiffres[20];
+        *place++ = '.';
         uint64_t reste = quotient % echelle;
         for (int i = decimales - 1; i >= 0; --i, reste /= 10)
-            chiffres[i] = char('0' + reste % 10);
-        ajoute_texte(tampon, std::string_view(chiffres, size_t(decimales)));
+            place[i] = char('0' + reste % 10);
+        place += decimales;
     }
+    return place;
 }
 
-size_t longueur_quotient(int64_t numerateur, int64_t denominateur, int decimales, bool signe)
+void ajoute_quotient(S_TAMPON& tampon, int64_t numerateur, int64_t denominateur, int decimales, bool signe)
 {
-    const uint64_t echelle = echelle_de(decimales);
-    const uint64_t quotient = quotient_arrondi(numerateur, denominateur, echelle);
-    return quotient_signe(numerateur, quotient, signe) + nb_caracteres(int64_t(quotient / echelle)) +
-           (decimales > 0 ? 1 + size_t(decimales) : 0);
+    ajoute_ecrit(tampon, CARACTERES_QUOTIENT_MAX, [&](char* place) {
+        return ecrit_quotient(place, numerateur, denominateur, decimales, signe);
+    });
 }
 
 size_t nb_caracteres(int64_t valeur)

@@ -83,13 +83,31 @@ inline void vide_si_plein(S_TAMPON& tampon)
         ecrit_tampon(tampon);
 }
 
+// Appends what ecrit(place) writes from place on, at most `au_plus` bytes,
+// answering where it stopped: a cell written through one pointer, the
+// buffer's end taken once.
+template <typename T_ECRIT>
+inline void ajoute_ecrit(S_TAMPON& tampon, size_t au_plus, T_ECRIT ecrit)
+{
+    char* place = ajoute_place(tampon, au_plus);
+    const char* fin = ecrit(place);
+    tampon.taille -= au_plus - size_t(fin - place);
+}
+
+// The most bytes ecrit_entier writes: "-9223372036854775808".
+constexpr size_t CARACTERES_ENTIER_MAX = 20;
+// Writes a decimal integer at place; answers its end.
+char* ecrit_entier(char* place, int64_t valeur);
 void ajoute_entier(S_TAMPON& tampon, int64_t valeur);
 // numerateur / denominateur (denominateur > 0) at a fixed number of
-// decimals, rounded half away from zero, in integers: "12.50", "-3.00"; with
-// signe, a positive result that does not round to 0 gets a "+".
+// decimals (at most DECIMALES_MAX), rounded half away from zero, in
+// integers: "12.50", "-3.00"; with signe, a positive result that does not
+// round to 0 gets a "+". Writes at most CARACTERES_QUOTIENT_MAX bytes at
+// place and answers their end.
+constexpr int DECIMALES_MAX = 4;
+constexpr size_t CARACTERES_QUOTIENT_MAX = 1 + CARACTERES_ENTIER_MAX + 1 + DECIMALES_MAX;
+char* ecrit_quotient(char* place, int64_t numerateur, int64_t denominateur, int decimales, bool signe);
 void ajoute_quotient(S_TAMPON& tampon, int64_t numerateur, int64_t denominateur, int decimales, bool signe);
-// The characters ajoute_quotient writes, worked out without writing them.
-size_t longueur_quotient(int64_t numerateur, int64_t denominateur, int decimales, bool signe);
 // The number of characters of a decimal integer.
 size_t nb_caracteres(int64_t valeur);
 // Up to 2 decimals, no sign for positive numbers (the threshold as given).

@@ -359,10 +359,16 @@ uint32_t nb_parts(const S_TABLE& table)
 void mesure_en_parallele(const S_TABLE& table,
                          const std::function<void(uint32_t debut, uint32_t fin, uint32_t part)>& mesure)
 {
+    // Several ranges per part, each part taking the next one left: rows
+    // differ in cost, and a thread the system holds up leaves its share.
+    constexpr uint32_t TRANCHES_PAR_PART = 8;
     const uint32_t parts = nb_parts(table);
     const uint32_t nb_lignes = uint32_t(table.lignes.size());
+    const uint32_t tranches = parts > 1 ? std::max<uint32_t>(1, std::min(nb_lignes, parts * TRANCHES_PAR_PART)) : 1;
+    std::atomic<uint32_t> suivante{0};
     en_parallele(parts, [&](uint32_t part) {
-        mesure(debut_part(nb_lignes, parts, part), debut_part(nb_lignes, parts, part + 1), part);
+        for (uint32_t t; (t = suivante.fetch_add(1)) < tranches;)
+            mesure(debut_part(nb_lignes, tranches, t), debut_part(nb_lignes, tranches, t + 1), part);
     });
 }
 
@@ -416,7 +422,7 @@ S_RESUME resume(const S_TABLE& table)
     std::vector<S_RESUME> parties(nb_parts(table));
     mesure_en_parallele(table, [&](uint32_t debut, uint32_t fin, uint32_t part) {
         S_SUIVI_LIGNES suivi;
-        S_RESUME partie;
+        S_RESUME partie = parties[part];
         for (uint32_t ligne = debut; ligne < fin; ++ligne) {
             mesure_changements(suivi, table, ligne);
             for (const S_CHANGEMENT& c : suivi.changements)

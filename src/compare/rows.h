@@ -115,9 +115,11 @@ std::string cle(const S_TABLE& table, uint32_t ligne);
 // Rows are measured and written in parts, each in a thread of its own: as
 // many as the loading may use, fewer for few cells.
 uint32_t nb_parts(const S_TABLE& table);
-// Calls mesure(debut, fin, part) on the consecutive ranges [debut, fin) of
-// all rows, part from 0 to nb_parts - 1, and returns once all are done. A
-// part counts in variables of its own and stores its result once at its end.
+// Calls mesure(debut, fin, part) on consecutive ranges [debut, fin) that
+// cover all rows, each range once, in parts from 0 to nb_parts - 1 at the
+// same time, and returns once all are done; a part may get several ranges,
+// in any order. A call counts in variables of its own, adds what the part
+// holds so far, and stores the sum once at its end.
 void mesure_en_parallele(const S_TABLE& table,
                          const std::function<void(uint32_t debut, uint32_t fin, uint32_t part)>& mesure);
 // What a writer keeps from one row to the next: its keys, the row's cells,

@@ -46,7 +46,7 @@ constexpr uint32_t ENTREES_PAR_LISTE = 100;
 // (n/a)" from a baseline of 0, "new", "missing", or "" when neither side has
 // a value.
 void ajoute_changement(S_TAMPON& tampon, const S_CHANGEMENT& changement);
-// The characters of that cell, worked out without writing it.
+// The characters of that cell, written in a draft of its own.
 size_t longueur_changement(const S_CHANGEMENT& changement);
 // The percent of a comparable change whose percent is defined, exact to
 // decimales: "2.70", with signe "+2.7".
@@ -54,7 +54,6 @@ void ajoute_pourcentage(S_TAMPON& tampon, const S_CHANGEMENT& changement, int de
 // A doubled number in plain units: "12", "-3.5"; with signe, "+" before a
 // positive one.
 void ajoute_demi(S_TAMPON& tampon, int64_t double_nombre, bool signe);
-size_t longueur_demi(int64_t double_nombre, bool signe);
 // A p-value with 4 decimals ("0.0286"), "<0.0001" below.
 void ajoute_p(S_TAMPON& tampon, double p);
 

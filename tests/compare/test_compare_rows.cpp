@@ -717,14 +717,12 @@ TEST(Echappements, Quotients)
         S_TAMPON tampon = tampon_en_memoire();
         ajoute_quotient(tampon, cas.numerateur, cas.denominateur, cas.decimales, cas.signe);
         EXPECT_EQ(contenu(tampon), cas.texte) << cas.numerateur << "/" << cas.denominateur;
-        EXPECT_EQ(longueur_quotient(cas.numerateur, cas.denominateur, cas.decimales, cas.signe),
-                  std::string_view(cas.texte).size());
     }
 }
 
 TEST(Formats, LongueurDesCellulesDeChangement)
 {
-    // The text table's widths are worked out without writing the cells:
+    // The text table's widths are worked out from a draft of each cell:
     // every pair of these numbers, halves included (medians), through the
     // signs, the percents that round up to one more digit, n/a, new and
     // missing.
@@ -741,9 +739,6 @@ TEST(Formats, LongueurDesCellulesDeChangement)
                         S_TAMPON tampon = tampon_en_memoire();
                         ajoute_changement(tampon, c);
                         ASSERT_EQ(longueur_changement(c), tampon.taille) << contenu(tampon);
-                        efface(tampon);
-                        ajoute_demi(tampon, 2 * valeur + demi, true);
-                        ASSERT_EQ(longueur_demi(2 * valeur + demi, true), tampon.taille) << contenu(tampon);
                     }
 }
 
