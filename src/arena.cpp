@@ -26,7 +26,6 @@ constexpr size_t ALIGNEMENT = alignof(void*);
 // page each, mapped on their own: a page fault, and at the end a page to
 // free, per 2 MiB instead of per 4 KiB, for the arenas of large trees only.
 constexpr size_t BLOCS_AVANT_PAGES_ENORMES = 16;
-constexpr size_t PAGE_ENORME = size_t(2) << 20;
 
 enum T_SORTE_BLOC : uint8_t {
     BLOC_USUEL,        // TAILLE_BLOC bytes of room from the heap: a reserve takes it
@@ -43,30 +42,19 @@ S_BLOC_ARENE* nouveau_bloc(size_t place, T_SORTE_BLOC sorte)
     return bloc;
 }
 
-// A block of one huge page, mapped at a huge page's boundary; null when the
-// system refuses the mapping.
+// A block of one huge page; null when the system refuses the mapping.
 S_BLOC_ARENE* bloc_page_enorme()
 {
-    const size_t reserve = 2 * PAGE_ENORME;
-    void* zone = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (zone == MAP_FAILED)
-        return nullptr;
-    const uintptr_t adresse = reinterpret_cast<uintptr_t>(zone);
-    const uintptr_t alignee = (adresse + PAGE_ENORME - 1) & ~(PAGE_ENORME - 1);
-    if (alignee > adresse)
-        munmap(zone, alignee - adresse);
-    if (adresse + reserve > alignee + PAGE_ENORME)
-        munmap(reinterpret_cast<void*>(alignee + PAGE_ENORME), adresse + reserve - alignee - PAGE_ENORME);
-    madvise(reinterpret_cast<void*>(alignee), PAGE_ENORME, MADV_HUGEPAGE);
-    auto* bloc = reinterpret_cast<S_BLOC_ARENE*>(alignee);
-    bloc->sorte = BLOC_PAGE_ENORME;
+    auto* bloc = static_cast<S_BLOC_ARENE*>(mappe_pages_enormes(TAILLE_PAGE_ENORME));
+    if (bloc)
+        bloc->sorte = BLOC_PAGE_ENORME;
     return bloc;
 }
 
 void libere_bloc(S_BLOC_ARENE* bloc)
 {
     if (bloc->sorte == BLOC_PAGE_ENORME)
-        munmap(bloc, PAGE_ENORME);
+        demappe_pages_enormes(bloc, TAILLE_PAGE_ENORME);
     else
         std::free(bloc);
 }
@@ -135,7 +123,7 @@ void nouveau_premier_bloc(S_ARENE_ROD* arene)
         if (!bloc)
             bloc = bloc_page_enorme();
     }
-    const size_t place = bloc ? PAGE_ENORME - offsetof(S_BLOC_ARENE, debut) : TAILLE_BLOC;
+    const size_t place = bloc ? TAILLE_PAGE_ENORME - offsetof(S_BLOC_ARENE, debut) : TAILLE_BLOC;
     if (!bloc && arene->reserve)
         bloc = bloc_de_la_reserve(arene->reserve);
     if (!bloc)
@@ -148,6 +136,28 @@ void nouveau_premier_bloc(S_ARENE_ROD* arene)
 }
 
 }  // namespace
+
+void* mappe_pages_enormes(size_t longueur)
+{
+    // Mapped with a huge page more, then trimmed to the boundary.
+    const size_t reserve = longueur + TAILLE_PAGE_ENORME;
+    void* zone = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (zone == MAP_FAILED)
+        return nullptr;
+    const uintptr_t adresse = reinterpret_cast<uintptr_t>(zone);
+    const uintptr_t alignee = (adresse + TAILLE_PAGE_ENORME - 1) & ~(TAILLE_PAGE_ENORME - 1);
+    if (alignee > adresse)
+        munmap(zone, alignee - adresse);
+    if (adresse + reserve > alignee + longueur)
+        munmap(reinterpret_cast<void*>(alignee + longueur), adresse + reserve - alignee - longueur);
+    madvise(reinterpret_cast<void*>(alignee), longueur, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(alignee);
+}
+
+void demappe_pages_enormes(void* debut, size_t longueur)
+{
+    munmap(debut, longueur);
+}
 
 void* alloue_arene(S_ARENE_ROD* arene, size_t taille)
 {
@@ -250,7 +260,7 @@ void prepare_pages(S_RESERVE_BLOCS* reserve)
         // One write per page faults the block in (a single fault when the
         // system gives a huge page).
         if (bloc)
-            for (size_t octet = PAGE; octet < PAGE_ENORME; octet += PAGE)
+            for (size_t octet = PAGE; octet < TAILLE_PAGE_ENORME; octet += PAGE)
                 reinterpret_cast<volatile char*>(bloc)[octet] = 0;
         verrou.lock();
         --reserve->pages_en_cours;

@@ -48,6 +48,15 @@ struct S_ARENE_ROD {
     S_RESERVE_BLOCS* reserve = nullptr;
 };
 
+// The size of a huge page.
+constexpr size_t TAILLE_PAGE_ENORME = size_t(2) << 20;
+// longueur bytes (a multiple of TAILLE_PAGE_ENORME) mapped on their own at
+// a huge page's boundary, advised for huge pages: a page fault, and at the
+// end a page to free, per 2 MiB. Null when the system refuses the mapping.
+// The caller owns them and gives them back with demappe_pages_enormes.
+void* mappe_pages_enormes(size_t longueur);
+void demappe_pages_enormes(void* debut, size_t longueur);
+
 // Room for taille bytes aligned for any record, from the arena (borrows it).
 // An exhausted heap throws std::bad_alloc: a parse in a worker thread must
 // not end the process, so the caller decides what the failure does.

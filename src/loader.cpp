@@ -98,6 +98,20 @@ uint64_t ligne_de(int fichier, uint64_t octet)
     return lignes;
 }
 
+// Room for the own times of a file of `taille` bytes, so that the vector is
+// not moved as it grows (each move copies it into fresh pages, in the thread
+// that parses): the densest reports carry one every 80 bytes or so. Only
+// address space is taken until it is used; when even that is refused, the
+// vector grows as it would have.
+void reserve_temps_propres(std::vector<S_TEMPS_PROPRE>* temps_propres, uint64_t taille)
+{
+    constexpr uint64_t OCTETS_PAR_TEMPS_PROPRE = 64;
+    try {
+        temps_propres->reserve(size_t(std::min<uint64_t>(taille / OCTETS_PAR_TEMPS_PROPRE, temps_propres->max_size())));
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 // Parses file i into its slot with the reader given (borrows both). A
 // descriptor of -1 means the file is still to open; deja_relance tells
 // that the reader already reads it (the first file, past its header).
@@ -125,8 +139,10 @@ void lit_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteur, T_ENTIER_
         // where the reader stands when it has read the header.
         const uint64_t debut = deja_relance ? octet_non_lu(lecteur) : 0;
         struct stat etat;
-        const bool coupe = fstat(fichier, &etat) == 0 && S_ISREG(etat.st_mode) &&
-                           vaut_d_etre_coupe(uint64_t(etat.st_size), debut, chargement->morceaux);
+        const bool regulier = fstat(fichier, &etat) == 0 && S_ISREG(etat.st_mode);
+        const bool coupe = regulier && vaut_d_etre_coupe(uint64_t(etat.st_size), debut, chargement->morceaux);
+        if (regulier && analyse.garde_temps_propres)
+            reserve_temps_propres(&analyse.temps_propres, uint64_t(etat.st_size));
         std::unique_ptr<S_LECTURE_MORCEAUX, void (*)(S_LECTURE_MORCEAUX*)> morceaux(
             coupe ? commence_morceaux(fichier, debut, uint64_t(etat.st_size), chargement->morceaux, lecteur)
                   : nullptr,

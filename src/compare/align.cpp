@@ -426,6 +426,11 @@ uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S
         size_t debut, fin;
     };
     std::vector<S_ELEMENTS_A_PLACER> par_fil(nb_fils);
+    // A thread's share of the elements, and half as much again: a vector
+    // that grows is copied into fresh pages each time.
+    if (nb_fils > 1)
+        for (S_ELEMENTS_A_PLACER& a_placer : par_fil)
+            a_placer.elements.reserve(temps_propres.size() / nb_fils * 3 / 2);
     std::vector<S_ELEMENTS_DE_TACHE> par_tache(nb_fils > 1 ? taches.size() : 0);
     size_t prochain = 0;
     chaque_tache(taches.size(), [&](uint32_t fil, size_t t) {

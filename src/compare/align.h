@@ -9,6 +9,7 @@
 #define ZIROZEV_COMPARE_ALIGN_H
 
 #include "arblod.h"
+#include "arena.h"
 #include "grammar_actions.h"
 #include "parallel.h"
 #include "sequence.h"
@@ -16,26 +17,35 @@
 #include <cassert>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // A sequence of millions of entries that grows by blocks: no copy of the
 // whole as it grows, no memory taken beyond the last block, and an index
 // read at nearly the cost of a vector's. An entry is `largeur` records side
-// by side; blocks of 4096 entries stay small enough, even for rows of many
-// runs, to come from the heap rather than from mappings of their own.
+// by side; blocks of 4096 entries. The first blocks come from the heap, so
+// that a small campaign costs little; a long sequence carves the next ones
+// from mappings of huge pages (a page fault and, at the end, a page to free
+// per 2 MiB instead of per 4 KiB). T is a plain record: its entries are
+// not initialised.
 template <typename T>
 struct S_SUITE_PAR_BLOCS {
+    static_assert(std::is_trivially_default_constructible<T>::value && std::is_trivially_destructible<T>::value,
+                  "entries are raw memory");
     static constexpr size_t BITS_BLOC = 12;
     static constexpr size_t TAILLE_BLOC = size_t(1) << BITS_BLOC;
     // Entries are numbered in 32 bits.
     static constexpr size_t BLOCS_MAXIMUM = (size_t(UINT32_MAX) + 1) >> BITS_BLOC;
+    static constexpr size_t BLOCS_DU_TAS = 16;
+    // Blocks carved from one mapping, at least.
+    static constexpr size_t BLOCS_PAR_ZONE = 8;
 
     explicit S_SUITE_PAR_BLOCS(size_t largeur_entree = 1) : largeur(largeur_entree) {}
     // From here on the list of blocks never moves: blocks may be added while
     // other threads read the entries before them.
     void fixe_les_blocs() { blocs.reserve(BLOCS_MAXIMUM); }
 
-    std::vector<std::unique_ptr<T[]>> blocs;
+    std::vector<T*> blocs;
     size_t nombre = 0;
     size_t largeur;
 
@@ -56,10 +66,47 @@ struct S_SUITE_PAR_BLOCS {
     {
         while (blocs.size() * TAILLE_BLOC < n) {
             assert(blocs.size() < BLOCS_MAXIMUM);
-            blocs.emplace_back(new T[TAILLE_BLOC * largeur]);
+            blocs.push_back(nouveau_bloc());
         }
         nombre = n;
     }
+
+private:
+    struct S_DEMAPPE {
+        size_t longueur;
+        void operator()(char* debut) const { demappe_pages_enormes(debut, longueur); }
+    };
+
+    T* nouveau_bloc()
+    {
+        const size_t octets = TAILLE_BLOC * largeur * sizeof(T);
+        if (blocs.size() >= BLOCS_DU_TAS) {
+            if (size_t(fin_zone - libre_zone) < octets) {
+                const size_t longueur =
+                    (BLOCS_PAR_ZONE * octets + TAILLE_PAGE_ENORME - 1) / TAILLE_PAGE_ENORME * TAILLE_PAGE_ENORME;
+                if (zones.size() == zones.capacity())
+                    zones.reserve(2 * zones.size() + 1);
+                if (char* zone = static_cast<char*>(mappe_pages_enormes(longueur))) {
+                    zones.emplace_back(zone, S_DEMAPPE{longueur});
+                    libre_zone = zone;
+                    fin_zone = zone + longueur;
+                }
+            }
+            if (size_t(fin_zone - libre_zone) >= octets) {
+                libre_zone += octets;
+                return reinterpret_cast<T*>(libre_zone - octets);
+            }
+        }
+        // From the heap: the first blocks, or when the mapping is refused.
+        std::unique_ptr<T[]> bloc(new T[TAILLE_BLOC * largeur]);
+        du_tas.push_back(std::move(bloc));
+        return du_tas.back().get();
+    }
+
+    std::vector<std::unique_ptr<T[]>> du_tas;
+    std::vector<std::unique_ptr<char, S_DEMAPPE>> zones;
+    char* libre_zone = nullptr;  // the free room of the last zone: [libre_zone, fin_zone)
+    char* fin_zone = nullptr;
 };
 
 // An element of the union.
