@@ -58,8 +58,9 @@ struct S_FICHIER_ROD {
     S_ARBRE_ROD* arbre;
     // lu, when the loading keeps own times: those of the tree's SEND and
     // MESSAGE elements, in the file's order (and the elements that a stopped
-    // parse built and that are not in the tree).
-    const std::vector<S_TEMPS_PROPRE>* temps_propres;
+    // parse built and that are not in the tree); freed once the consumer
+    // returns, which may move them out.
+    std::vector<S_TEMPS_PROPRE>* temps_propres;
 };
 
 // Loads the report files and hands each to consomme in command-line order,

@@ -548,7 +548,7 @@ S_FLUX_DE_FUSION::S_FLUX_DE_FUSION(S_UNION& campagne, uint32_t runs_en_vol, S_EQ
 
 S_FLUX_DE_FUSION::~S_FLUX_DE_FUSION() = default;
 
-void S_FLUX_DE_FUSION::ajoute_run(S_ARBRE_ROD& arbre, const std::vector<S_TEMPS_PROPRE>& temps_propres,
+void S_FLUX_DE_FUSION::ajoute_run(S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE>& temps_propres,
                                   uint32_t run)
 {
     S_ETAT& e = *etat;
@@ -568,7 +568,7 @@ void S_FLUX_DE_FUSION::ajoute_run(S_ARBRE_ROD& arbre, const std::vector<S_TEMPS_
         return;
     }
     // The times kept until the run's last task.
-    nouveau->temps_propres = temps_propres;
+    nouveau->temps_propres = std::move(temps_propres);
     std::vector<S_TACHE> taches;
     e.sommet.run = run;
     e.sommet.aligne_en_taches(0, nouveau->arbre.racine, taches);

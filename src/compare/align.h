@@ -177,9 +177,10 @@ public:
     S_FLUX_DE_FUSION& operator=(const S_FLUX_DE_FUSION&) = delete;
 
     // Merges run `run`, taking its tree (arbre is left empty; the tree is
-    // freed once merged) and borrowing its own times. Waits while runs_en_vol runs are in flight; throws what a
-    // thread's merge threw.
-    void ajoute_run(S_ARBRE_ROD& arbre, const std::vector<S_TEMPS_PROPRE>& temps_propres, uint32_t run);
+    // freed once merged) and its own times (moved from when the merge
+    // outlives the call). Waits while runs_en_vol runs are in flight; throws
+    // what a thread's merge threw.
+    void ajoute_run(S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE>& temps_propres, uint32_t run);
     // Waits until every run is merged; throws what a thread's merge threw.
     void attend_les_runs();
     // The work of a thread of the merges, until arrete.

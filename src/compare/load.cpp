@@ -41,9 +41,9 @@ void charge_campagne(char** runs, uint32_t nb_runs, uint32_t squelette, const S_
     S_EQUIPE equipe(reglages.nb_fils);
     std::vector<uint64_t> cellules(nb_runs, 0);
     // Loads the files, handing each run read to fusionne(arbre, temps, run),
-    // which takes the tree and borrows the times, in run order from the
+    // which takes the tree and may take the times, in run order from the
     // skeleton on.
-    using T_FUSIONNE = std::function<void(S_ARBRE_ROD& arbre, const std::vector<S_TEMPS_PROPRE>& temps, uint32_t run)>;
+    using T_FUSIONNE = std::function<void(S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE>& temps, uint32_t run)>;
     const auto charge = [&](const T_FUSIONNE& fusionne) {
         S_ATTENTE attente;
         bool squelette_fusionne = false;
@@ -75,7 +75,7 @@ void charge_campagne(char** runs, uint32_t nb_runs, uint32_t squelette, const S_
                 return;
             }
             // Before the skeleton: the tree waits, its root and memory taken.
-            S_RUN_EN_ATTENTE en_attente{fichier.numero, *fichier.arbre, *fichier.temps_propres};
+            S_RUN_EN_ATTENTE en_attente{fichier.numero, *fichier.arbre, std::move(*fichier.temps_propres)};
             fichier.arbre->racine.u_elt = nullptr;
             fichier.arbre->arene = S_ARENE_ROD{};
             attente.runs.push_back(std::move(en_attente));
@@ -83,7 +83,7 @@ void charge_campagne(char** runs, uint32_t nb_runs, uint32_t squelette, const S_
         // A skeleton that was never read: the runs before it in their order.
         fusionne_attente();
     };
-    const auto en_une_fois = [&](S_ARBRE_ROD& arbre, const std::vector<S_TEMPS_PROPRE>& temps, uint32_t run) {
+    const auto en_une_fois = [&](S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE>& temps, uint32_t run) {
         cellules[run] = fusionne_run(campagne.runs, arbre.racine, temps, run, equipe, temps_par_fil);
         detruit_rapport(&arbre);
     };
@@ -99,7 +99,7 @@ void charge_campagne(char** runs, uint32_t nb_runs, uint32_t squelette, const S_
                 return;
             }
             try {
-                charge([&](S_ARBRE_ROD& arbre, const std::vector<S_TEMPS_PROPRE>& temps, uint32_t run) {
+                charge([&](S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE>& temps, uint32_t run) {
                     flux.ajoute_run(arbre, temps, run);
                 });
                 flux.attend_les_runs();
