@@ -24,10 +24,12 @@
 // whole as it grows, no memory taken beyond the last block, and an index
 // read at nearly the cost of a vector's. An entry is `largeur` records side
 // by side; blocks of 4096 entries. The first blocks come from the heap, so
-// that a small campaign costs little; a long sequence carves the next ones
-// from mappings of huge pages (a page fault and, at the end, a page to free
-// per 2 MiB instead of per 4 KiB). T is a plain record: its entries are
-// not initialised.
+// that a small campaign costs little; a long sequence of narrow entries
+// carves the next ones from mappings of huge pages (a page fault and, at the
+// end, a page to free per 2 MiB instead of per 4 KiB). Wide entries (the
+// cells of many runs) stay on small pages: places taken by a merge thread
+// and left unused are then never backed, where a huge page would back them
+// all. T is a plain record: its entries are not initialised.
 template <typename T>
 struct S_SUITE_PAR_BLOCS {
     static_assert(std::is_trivially_default_constructible<T>::value && std::is_trivially_destructible<T>::value,
@@ -39,6 +41,8 @@ struct S_SUITE_PAR_BLOCS {
     static constexpr size_t BLOCS_DU_TAS = 16;
     // Blocks carved from one mapping, at least.
     static constexpr size_t BLOCS_PAR_ZONE = 8;
+    // The widest entry whose blocks go on huge pages.
+    static constexpr size_t ENTREE_MAX_SUR_PAGES_ENORMES = 32;
 
     explicit S_SUITE_PAR_BLOCS(size_t largeur_entree = 1) : largeur(largeur_entree) {}
     // From here on the list of blocks never moves: blocks may be added while
@@ -80,7 +84,7 @@ private:
     T* nouveau_bloc()
     {
         const size_t octets = TAILLE_BLOC * largeur * sizeof(T);
-        if (blocs.size() >= BLOCS_DU_TAS) {
+        if (blocs.size() >= BLOCS_DU_TAS && largeur * sizeof(T) <= ENTREE_MAX_SUR_PAGES_ENORMES) {
             if (size_t(fin_zone - libre_zone) < octets) {
                 const size_t longueur =
                     (BLOCS_PAR_ZONE * octets + TAILLE_PAGE_ENORME - 1) / TAILLE_PAGE_ENORME * TAILLE_PAGE_ENORME;
