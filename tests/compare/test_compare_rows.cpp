@@ -317,6 +317,40 @@ TEST(Alignement, ListesLonguesPresqueLineaires)
     });
 }
 
+TEST(Suites, EntreesIntactesDuTasAuxPagesEnormes)
+{
+    // Past the blocks from the heap, narrow entries are carved from huge
+    // pages, wide ones (five cells) stay on heap blocks: every entry keeps
+    // what was written, and no entry moves as the sequence grows.
+    S_SUITE_PAR_BLOCS<uint32_t> etroite;
+    S_SUITE_PAR_BLOCS<S_CELLULE> large(5);
+    etroite.fixe_les_blocs();
+    large.fixe_les_blocs();
+    constexpr uint32_t NOMBRE = 40 * S_SUITE_PAR_BLOCS<uint32_t>::TAILLE_BLOC + 17;
+    std::vector<const void*> places;
+    for (uint32_t i = 0; i < NOMBRE; ++i) {
+        etroite.push_back(i * 7u);
+        large.resize(i + 1);
+        for (uint32_t run = 0; run < 5; ++run)
+            large.entree(i)[run] = {int32_t(i), int32_t(run)};
+        if (i % 1000 == 0)
+            places.push_back(etroite.entree(i));
+    }
+    ASSERT_EQ(etroite.size(), NOMBRE);
+    for (uint32_t i = 0; i < NOMBRE; ++i) {
+        ASSERT_EQ(etroite[i], i * 7u) << i;
+        for (uint32_t run = 0; run < 5; ++run) {
+            ASSERT_EQ(large.entree(i)[run].valeur, int32_t(i));
+            ASSERT_EQ(large.entree(i)[run].temps_propre, int32_t(run));
+        }
+        if (i % 1000 == 0)
+            ASSERT_EQ(places[i / 1000], etroite.entree(i));
+    }
+    // Moved, the sequence keeps its entries.
+    S_SUITE_PAR_BLOCS<uint32_t> deplacee = std::move(etroite);
+    EXPECT_EQ(deplacee[NOMBRE - 1], (NOMBRE - 1) * 7u);
+}
+
 TEST(TempsPropres, LeNombreDeLaLigneAvantLaBaseDeTemps)
 {
     // The connect of run 2 is 890 ms slower: zirozev's table moves every
