@@ -21,10 +21,6 @@ int64_t denominateur_pourcentage(const S_CHANGEMENT& changement)
     return std::max<int64_t>(taille_reference, 1);
 }
 
-}  // namespace
-
-namespace {
-
 // The most bytes of a doubled number: a sign, the integer, ".5".
 constexpr size_t CARACTERES_DEMI_MAX = 1 + CARACTERES_ENTIER_MAX + 2;
 // The most bytes of a change cell: the longest flag's name, or the
