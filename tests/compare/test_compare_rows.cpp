@@ -343,8 +343,9 @@ TEST(Suites, EntreesIntactesDuTasAuxPagesEnormes)
             ASSERT_EQ(large.entree(i)[run].valeur, int32_t(i));
             ASSERT_EQ(large.entree(i)[run].temps_propre, int32_t(run));
         }
-        if (i % 1000 == 0)
+        if (i % 1000 == 0) {
             ASSERT_EQ(places[i / 1000], etroite.entree(i));
+        }
     }
     // Moved, the sequence keeps its entries.
     S_SUITE_PAR_BLOCS<uint32_t> deplacee = std::move(etroite);
