@@ -106,11 +106,14 @@ void ajoute_cellule(S_TAMPON& tampon, const S_TABLE& table, const std::vector<S_
     }
 }
 
-size_t longueur_cellule(const S_TABLE& table, const std::vector<S_CHANGEMENT>& changements, uint32_t k)
+// The characters of cell k, the cells of the sides written in brouillon, a
+// draft that keeps its memory from one cell to the next.
+size_t longueur_cellule(const S_TABLE& table, const std::vector<S_CHANGEMENT>& changements, uint32_t k,
+                        S_TAMPON& brouillon)
 {
     if (!table.par_cotes || k == 4)
         return longueur_cellule_changement(changements[table.par_cotes ? 0 : k]);
-    S_TAMPON brouillon = tampon_en_memoire();
+    efface(brouillon);
     ajoute_cellule(brouillon, table, changements, k);
     return brouillon.taille;
 }
@@ -158,8 +161,8 @@ S_LARGEURS mesure_colonnes(const S_TABLE& table, const S_PRESENTATION& presentat
                 if (mesures.presents[run])
                     partie.valeurs[run] = std::max(partie.valeurs[run], nb_caracteres(mesures.nombres[run]));
             for (uint32_t k = 0; k < colonnes; ++k)
-                partie.changements[k] =
-                    std::max(partie.changements[k], longueur_cellule(table, suivi.changements, k));
+                partie.changements[k] = std::max(partie.changements[k],
+                                                 longueur_cellule(table, suivi.changements, k, suivi.mesures_texte));
         }
         parties[part] = std::move(partie);
     });
