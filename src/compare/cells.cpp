@@ -2,6 +2,7 @@
 #include "writers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -88,9 +89,29 @@ void ajoute_p(S_TAMPON& tampon, double p)
         ajoute_texte(tampon, "<0.0001");
         return;
     }
-    char texte[16];
-    const int n = std::snprintf(texte, sizeof texte, "%.4f", p);
-    ajoute_texte(tampon, std::string_view(texte, size_t(n)));
+    if (p > 1 || !std::isfinite(p)) {
+        char texte[32];
+        const int n = std::snprintf(texte, sizeof texte, "%.4f", p);
+        ajoute_texte(tampon, std::string_view(texte, size_t(n)));
+        return;
+    }
+    // printf's "%.4f" of a number from 0.00005 to 1: its exact binary value
+    // rounded to four decimals, an exact half to even, in integers. p is
+    // mantisse / 2^decalage with a 53-bit mantissa, so 10000 p needs 67 bits.
+    int exposant;
+    const double fraction = std::frexp(p, &exposant);
+    const auto mantisse = uint64_t(std::ldexp(fraction, 53));
+    const int decalage = 53 - exposant;
+    const unsigned __int128 produit = static_cast<unsigned __int128>(mantisse) * 10000u;
+    const unsigned __int128 unite = static_cast<unsigned __int128>(1) << decalage;
+    const unsigned __int128 reste = produit & (unite - 1);
+    auto dix_millemes = uint64_t(produit >> decalage);
+    if (reste > unite / 2 || (reste == unite / 2 && (dix_millemes & 1)))
+        ++dix_millemes;
+    char texte[6] = {char('0' + dix_millemes / 10000), '.'};
+    for (int i = 5; i >= 2; --i, dix_millemes /= 10)
+        texte[i] = char('0' + dix_millemes % 10);
+    ajoute_texte(tampon, std::string_view(texte, sizeof texte));
 }
 
 std::string raison_incomplet(const S_ETAT_RUN& etat)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -753,6 +754,39 @@ TEST(Echappements, Quotients)
         ajoute_quotient(tampon, cas.numerateur, cas.denominateur, cas.decimales, cas.signe);
         EXPECT_EQ(contenu(tampon), cas.texte) << cas.numerateur << "/" << cas.denominateur;
     }
+}
+
+TEST(Formats, PValeurCommePrintf)
+{
+    // The p-value's four decimals are worked out in integers: they must be
+    // printf's "%.4f" for every double from 0.00005 to 1, the exact halves
+    // (odd multiples of 1/32) rounded to even, the neighbours of each
+    // ten-thousandth and of its half, and pseudo-random values.
+    std::vector<double> valeurs = {0.00005, 1.0, 0.5, 0.25, 0.05, 0.01, 0.0001};
+    for (int j = 0; j < 32; j += 2)
+        valeurs.push_back((j + 1) / 32.0);
+    for (int k = 0; k <= 20000; ++k) {
+        const double v = k / 20000.0;
+        for (const double w : {std::nextafter(v, 0.0), v, std::nextafter(v, 2.0)})
+            valeurs.push_back(w);
+    }
+    uint64_t etat = 88172645463325252u;
+    for (int i = 0; i < 200000; ++i) {
+        etat ^= etat << 13, etat ^= etat >> 7, etat ^= etat << 17;
+        valeurs.push_back(double(etat >> 11) / double(uint64_t(1) << 53));
+    }
+    for (const double p : valeurs) {
+        if (p < 0.00005 || p > 1)
+            continue;
+        char attendu[32];
+        std::snprintf(attendu, sizeof attendu, "%.4f", p);
+        S_TAMPON tampon = tampon_en_memoire();
+        ajoute_p(tampon, p);
+        ASSERT_EQ(contenu(tampon), attendu) << std::hexfloat << p;
+    }
+    S_TAMPON tampon = tampon_en_memoire();
+    ajoute_p(tampon, 0.00004);
+    EXPECT_EQ(contenu(tampon), "<0.0001");
 }
 
 TEST(Formats, LongueurDesCellulesDeChangement)
