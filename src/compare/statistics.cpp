@@ -1,6 +1,7 @@
 #include "statistics.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 int64_t mediane_double(int64_t* nombres, uint32_t n)
@@ -51,8 +52,8 @@ double p_mann_whitney(const int64_t* x, uint32_t nx, const int64_t* y, uint32_t 
                       S_DISTRIBUTIONS_U& distributions)
 {
     const uint32_t n = nx + ny;
-    std::vector<std::pair<int64_t, bool>> tous;  // (number, from x)
-    tous.reserve(n);
+    std::vector<std::pair<int64_t, bool>>& tous = distributions.tous;
+    tous.clear();
     for (uint32_t i = 0; i < nx; ++i)
         tous.emplace_back(x[i], true);
     for (uint32_t i = 0; i < ny; ++i)
@@ -80,18 +81,28 @@ double p_mann_whitney(const int64_t* x, uint32_t nx, const int64_t* y, uint32_t 
     const int64_t ecart = somme_x > moyenne ? somme_x - moyenne : moyenne - somme_x;
     if (n <= TAILLE_EXACTE_MAXIMUM) {
         auto trouve = distributions.connues.find({egalites, nx * 64 + n});
-        if (trouve == distributions.connues.end())
-            trouve = distributions.connues.emplace(std::make_pair(egalites, nx * 64 + n), distribution(nx, n, egalites))
-                         .first;
-        const std::vector<double>& facons = trouve->second;
-        double total = 0, au_moins_aussi_loin = 0;
-        for (size_t s = 0; s < facons.size(); ++s) {
-            total += facons[s];
-            const int64_t distance = int64_t(s) > moyenne ? int64_t(s) - moyenne : moyenne - int64_t(s);
-            if (distance >= ecart)
-                au_moins_aussi_loin += facons[s];
+        if (trouve == distributions.connues.end()) {
+            S_DISTRIBUTIONS_U::S_DISTRIBUTION nouvelle;
+            nouvelle.facons = distribution(nx, n, egalites);
+            nouvelle.p.assign(nouvelle.facons.size(), std::nan(""));
+            trouve = distributions.connues.emplace(std::make_pair(egalites, nx * 64 + n), std::move(nouvelle)).first;
         }
-        return std::min(1.0, au_moins_aussi_loin / total);
+        // The rank sum lies within the distribution, so its distance from
+        // the mean does too.
+        assert(size_t(ecart) < trouve->second.p.size());
+        double& p = trouve->second.p[size_t(ecart)];
+        if (std::isnan(p)) {
+            const std::vector<double>& facons = trouve->second.facons;
+            double total = 0, au_moins_aussi_loin = 0;
+            for (size_t s = 0; s < facons.size(); ++s) {
+                total += facons[s];
+                const int64_t distance = int64_t(s) > moyenne ? int64_t(s) - moyenne : moyenne - int64_t(s);
+                if (distance >= ecart)
+                    au_moins_aussi_loin += facons[s];
+            }
+            p = std::min(1.0, au_moins_aussi_loin / total);
+        }
+        return p;
     }
     // U of the larger side, in plain units; its mean and deviation with ties.
     const double u = double(ecart) / 2 + double(nx) * ny / 2;

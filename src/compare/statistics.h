@@ -18,10 +18,17 @@ int64_t mediane_double(int64_t* nombres, uint32_t n);
 // The spread of sorted numbers: the largest minus the smallest.
 int64_t etendue(const int64_t* tries, uint32_t n);
 
-// The exact distributions already worked out, by sizes and ties; one per
-// thread.
+// The exact distributions already worked out, by sizes and ties, with the
+// p-values already read from each (NaN until then, by the distance of the
+// rank sum from its mean); and room for the pooled numbers of a test. One
+// per thread.
 struct S_DISTRIBUTIONS_U {
-    std::map<std::pair<uint64_t, uint32_t>, std::vector<double>> connues;
+    struct S_DISTRIBUTION {
+        std::vector<double> facons;  // by doubled rank sum
+        std::vector<double> p;       // by doubled distance from the mean
+    };
+    std::map<std::pair<uint64_t, uint32_t>, S_DISTRIBUTION> connues;
+    std::vector<std::pair<int64_t, bool>> tous;  // (number, from x)
 };
 
 // The two-sided p-value of the Mann-Whitney U test of x against y (n >= 1
