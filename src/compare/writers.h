@@ -54,7 +54,7 @@ void ajoute_pourcentage(S_TAMPON& tampon, const S_CHANGEMENT& changement, int de
 // A doubled number in plain units: "12", "-3.5"; with signe, "+" before a
 // positive one.
 void ajoute_demi(S_TAMPON& tampon, int64_t double_nombre, bool signe);
-// A p-value with 4 decimals ("0.0286"), "<0.0001" below.
+// A p-value (0 to 1) with 4 decimals ("0.0286"), "<0.0001" below.
 void ajoute_p(S_TAMPON& tampon, double p);
 
 // Why a run is incomplete, in a few words ("the parse stopped at line 12");
