@@ -328,7 +328,9 @@ S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures
     S_CHANGEMENT resultat = compare_cotes(mesures.type, mesures.reference.data(), uint32_t(mesures.reference.size()),
                                           mesures.candidats.data(), uint32_t(mesures.candidats.size()),
                                           comparaison.seuils, hausse_fatale(table, ligne), distributions);
-    if (table.trop_peu_de_runs && resultat.comparable)
+    // Too few runs for any p below alpha: no change is flagged; without a
+    // candidate run nothing is missing from one either.
+    if (table.trop_peu_de_runs && (resultat.comparable || comparaison.candidats.empty()))
         resultat.drapeau = T_DRAPEAU::aucun;
     return resultat;
 }

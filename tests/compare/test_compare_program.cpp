@@ -129,6 +129,8 @@ TEST(Comparaison, StatutsDeSortie)
         {"une hausse de compteur sous --fail-on-rise",
          {"--fail-on-regression", "--threshold=60", "--allow-missing", "--fail-on-rise=errors$", RUN1, RUN2}, {}, "",
          "run 1: ", "", 3},
+        {"que des references: aucun candidat, rien ne manque",
+         {"--fail-on-regression", "--baseline=1-3", RUN1, RUN2, RUN3}, {}, "", "run 1: ", "", 0},
         {"regression sans --fail-on-regression", {RUN1, RUN2, RUN3}, {}, "", "run 1: ", "", 0},
         {"autre reference: plus de regression",
          {"--fail-on-regression", "--allow-missing", "--baseline=3", RUN1, RUN2, RUN3}, {}, "", "run 1: ", "", 0},

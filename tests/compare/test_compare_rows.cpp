@@ -598,6 +598,38 @@ TEST(Statistiques, CotesDeTroisRunsTropPetits)
     }, comparaison);
 }
 
+struct CasSansCandidat {
+    const char* nom;
+    std::vector<uint32_t> references, candidats;
+    uint64_t manquants;
+};
+
+TEST(Changements, SansCandidatRienNeManque)
+{
+    // Run 3 lacks "b": missing from a candidate run only when it is one.
+    std::vector<std::string> rapports(3, scenario("s", sends({"a", "b"}, 5)));
+    rapports.push_back(scenario("s", sends({"a"}, 5)));
+    const std::vector<CasSansCandidat> table = {
+        {"une reference, aucun candidat", {0}, {}, 0},
+        {"trois references, aucun candidat", {0, 1, 2}, {}, 0},
+        {"deux references, aucun candidat, le run sans b ignore", {0, 1}, {}, 0},
+        {"trois references contre le run sans b", {0, 1, 2}, {3}, 1},
+        {"une reference contre le run sans b", {0}, {3}, 1},
+    };
+    for (const CasSansCandidat& cas : table) {
+        S_COMPARAISON comparaison;
+        comparaison.references = cas.references;
+        comparaison.candidats = cas.candidats;
+        avec_table(rapports, [&](const S_TABLE& t) {
+            EXPECT_EQ(resume(t).manquants, cas.manquants) << cas.nom;
+            uint64_t signalees = 0;
+            for (uint32_t ligne = 0; ligne < t.lignes.size(); ++ligne)
+                signalees += drapeau_ligne(t, ligne) != T_DRAPEAU::aucun;
+            EXPECT_EQ(signalees, cas.manquants) << cas.nom;
+        }, comparaison);
+    }
+}
+
 std::string en_json(const std::string& texte)
 {
     S_TAMPON tampon = tampon_en_memoire();
