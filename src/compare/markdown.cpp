@@ -9,12 +9,15 @@ namespace {
 
 // A report text in a table cell: UTF-8 (other bytes their Latin-1
 // characters), the characters that Markdown reads escaped by a backslash or
-// written as entities, so that the cell shows the text as it is.
+// written as entities, so that the cell shows the text as it is: a line end
+// would end the table's row, a blank at either end of a cell is trimmed.
 void ajoute_cellule_md(S_TAMPON& tampon, S_TAMPON& brouillon, std::string_view octets)
 {
     efface(brouillon);
     ajoute_utf8(brouillon, octets);
-    for (const char c : contenu(brouillon)) {
+    const std::string_view texte = contenu(brouillon);
+    for (size_t i = 0; i < texte.size(); ++i) {
+        const char c = texte[i];
         switch (c) {
         case '\\': case '`': case '*': case '_': case '[': case ']': case '#': case '!': case '|':
         case '{': case '}': case '(': case ')': case '+': case '-': case '.':
@@ -26,6 +29,14 @@ void ajoute_cellule_md(S_TAMPON& tampon, S_TAMPON& brouillon, std::string_view o
         case '&': ajoute_texte(tampon, "&amp;"); break;
         case '~': ajoute_texte(tampon, "&#126;"); break;
         case '\t': ajoute_texte(tampon, "&#9;"); break;
+        case '\n': ajoute_texte(tampon, "&#10;"); break;
+        case '\r': ajoute_texte(tampon, "&#13;"); break;
+        case ' ':
+            if (i == 0 || i + 1 == texte.size())
+                ajoute_texte(tampon, "&#32;");
+            else
+                ajoute_octet(tampon, c);
+            break;
         default: ajoute_octet(tampon, c);
         }
     }

@@ -765,6 +765,36 @@ TEST(Formats, ChaqueFormatTientSesPromesses)
     }
 }
 
+TEST(Echappements, CellulesMarkdownEntieres)
+{
+    // A line end would end the row; a blank at either end of a cell would be
+    // trimmed by the reader.
+    struct Cas {
+        std::string nom, cellule;
+    };
+    const std::vector<Cas> table = {
+        {"a b.rod", "a b\\.rod"},
+        {" lead.rod", "&#32;lead\\.rod"},
+        {"trail.rod ", "trail\\.rod&#32;"},
+        {" ", "&#32;"},
+        {"new\nline.rod", "new&#10;line\\.rod"},
+        {"cr\r.rod", "cr&#13;\\.rod"},
+    };
+    avec_table({scenario("s", sn("a", 0, 3))}, [&](const S_TABLE& t) {
+        for (const Cas& cas : table) {
+            std::string nom = cas.nom;
+            char* runs[] = {nom.data()};
+            S_PRESENTATION presentation;
+            presentation.runs = runs;
+            S_TAMPON tampon = tampon_en_memoire();
+            ecrit_markdown(tampon, t, presentation);
+            const std::string texte(contenu(tampon));
+            EXPECT_NE(texte.find("\n| 1 | " + cas.cellule + " | baseline |\n"), std::string::npos) << texte;
+            EXPECT_EQ(verifie_tableaux_markdown(texte), "") << cas.cellule;
+        }
+    });
+}
+
 TEST(Echappements, Quotients)
 {
     struct Cas {
