@@ -148,7 +148,7 @@ struct alignas(64) S_FUSION {
 
     uint32_t cree_noeud(const S_ELT_ROD* elt)
     {
-        S_NOEUD noeud{elt->label, elt->type, AUCUN, AUCUN, AUCUN};
+        S_NOEUD noeud{elt->label, elt->type, run, AUCUN, AUCUN, AUCUN};
         if (const uint32_t listes = nb_listes(elt->type)) {
             noeud.listes = prend(places_listes, listes, [&](uint32_t k) { return agrandit(campagne.listes, k); });
             for (uint32_t l = 0; l < listes; ++l)
@@ -345,12 +345,22 @@ void place_temps(const S_TEMPS_A_PLACER* premier, const S_TEMPS_A_PLACER* dernie
     }
 }
 
+// Notes that the run's merge starts, after those of the runs noted before
+// it; a run noted already keeps its rank.
+void note_fusion(S_UNION& campagne, uint32_t run)
+{
+    if (campagne.rang_de_fusion[run] == AUCUN)
+        campagne.rang_de_fusion[run] = campagne.runs_fusionnes++;
+}
+
 }  // namespace
 
 S_UNION cree_union(uint32_t nb_runs)
 {
+    assert(nb_runs < RUNS_MAX);
     S_UNION campagne;
     campagne.nb_runs = nb_runs;
+    campagne.rang_de_fusion.assign(nb_runs, AUCUN);
     campagne.cellules = S_SUITE_PAR_BLOCS<S_CELLULE>(nb_runs);
     campagne.presents = S_SUITE_PAR_BLOCS<uint8_t>(nb_runs);
     campagne.listes.push_back(AUCUN);
@@ -365,6 +375,7 @@ uint32_t listes_filles(const S_NOEUD& noeud)
 uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S_TEMPS_PROPRE>& temps_propres,
                       uint32_t run, S_EQUIPE& equipe, size_t temps_par_fil)
 {
+    note_fusion(campagne, run);
     S_PARTAGE partage{campagne, {}};
     const uint32_t nb_fils =
         uint32_t(std::clamp<size_t>(temps_propres.size() / std::max<size_t>(temps_par_fil, 1), 1, equipe.taille()));
@@ -552,6 +563,7 @@ void S_FLUX_DE_FUSION::ajoute_run(S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE
                                   uint32_t run)
 {
     S_ETAT& e = *etat;
+    note_fusion(e.campagne, run);
     auto nouveau = std::make_unique<S_RUN_EN_VOL>();
     nouveau->run = run;
     nouveau->arbre = arbre;

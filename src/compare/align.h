@@ -116,7 +116,8 @@ private:
 // An element of the union.
 struct S_NOEUD {
     const char* label;  // from the loading's store: same text, same pointer
-    T_TYPE_ROD type;
+    T_TYPE_ROD type : 8;
+    uint32_t run_origine : 24;  // the run whose merge created it
     uint32_t suivant;   // the next element of its list, AUCUN at its end
     // Its lists (S_UNION::listes), 3 for a scenario, 1 for a procedure or a
     // WAITTIL; AUCUN for the others.
@@ -143,10 +144,23 @@ struct S_UNION {
     // Per row, nb_runs cells, and whether the run gave each.
     S_SUITE_PAR_BLOCS<S_CELLULE> cellules;
     S_SUITE_PAR_BLOCS<uint8_t> presents;
+    // Per run, how many runs were merged before it (AUCUN: never merged);
+    // set by the calling thread as each run's merge starts.
+    std::vector<uint32_t> rang_de_fusion;
+    uint32_t runs_fusionnes = 0;
 };
 
-// An empty union of nb_runs runs.
+// Runs a union holds at most: a node's run takes 24 bits.
+constexpr uint32_t RUNS_MAX = uint32_t(1) << 24;
+
+// An empty union of nb_runs runs (fewer than RUNS_MAX).
 S_UNION cree_union(uint32_t nb_runs);
+
+// How many runs were merged before the run that created the node.
+inline uint32_t rang_origine(const S_UNION& campagne, const S_NOEUD& noeud)
+{
+    return campagne.rang_de_fusion[noeud.run_origine];
+}
 
 // The lists of an element: a scenario's start block, body and end block; a
 // procedure's or WAITTIL's elements. Answers how many (0 to 3).

@@ -9,19 +9,82 @@
 
 namespace {
 
+// The elements of one label under a parent that the runs merged at one
+// rank created: how many, and how many of them were met so far.
+struct S_COMPTE_DE_RANG {
+    uint32_t rang;
+    uint32_t nombre;
+    uint32_t vus;
+};
+
 // The labels met so far under one parent step, with how many times each:
 // a short list scanned in order, then an index once it grows long. The
-// loading stores each label text once, so labels compare as pointers.
+// loading stores each label text once, so labels compare as pointers. A
+// label whose elements under the parent were created by runs merged at
+// different ranks is counted per rank (melanges, ranks ascending): the
+// elements of the runs merged first come first, so that an occurrence that
+// a later run adds never renumbers those of the runs before it.
 struct S_FRATRIE {
     std::vector<std::pair<const char*, uint32_t>> labels;
     std::unordered_map<const char*, uint32_t> index;
+    std::unordered_map<const char*, std::vector<S_COMPTE_DE_RANG>> melanges;
 };
 
 constexpr size_t LABELS_SANS_INDEX = 16;
 
-// The occurrence number of one more label under the parent, from 1.
-uint32_t compte_occurrence(S_FRATRIE& fratrie, const char* label)
+// Empties the fratrie and counts per rank the labels of the parent's lists
+// (their heads given) that runs of several ranks created.
+void prepare_fratrie(S_FRATRIE& fratrie, const S_UNION& campagne, const uint32_t* tetes, uint32_t nb_listes)
 {
+    fratrie.labels.clear();
+    if (!fratrie.index.empty())
+        fratrie.index = {};
+    if (!fratrie.melanges.empty())
+        fratrie.melanges = {};
+    // Most parents hold the elements of the runs of one rank only.
+    uint32_t premier_rang = AUCUN;
+    bool plusieurs_rangs = false;
+    for (uint32_t l = 0; l < nb_listes && !plusieurs_rangs; ++l)
+        for (uint32_t n = tetes[l]; n != AUCUN && !plusieurs_rangs; n = campagne.noeuds[n].suivant) {
+            const uint32_t rang = rang_origine(campagne, campagne.noeuds[n]);
+            plusieurs_rangs = premier_rang != AUCUN && rang != premier_rang;
+            premier_rang = rang;
+        }
+    if (!plusieurs_rangs)
+        return;
+    for (uint32_t l = 0; l < nb_listes; ++l)
+        for (uint32_t n = tetes[l]; n != AUCUN; n = campagne.noeuds[n].suivant) {
+            const uint32_t rang = rang_origine(campagne, campagne.noeuds[n]);
+            std::vector<S_COMPTE_DE_RANG>& comptes = fratrie.melanges[campagne.noeuds[n].label];
+            auto place = std::lower_bound(comptes.begin(), comptes.end(), rang,
+                                          [](const S_COMPTE_DE_RANG& c, uint32_t r) { return c.rang < r; });
+            if (place == comptes.end() || place->rang != rang)
+                place = comptes.insert(place, {rang, 0, 0});
+            ++place->nombre;
+        }
+    for (auto it = fratrie.melanges.begin(); it != fratrie.melanges.end();)
+        it = it->second.size() < 2 ? fratrie.melanges.erase(it) : std::next(it);
+}
+
+// The occurrence number of one more element under the parent, from 1: its
+// rank among the elements of its label, those of the runs merged first
+// first, each run's in the union's order.
+uint32_t compte_occurrence(S_FRATRIE& fratrie, const S_UNION& campagne, const S_NOEUD& noeud)
+{
+    const char* const label = noeud.label;
+    if (!fratrie.melanges.empty()) {
+        const auto melange = fratrie.melanges.find(label);
+        if (melange != fratrie.melanges.end()) {
+            const uint32_t rang = rang_origine(campagne, noeud);
+            uint32_t avant = 0;
+            for (S_COMPTE_DE_RANG& compte : melange->second) {
+                if (compte.rang == rang)
+                    return avant + ++compte.vus;
+                avant += compte.nombre;
+            }
+            assert(false);
+        }
+    }
     if (fratrie.labels.size() < LABELS_SANS_INDEX) {
         for (auto& [connu, nombre] : fratrie.labels)
             if (connu == label)
@@ -113,14 +176,12 @@ struct S_REMPLISSAGE {
     std::vector<S_RESTE_LISTE> a_parcourir;
     S_MESURES_LABELS mesures_labels;
 
-    uint32_t ouvre_fratrie()
+    // The fratrie of a parent whose lists start at tetes.
+    uint32_t ouvre_fratrie(const S_UNION& campagne, const uint32_t* tetes, uint32_t nb_listes)
     {
         if (fratries_ouvertes == fratries.size())
             fratries.emplace_back();
-        S_FRATRIE& fratrie = fratries[fratries_ouvertes];
-        fratrie.labels.clear();
-        if (!fratrie.index.empty())
-            fratrie.index = {};
+        prepare_fratrie(fratries[fratries_ouvertes], campagne, tetes, nb_listes);
         return uint32_t(fratries_ouvertes++);
     }
 };
@@ -162,7 +223,7 @@ void remplit_tranche(S_TABLE& table, const std::vector<S_SOMMET>& sommets, S_TRA
         if (nb) {
             // Pushed last to first, walked first to last; the lists of one
             // parent count their labels together.
-            const uint32_t fratrie = etat.ouvre_fratrie();
+            const uint32_t fratrie = etat.ouvre_fratrie(campagne, filles, nb);
             for (uint32_t f = nb; f-- > 0;)
                 etat.a_parcourir.push_back({filles[f], etape, groupe, fratrie, f == nb - 1, largeur});
         }
@@ -179,8 +240,8 @@ void remplit_tranche(S_TABLE& table, const std::vector<S_SOMMET>& sommets, S_TRA
                 continue;
             }
             etat.a_parcourir.back().noeud = campagne.noeuds[reste.noeud].suivant;
-            ajoute(reste.noeud,
-                   compte_occurrence(etat.fratries[reste.fratrie], campagne.noeuds[reste.noeud].label), reste);
+            ajoute(reste.noeud, compte_occurrence(etat.fratries[reste.fratrie], campagne, campagne.noeuds[reste.noeud]),
+                   reste);
         }
     }
     tranche.largeur_cle_maximale = largeur_cle_maximale;
@@ -211,8 +272,9 @@ S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaiso
     std::vector<S_SOMMET> sommets;
     {
         S_FRATRIE fratrie;
+        prepare_fratrie(fratrie, campagne, &campagne.listes[0], 1);
         for (uint32_t n = campagne.listes[0]; n != AUCUN; n = campagne.noeuds[n].suivant)
-            sommets.push_back({n, compte_occurrence(fratrie, campagne.noeuds[n].label)});
+            sommets.push_back({n, compte_occurrence(fratrie, campagne, campagne.noeuds[n])});
     }
     // Below it, ranges of top-level elements in threads, a few ranges per
     // thread so that large and small subtrees even out.

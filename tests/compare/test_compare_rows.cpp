@@ -160,7 +160,7 @@ TEST(Alignement, ListeParListeParGenreEtLabel)
          {"s=1,1", "s/a=1,2", "s/b=1,2", "s/c=1,2", "s/d=1,2"}},
         {"labels repetes apparies dans l'ordre, un ajout devant ne decale pas les cles",
          {run({"q", "a", "q", "b"}, 1), run({"q", "q", "a", "q", "b"}, 2)},
-         {"s=1,1", "s/q=1,2", "s/q#2=,2", "s/a=1,2", "s/q#3=1,2", "s/b=1,2"}},
+         {"s=1,1", "s/q=1,2", "s/q#3=,2", "s/a=1,2", "s/q#2=1,2", "s/b=1,2"}},
         {"le meme ajout dans deux runs: une ligne",
          {run({"a", "b"}, 1), run({"a", "x", "b"}, 2), run({"a", "x", "b"}, 3)},
          {"s=1,1,1", "s/a=1,2,3", "s/x=,2,3", "s/b=1,2,3"}},
@@ -183,6 +183,77 @@ TEST(Alignement, ListeParListeParGenreEtLabel)
             avec_table(
                 cas.rapports, [&](const S_TABLE& t) { EXPECT_EQ(mesures(t), cas.mesures) << cas.nom << ", " << fils; },
                 {}, fils, 1);
+}
+
+// The keys of the rows that run `run` gives, in the table's order.
+std::vector<std::string> cles_du_run(const S_TABLE& table, uint32_t run)
+{
+    std::vector<std::string> resultat;
+    for (uint32_t ligne = 0; ligne < table.lignes.size(); ++ligne) {
+        int64_t valeur;
+        if (mesure(table, ligne, run, &valeur))
+            resultat.push_back(cle(table, ligne));
+    }
+    return resultat;
+}
+
+struct CasClesStables {
+    const char* nom;
+    std::vector<std::string> rapports;
+    uint32_t reference;
+    // The keys of the rows that only the other runs give, in the table's
+    // order.
+    std::vector<std::string> nouvelles;
+};
+
+// An occurrence of a repeated label that another run adds, before, between
+// or after the baseline's, at any depth, renumbers none of the baseline's
+// rows: they keep the keys of the baseline compared with itself. The added
+// ones rank after the occurrences of the runs merged before them.
+TEST(Cles, UnAjoutNeRenumeroteRienDeLaReference)
+{
+    const auto run = [](const std::vector<std::string>& labels) { return scenario("s", sends(labels, 1)); };
+    const std::string p_a = procedure("p", sn("a", 0, 1));
+    const std::vector<CasClesStables> table = {
+        {"un label repete ajoute devant", {run({"q", "a", "q"}), run({"q", "q", "a", "q"})}, 0, {"s/q#3"}},
+        {"ajoute entre les deux", {run({"q", "a", "q"}), run({"q", "a", "q", "q"})}, 0, {"s/q#3"}},
+        {"ajoute devant le premier", {run({"a", "q"}), run({"q", "a", "q"})}, 0, {"s/q#2"}},
+        {"une procedure repetee ajoutee devant",
+         {scenario("s", p_a + sn("x", 0, 1) + p_a), scenario("s", p_a + p_a + sn("x", 0, 1) + p_a)},
+         0,
+         {"s/p#3/a"}},
+        {"un scenario repete ajoute devant au premier niveau",
+         {scenario("t", sn("a", 0, 1)) + scenario("u", sn("b", 0, 1)) + scenario("t", sn("c", 0, 1)),
+          scenario("t", sn("d", 0, 1)) + scenario("t", sn("a", 0, 1)) + scenario("u", sn("b", 0, 1)) +
+              scenario("t", sn("c", 0, 1))},
+         0,
+         {"t/d", "t#3", "t#3/a"}},
+        {"deux runs ajoutent chacun le leur, dans l'ordre des runs",
+         {run({"a", "q", "b"}), run({"q", "a", "q", "b"}), run({"q", "a", "q", "b", "q"})}, 0, {"s/q#2", "s/q#3"}},
+        {"la reference apres le run qui ajoute", {run({"q", "q", "a", "q"}), run({"q", "a", "q"})}, 1, {"s/q#3"}},
+    };
+    for (const CasClesStables& cas : table) {
+        S_COMPARAISON comparaison;
+        comparaison.references = {cas.reference};
+        for (uint32_t r = 0; r < cas.rapports.size(); ++r)
+            if (r != cas.reference)
+                comparaison.candidats.push_back(r);
+        std::vector<std::string> seule;
+        avec_table({cas.rapports[cas.reference], cas.rapports[cas.reference]},
+                   [&](const S_TABLE& t) { seule = cles_du_run(t, 0); });
+        for (const uint32_t fils : {1u, 16u})
+            avec_table(
+                cas.rapports,
+                [&](const S_TABLE& t) {
+                    EXPECT_EQ(cles_du_run(t, cas.reference), seule) << cas.nom << ", " << fils;
+                    std::vector<std::string> nouvelles;
+                    for (const std::string& c : cles(t))
+                        if (std::find(seule.begin(), seule.end(), c) == seule.end())
+                            nouvelles.push_back(c);
+                    EXPECT_EQ(nouvelles, cas.nouvelles) << cas.nom << ", " << fils;
+                },
+                comparaison, fils, 1);
+    }
 }
 
 // A run merged by threads, each taking subtrees of the levels below the top
