@@ -10,9 +10,10 @@
 
 namespace {
 
-// The signals that end a run from outside; their handler removes the
-// temporary file, then lets the signal end the process as it would have.
-constexpr int SIGNAUX_DE_FIN[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a run from outside, a file size limit's among them;
+// their handler removes the temporary file, then lets the signal end the
+// process as it would have.
+constexpr int SIGNAUX_DE_FIN[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
 // What the handler removes: a signal handler can reach nothing else. Set and
 // cleared only with those signals blocked.

@@ -1,7 +1,8 @@
 // zirozev-compare's --output=FILE, never left half-written: the report goes
 // to a temporary file beside FILE, which takes FILE's place only once
-// everything was written. A run that fails, or that SIGINT, SIGTERM or
-// SIGHUP ends, leaves FILE as it was (or absent) and no temporary file. A
+// everything was written. A run that fails, or that SIGINT, SIGTERM, SIGHUP
+// or SIGXFSZ (a file size limit) ends, leaves FILE as it was (or absent) and
+// no temporary file. A
 // FILE that exists and is not a regular file (a device, a pipe) is written
 // in place, as a stream.
 #ifndef ZIROZEV_COMPARE_OUTPUT_FILE_H

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -124,6 +125,36 @@ TEST(FichierDeSortie, EcritureEchoueeLaisseLAncien)
         EXPECT_EQ(lit(repertoire + "/report.txt"), ANCIEN) << cas.nom;
         EXPECT_EQ(fichiers_de(repertoire), std::vector<std::string>{"report.txt"}) << cas.nom;
     }
+}
+
+// A file size limit below the report's size ends the run with SIGXFSZ as
+// the temporary file grows past it: FILE keeps the earlier report.
+TEST(FichierDeSortie, LimiteDeTailleLaisseLAncien)
+{
+    const std::vector<std::string> campagne = grande_campagne();
+    const std::string repertoire = repertoire_avec_ancien_rapport();
+    std::string option = "--output=" + repertoire + "/report.txt";
+    const pid_t enfant = fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        const struct rlimit limite{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limite);
+        std::vector<std::string> arguments{COMPARE_PROGRAM, option};
+        arguments.insert(arguments.end(), campagne.begin(), campagne.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        char* environnement[] = {nullptr};
+        execve(COMPARE_PROGRAM, argv.data(), environnement);
+        _exit(127);
+    }
+    int statut = 0;
+    ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+    ASSERT_TRUE(WIFSIGNALED(statut)) << "status " << statut;
+    EXPECT_EQ(WTERMSIG(statut), SIGXFSZ);
+    EXPECT_EQ(lit(repertoire + "/report.txt"), ANCIEN);
+    EXPECT_EQ(fichiers_de(repertoire), std::vector<std::string>{"report.txt"});
 }
 
 TEST(FichierDeSortie, SignalPendantLEcritureLaisseLAncien)
