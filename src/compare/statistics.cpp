@@ -116,9 +116,12 @@ double p_mann_whitney(const int64_t* x, uint32_t nx, const int64_t* y, uint32_t 
 
 double p_minimum(uint32_t nx, uint32_t ny)
 {
-    // Two of the C(n, nx) splits lie at the extremes.
-    double splits = 1;
-    for (uint32_t k = 1; k <= nx; ++k)
-        splits = splits * (ny + k) / k;
-    return std::min(1.0, 2 / splits);
+    if (!nx || !ny)
+        return 1;
+    // Each side tied at a number of its own: no other split lies as far
+    // from the mean but, when nx == ny, its mirror; beyond the exact sizes,
+    // the tie correction shrinks the variance the most.
+    const std::vector<int64_t> x(nx, 1), y(ny, 0);
+    S_DISTRIBUTIONS_U distributions;
+    return p_mann_whitney(x.data(), nx, y.data(), ny, distributions);
 }

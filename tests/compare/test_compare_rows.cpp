@@ -669,6 +669,68 @@ TEST(Statistiques, CotesDeTroisRunsTropPetits)
     }, comparaison);
 }
 
+// No sides of these sizes give a p below p_minimum, ties within and across
+// the sides included, and some give it: every side of the numbers 0 to 2.
+TEST(Statistiques, PValeurMinimumJamaisDepasseeEtAtteinte)
+{
+    const std::vector<std::pair<uint32_t, uint32_t>> tailles = {{1, 1}, {1, 4}, {4, 1}, {2, 2}, {2, 5},
+                                                                {3, 3}, {3, 4}, {4, 3}, {1, 7}};
+    S_DISTRIBUTIONS_U distributions;
+    for (const auto& [nx, ny] : tailles) {
+        const uint32_t n = nx + ny;
+        double plus_petite = 1;
+        std::vector<int64_t> nombres(n);
+        for (uint32_t code = 0, fin = uint32_t(std::pow(3, n)); code < fin; ++code) {
+            for (uint32_t i = 0, reste = code; i < n; ++i, reste /= 3)
+                nombres[i] = reste % 3;
+            plus_petite = std::min(plus_petite, p_mann_whitney(nombres.data(), nx, nombres.data() + nx, ny, distributions));
+        }
+        EXPECT_NEAR(p_minimum(nx, ny), plus_petite, 1e-12) << nx << " against " << ny;
+    }
+    // Beyond the exact sizes, tied sides take the normal approximation far
+    // below the usual levels.
+    EXPECT_LT(p_minimum(1, 30), 1e-6);
+    EXPECT_LT(p_minimum(1, 40), 1e-6);
+}
+
+struct CasCotesEgalites {
+    const char* nom;
+    uint32_t nb_references, nb_candidats;
+    double alpha;
+    bool trop_peu;
+    T_DRAPEAU drapeau;
+};
+
+// The same own time in every baseline run and a larger one in every
+// candidate run (as a counter at 0 that rises): sides of unequal sizes reach
+// p below alpha with ties where they would not without, so they are not too
+// few, and the rise is a regression.
+TEST(Statistiques, CotesEgalesEnLeurSeinSignalees)
+{
+    const std::vector<CasCotesEgalites> table = {
+        {"4 contre 3: p = 1/35", 4, 3, 0.05, false, T_DRAPEAU::regression},
+        {"6 contre 2: p = 1/28", 6, 2, 0.05, false, T_DRAPEAU::regression},
+        {"29 contre 1: p = 1/30", 29, 1, 0.05, false, T_DRAPEAU::regression},
+        {"30 contre 1, approximation normale", 30, 1, 0.05, false, T_DRAPEAU::regression},
+        {"3 contre 3: p = 0.1, trop peu", 3, 3, 0.05, true, T_DRAPEAU::aucun},
+        {"4 contre 3 sous alpha = 1/35", 4, 3, 1.0 / 35, true, T_DRAPEAU::aucun},
+    };
+    for (const CasCotesEgalites& cas : table) {
+        std::vector<std::string> rapports;
+        S_COMPARAISON comparaison;
+        comparaison.seuils.alpha = cas.alpha;
+        for (uint32_t r = 0; r < cas.nb_references + cas.nb_candidats; ++r) {
+            const bool reference = r < cas.nb_references;
+            rapports.push_back(scenario("s", sn("a", 0, reference ? 100 : 500)));
+            (reference ? comparaison.references : comparaison.candidats).push_back(r);
+        }
+        avec_table(rapports, [&](const S_TABLE& t) {
+            EXPECT_EQ(t.trop_peu_de_runs, cas.trop_peu) << cas.nom;
+            EXPECT_EQ(changement(t, 1, 0).drapeau, cas.drapeau) << cas.nom;
+        }, comparaison);
+    }
+}
+
 struct CasSansCandidat {
     const char* nom;
     std::vector<uint32_t> references, candidats;
