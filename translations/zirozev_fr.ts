@@ -148,6 +148,10 @@ Si VORPEXDIR est définie et contient lib/locale, ses catalogues sont utilisés.
         <translation>l'option « %1 » demande un argument</translation>
     </message>
     <message>
+        <source>option '%1' doesn't allow an argument</source>
+        <translation>l'option « %1 » n'accepte pas d'argument</translation>
+    </message>
+    <message>
         <source>unrecognized option '%1'</source>
         <translation>option « %1 » inconnue</translation>
     </message>

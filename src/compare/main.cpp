@@ -242,7 +242,13 @@ S_COMMANDE analyse_commande(int argc, char** argv)
         case HELP: commande.action = T_ACTION::aide; return commande;
         case VERSION: commande.action = T_ACTION::version; return commande;
         case ':': refuse("option '%1' requires an argument", argv[optind - 1]);
-        default: refuse("unrecognized option '%1'", optopt ? std::string("-") + char(optopt) : std::string(argv[optind - 1]));
+        default:
+            // A long option given a value it takes none of: getopt names it
+            // by its code.
+            for (const ::option& connue : options)
+                if (connue.name && optopt == connue.val)
+                    refuse("option '%1' doesn't allow an argument", std::string("--") + connue.name);
+            refuse("unrecognized option '%1'", optopt ? std::string("-") + char(optopt) : std::string(argv[optind - 1]));
         }
     }
     if (optind >= argc)

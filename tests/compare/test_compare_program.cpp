@@ -90,6 +90,12 @@ TEST(Comparaison, StatutsDeSortie)
         {"sans fichier", {}, {}, "", "", "zirozev-compare: no report file\n" + USAGE, 1},
         {"option inconnue", {"--bogus", RUN1}, {}, "", "", "zirozev-compare: unrecognized option '--bogus'\n" + USAGE, 1},
         {"option courte inconnue", {"-x", RUN1}, {}, "", "", "zirozev-compare: unrecognized option '-x'\n" + USAGE, 1},
+        {"valeur a une option sans argument", {"--help=1", RUN1}, {}, "", "",
+         "zirozev-compare: option '--help' doesn't allow an argument\n" + USAGE, 1},
+        {"valeur a une option abregee sans argument", {"--only-f=yes", RUN1}, {}, "", "",
+         "zirozev-compare: option '--only-flagged' doesn't allow an argument\n" + USAGE, 1},
+        {"valeur a --fail-on-regression", {RUN1, "--fail-on-regression=", RUN2}, {}, "", "",
+         "zirozev-compare: option '--fail-on-regression' doesn't allow an argument\n" + USAGE, 1},
         {"baseline sans valeur", {RUN1, "--baseline"}, {}, "", "",
          "zirozev-compare: option '--baseline' requires an argument\n" + USAGE, 1},
         {"baseline 0", {"--baseline=0", RUN1}, {}, "", "",
@@ -147,6 +153,10 @@ TEST(Comparaison, StatutsDeSortie)
         {"messages du catalogue francais", {"--bogus", RUN1}, {"VORPEXDIR=" ZIROZEV_INSTALLATION, "LANG=fr_FR.UTF-8"}, "", "",
          "zirozev-compare: option \xC2\xAB --bogus \xC2\xBB inconnue\nUsage : zirozev-compare [OPTION]... "
          "FICHIER_DE_RAPPORT...\nEssayez \xC2\xAB zirozev-compare --help \xC2\xBB pour plus d'informations.\n", 1},
+        {"valeur a une option sans argument, en francais", {"--version=2", RUN1},
+         {"VORPEXDIR=" ZIROZEV_INSTALLATION, "LANG=fr_FR.UTF-8"}, "", "",
+         "zirozev-compare: l'option \xC2\xAB --version \xC2\xBB n'accepte pas d'argument\nUsage : zirozev-compare "
+         "[OPTION]... FICHIER_DE_RAPPORT...\nEssayez \xC2\xAB zirozev-compare --help \xC2\xBB pour plus d'informations.\n", 1},
         {"campagne incomplete en francais", {RUN1, MANQUANT}, {"VORPEXDIR=" ZIROZEV_INSTALLATION, "LANG=fr_FR.UTF-8"}, "",
          "", "zirozev-compare : " + MANQUANT + " : ouverture impossible : Aucun fichier ou dossier de ce type\n"
          "zirozev-compare : campagne incompl\xC3\xA8te, aucun rapport \xC3\xA9" "crit (--allow-incomplete l'\xC3\xA9" "crit "
