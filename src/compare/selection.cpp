@@ -65,7 +65,8 @@ bool selectionne_lignes(const S_TABLE& table, const S_SELECTION& selection, std:
             triees.push_back(lignes[rang]);
         lignes.swap(triees);
     } else if (selection.tri != T_TRI::table) {
-        // Each row by its largest change: (has a percent, size) pairs.
+        // Each row by its largest change: (has a percent, size) pairs. A row
+        // whose baseline is 0 changes from 0, even where a run stays at 0.
         struct S_RANG {
             uint32_t ligne;
             bool defini;
@@ -80,7 +81,7 @@ bool selectionne_lignes(const S_TABLE& table, const S_SELECTION& selection, std:
                     continue;
                 if (selection.tri == T_TRI::changement) {
                     rang.taille = std::max(rang.taille, std::fabs(double(c.difference2)));
-                } else if (c.pourcentage_defini) {
+                } else if (c.pourcentage_defini && c.reference2 != 0) {
                     rang.taille = rang.defini ? std::max(rang.taille, std::fabs(pourcentage(c))) : std::fabs(pourcentage(c));
                     rang.defini = true;
                 } else if (!rang.defini) {

@@ -502,6 +502,34 @@ TEST(Comparaison, LignesChoisiesEtLeurOrdre)
     }
 }
 
+// Rows whose baseline is 0 change from 0, even where a run stays at 0: by
+// percent they come after the rows with a percent, by their difference.
+TEST(Comparaison, TriDesChangementsDepuisZero)
+{
+    const auto run = [](int a, int b, int c) {
+        return fichier_temporaire("VEX_\nDS \"s\"\nPT \"a\" \"\" \"" + std::to_string(a) + "\"\nPT \"b\" \"\" \"" +
+                                  std::to_string(b) + "\"\nPT \"c\" \"\" \"" + std::to_string(c) +
+                                  "\"\nPT \"d\" \"\" \"0\"\nFS \"s\" \"100\"\n");
+    };
+    const std::vector<std::string> runs = {run(0, 0, 10), run(0, 1, 11), run(50, 60, 12)};
+    struct Cas {
+        std::vector<std::string> options;
+        std::vector<std::string> cles;
+    };
+    const std::vector<Cas> table = {
+        {{"--sort=percent"}, {"s/c", "s", "s/b", "s/a", "s/d"}},
+        {{"--sort=percent", "--only-flagged"}, {"s/c", "s/b", "s/a"}},
+        {{"--sort=change"}, {"s/b", "s/a", "s/c", "s", "s/d"}},
+    };
+    for (const Cas& cas : table) {
+        std::vector<std::string> arguments = cas.options;
+        arguments.insert(arguments.end(), runs.begin(), runs.end());
+        const ResultatProgramme r = compare(arguments);
+        EXPECT_EQ(r.statut, 0) << cas.options.back();
+        EXPECT_EQ(cles_du_texte(r.sortie), cas.cles) << cas.options.back();
+    }
+}
+
 TEST(Comparaison, Couleurs)
 {
     struct Cas {
