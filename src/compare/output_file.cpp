@@ -73,6 +73,38 @@ mode_t mode_du_fichier(const struct stat* existant)
     return 0666 & ~masque;
 }
 
+// Symbolic links followed at most, as the kernel follows them.
+constexpr int LIENS_AU_PLUS = 40;
+
+// *cible: chemin with its symbolic links followed, as an open for writing
+// follows them: the file that the report replaces, existing or not. False,
+// with errno set, on a loop or a link that cannot be read.
+bool suit_les_liens(const char* chemin, std::string* cible)
+{
+    *cible = chemin;
+    for (int liens = 0;; ++liens) {
+        struct stat etat;
+        if (lstat(cible->c_str(), &etat) != 0 || !S_ISLNK(etat.st_mode))
+            return true;
+        if (liens == LIENS_AU_PLUS) {
+            errno = ELOOP;
+            return false;
+        }
+        char lien[PATH_MAX];
+        const ssize_t taille = readlink(cible->c_str(), lien, sizeof lien);
+        if (taille < 0)
+            return false;
+        if (size_t(taille) == sizeof lien) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        // A relative link is read from the directory that holds it.
+        const size_t barre = cible->rfind('/');
+        cible->erase(lien[0] == '/' || barre == std::string::npos ? 0 : barre + 1);
+        cible->append(lien, size_t(taille));
+    }
+}
+
 bool devient_sortie_standard(int fichier)
 {
     if (dup2(fichier, STDOUT_FILENO) < 0) {
@@ -89,8 +121,10 @@ bool devient_sortie_standard(int fichier)
 
 bool ouvre_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie, const char* chemin)
 {
-    sortie->chemin = chemin;
     sortie->temporaire.clear();
+    if (!suit_les_liens(chemin, &sortie->chemin))
+        return false;
+    chemin = sortie->chemin.c_str();
     struct stat etat;
     const bool existe = stat(chemin, &etat) == 0;
     if (existe && !S_ISREG(etat.st_mode)) {

@@ -4,14 +4,15 @@
 // or SIGXFSZ (a file size limit) ends, leaves FILE as it was (or absent) and
 // no temporary file. A
 // FILE that exists and is not a regular file (a device, a pipe) is written
-// in place, as a stream.
+// in place, as a stream. A FILE that is a symbolic link leads to the file
+// that gets the report; the link stays.
 #ifndef ZIROZEV_COMPARE_OUTPUT_FILE_H
 #define ZIROZEV_COMPARE_OUTPUT_FILE_H
 
 #include <string>
 
 struct S_FICHIER_DE_SORTIE {
-    std::string chemin;       // FILE as given
+    std::string chemin;       // FILE, its symbolic links followed
     std::string temporaire;   // the file being written, empty when there is none
 };
 

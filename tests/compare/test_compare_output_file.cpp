@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,6 +105,42 @@ TEST(FichierDeSortie, ModeDuFichierRemplaceOuCree)
     ASSERT_EQ(stat((repertoire + "/new.txt").c_str(), &cree), 0);
     EXPECT_EQ(remplace.st_mode & 07777, 0640u);
     EXPECT_EQ(cree.st_mode & 07777, 0644u);
+}
+
+TEST(FichierDeSortie, LienSymboliqueSuivi)
+{
+    // FILE a symbolic link: the report goes to the file it leads to, as a
+    // shell's redirection writes it, and the link stays a link.
+    struct Cas {
+        const char* nom;
+        std::vector<std::pair<std::string, std::string>> liens;  // link, what it holds
+        const char* cible;  // the file that gets the report
+    };
+    const std::string rapport = lance_programme(COMPARE_PROGRAM, {RUN1, RUN2}, {}).sortie;
+    for (const Cas& cas : {Cas{"to a report", {{"a/report.txt", "old.txt"}}, "a/old.txt"},
+                           Cas{"dangling", {{"a/report.txt", "absent.txt"}}, "a/absent.txt"},
+                           Cas{"to another directory", {{"a/report.txt", "../b/old.txt"}}, "b/old.txt"},
+                           Cas{"absolute, through a second link",
+                               {{"a/report.txt", "@/b/second"}, {"b/second", "old.txt"}},
+                               "b/old.txt"}}) {
+        const std::string repertoire = repertoire_temporaire();
+        for (const char* sous : {"/a", "/b"}) {
+            std::filesystem::create_directory(repertoire + sous);
+            std::ofstream(repertoire + sous + "/old.txt", std::ios::binary) << ANCIEN;
+        }
+        for (const auto& [lien, vers] : cas.liens)
+            std::filesystem::create_symlink(vers[0] == '@' ? repertoire + vers.substr(1) : vers,
+                                            repertoire + "/" + lien);
+        const ResultatProgramme r =
+            lance_programme(COMPARE_PROGRAM, {"--output=" + repertoire + "/a/report.txt", RUN1, RUN2}, {});
+        EXPECT_EQ(r.statut, 0) << cas.nom << r.erreurs;
+        EXPECT_EQ(lit(repertoire + "/" + cas.cible), rapport) << cas.nom;
+        for (const auto& lien : cas.liens)
+            EXPECT_TRUE(std::filesystem::is_symlink(repertoire + "/" + lien.first)) << cas.nom;
+        for (const char* sous : {"/a", "/b"})
+            for (const std::string& nom : fichiers_de(repertoire + sous))
+                EXPECT_NE(nom[0], '.') << cas.nom << ": " << nom;
+    }
 }
 
 TEST(FichierDeSortie, EcritureEchoueeLaisseLAncien)
