@@ -16,7 +16,9 @@ const char FIN_DE_LIGNE[] = "\r\n";
 // characters), quoted when it holds a comma, a quote, a line end or a tab,
 // or starts or ends with a blank; quotes inside are doubled. A cell that
 // starts with = + - @, a tab or a carriage return gets a leading apostrophe,
-// so that a spreadsheet shows it as text and never runs it as a formula.
+// so that a spreadsheet shows it as text and never runs it as a formula; so
+// does one that starts with an apostrophe, so that dropping that leading
+// apostrophe gives back every cell.
 void ajoute_champ(S_TAMPON& tampon, S_TAMPON& brouillon, std::string_view octets)
 {
     bool ascii = true;
@@ -29,7 +31,8 @@ void ajoute_champ(S_TAMPON& tampon, S_TAMPON& brouillon, std::string_view octets
         texte = contenu(brouillon);
     }
     const bool formule = !texte.empty() && (texte.front() == '=' || texte.front() == '+' || texte.front() == '-' ||
-                                            texte.front() == '@' || texte.front() == '\t' || texte.front() == '\r');
+                                            texte.front() == '@' || texte.front() == '\t' || texte.front() == '\r' ||
+                                            texte.front() == '\'');
     bool entre_guillemets = !texte.empty() && (texte.front() == ' ' || texte.back() == ' ');
     // Every byte tested without a branch: most fields hold none of these.
     for (const char c : texte)

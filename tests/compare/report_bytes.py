@@ -64,8 +64,8 @@ def verdict():
 
 
 def spreadsheet_text(text):
-    """A CSV text cell as a spreadsheet reads it: the apostrophe before = + - @ dropped."""
-    return text[1:] if text[:1] == "'" and text[1:2] in ("=", "+", "-", "@", "\t", "\r") else text
+    """A CSV text cell as a spreadsheet reads it: the apostrophe before = + - @ ' dropped."""
+    return text[1:] if text[:1] == "'" and text[1:2] in ("=", "+", "-", "@", "\t", "\r", "'") else text
 
 
 def csv_rows(octets, files):

@@ -831,28 +831,44 @@ TEST(Formats, LabelCourtDuGraphique)
 TEST(Formats, CellulesCsv)
 {
     // Labels that need quoting, that a spreadsheet would run as formulas,
-    // and that are not UTF-8; numbers stay numbers.
-    const std::string rapport =
-        scenario("s", "PT \"=HYPERLINK(1)\" \"\" \"-5\"\nPT \"+x\" \"\" \"1\"\nPT \"-y\" \"\" \"2\"\nPT \"@z\" \"\" \"3\"\n"
-                      "PT \"x,y\" \"\" \"4\"\nPT \"q\"\"q\" \"\" \"5\"\nPT \" lead\" \"\" \"6\"\nPT \"caf\xe9\" \"\" \"7\"\n");
-    avec_table({rapport}, [](const S_TABLE& t) {
-        S_TAMPON tampon = tampon_en_memoire();
-        std::string nom = "run1.rod";
-        char* runs[] = {nom.data()};
-        S_PRESENTATION presentation;
-        presentation.runs = runs;
-        ecrit_csv(tampon, t, presentation);
-        EXPECT_EQ(contenu(tampon), "key,type,label,value run1.rod,time run1.rod\r\n"
-                                   "s,SCENARIO,s,1,\r\n"
-                                   "s/=HYPERLINK(1),PRINT,'=HYPERLINK(1),-5,\r\n"
-                                   "s/+x,PRINT,'+x,1,\r\n"
-                                   "s/-y,PRINT,'-y,2,\r\n"
-                                   "s/@z,PRINT,'@z,3,\r\n"
-                                   "\"s/x,y\",PRINT,\"x,y\",4,\r\n"
-                                   "\"s/q\"\"q\",PRINT,\"q\"\"q\",5,\r\n"
-                                   "s/ lead,PRINT,\" lead\",6,\r\n"
-                                   "s/caf\\xE9,PRINT,caf\xc3\xa9,7,\r\n");
-    });
+    // that start with the apostrophe of that guard (so that no two cells
+    // read alike once it is dropped), and that are not UTF-8; numbers stay
+    // numbers.
+    struct Cas {
+        std::string rapport;
+        const char* lignes;  // the rows after the header
+    };
+    for (const Cas& cas :
+         {Cas{scenario("s", "PT \"=HYPERLINK(1)\" \"\" \"-5\"\nPT \"+x\" \"\" \"1\"\nPT \"-y\" \"\" \"2\"\nPT \"@z\" \"\" \"3\"\n"
+                            "PT \"x,y\" \"\" \"4\"\nPT \"q\"\"q\" \"\" \"5\"\nPT \" lead\" \"\" \"6\"\nPT \"caf\xe9\" \"\" \"7\"\n"
+                            "PT \"'=w\" \"\" \"8\"\nPT \"'\" \"\" \"9\"\nPT \"it's\" \"\" \"10\"\n"),
+              "s,SCENARIO,s,1,\r\n"
+              "s/=HYPERLINK(1),PRINT,'=HYPERLINK(1),-5,\r\n"
+              "s/+x,PRINT,'+x,1,\r\n"
+              "s/-y,PRINT,'-y,2,\r\n"
+              "s/@z,PRINT,'@z,3,\r\n"
+              "\"s/x,y\",PRINT,\"x,y\",4,\r\n"
+              "\"s/q\"\"q\",PRINT,\"q\"\"q\",5,\r\n"
+              "s/ lead,PRINT,\" lead\",6,\r\n"
+              "s/caf\\xE9,PRINT,caf\xc3\xa9,7,\r\n"
+              "s/'=w,PRINT,''=w,8,\r\n"
+              "s/',PRINT,'',9,\r\n"
+              "s/it's,PRINT,it's,10,\r\n"},
+          Cas{"VEX_\nDS\nFS \"=x\" \"1\"\nDS\nFS \"'=x\" \"2\"\nDS\nFS \"''x\" \"3\"\nDS\nFS \"\t'\" \"4\"\n",
+              "'=x,SCENARIO,'=x,1,\r\n"
+              "''=x,SCENARIO,''=x,2,\r\n"
+              "'''x,SCENARIO,'''x,3,\r\n"
+              "\\t',SCENARIO,\"'\t'\",4,\r\n"}}) {
+        avec_table({cas.rapport}, [&](const S_TABLE& t) {
+            S_TAMPON tampon = tampon_en_memoire();
+            std::string nom = "run1.rod";
+            char* runs[] = {nom.data()};
+            S_PRESENTATION presentation;
+            presentation.runs = runs;
+            ecrit_csv(tampon, t, presentation);
+            EXPECT_EQ(contenu(tampon), std::string("key,type,label,value run1.rod,time run1.rod\r\n") + cas.lignes);
+        });
+    }
 }
 
 TEST(Formats, ChaqueFormatTientSesPromesses)
