@@ -346,11 +346,11 @@ void place_temps(const S_TEMPS_A_PLACER* premier, const S_TEMPS_A_PLACER* dernie
 }
 
 // Notes that the run's merge starts, after those of the runs noted before
-// it; a run noted already keeps its rank.
+// it; each run is merged once.
 void note_fusion(S_UNION& campagne, uint32_t run)
 {
-    if (campagne.rang_de_fusion[run] == AUCUN)
-        campagne.rang_de_fusion[run] = campagne.runs_fusionnes++;
+    assert(campagne.rang_de_fusion[run] == AUCUN);
+    campagne.rang_de_fusion[run] = campagne.runs_fusionnes++;
 }
 
 }  // namespace
@@ -563,7 +563,6 @@ void S_FLUX_DE_FUSION::ajoute_run(S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE
                                   uint32_t run)
 {
     S_ETAT& e = *etat;
-    note_fusion(e.campagne, run);
     auto nouveau = std::make_unique<S_RUN_EN_VOL>();
     nouveau->run = run;
     nouveau->arbre = arbre;
@@ -579,6 +578,7 @@ void S_FLUX_DE_FUSION::ajoute_run(S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE
         e.cellules[run] = fusionne_run(e.campagne, nouveau->arbre.racine, temps_propres, run, e.equipe, e.temps_par_fil);
         return;
     }
+    note_fusion(e.campagne, run);
     // The times kept until the run's last task.
     nouveau->temps_propres = std::move(temps_propres);
     std::vector<S_TACHE> taches;

@@ -54,6 +54,21 @@ bool temporaire_entame(const std::string& repertoire)
     return false;
 }
 
+// In a child process: becomes zirozev-compare with the option and the
+// campaign, and no environment.
+[[noreturn]] void execute_compare(const std::string& option, const std::vector<std::string>& campagne)
+{
+    std::vector<std::string> arguments{COMPARE_PROGRAM, option};
+    arguments.insert(arguments.end(), campagne.begin(), campagne.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    char* environnement[] = {nullptr};
+    execve(COMPARE_PROGRAM, argv.data(), environnement);
+    _exit(127);
+}
+
 // A directory holding report.txt with an earlier report in it.
 std::string repertoire_avec_ancien_rapport()
 {
@@ -170,21 +185,13 @@ TEST(FichierDeSortie, LimiteDeTailleLaisseLAncien)
 {
     const std::vector<std::string> campagne = grande_campagne();
     const std::string repertoire = repertoire_avec_ancien_rapport();
-    std::string option = "--output=" + repertoire + "/report.txt";
+    const std::string option = "--output=" + repertoire + "/report.txt";
     const pid_t enfant = fork();
     ASSERT_GE(enfant, 0);
     if (enfant == 0) {
         const struct rlimit limite{64 * 1024, 64 * 1024};
         setrlimit(RLIMIT_FSIZE, &limite);
-        std::vector<std::string> arguments{COMPARE_PROGRAM, option};
-        arguments.insert(arguments.end(), campagne.begin(), campagne.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        char* environnement[] = {nullptr};
-        execve(COMPARE_PROGRAM, argv.data(), environnement);
-        _exit(127);
+        execute_compare(option, campagne);
     }
     int statut = 0;
     ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
@@ -210,15 +217,7 @@ TEST(FichierDeSortie, SignalPendantLEcritureLaisseLAncien)
             const pid_t enfant = fork();
             ASSERT_GE(enfant, 0);
             if (enfant == 0) {
-                std::vector<std::string> arguments{COMPARE_PROGRAM, option};
-                arguments.insert(arguments.end(), campagne.begin(), campagne.end());
-                std::vector<char*> argv;
-                for (std::string& argument : arguments)
-                    argv.push_back(argument.data());
-                argv.push_back(nullptr);
-                char* environnement[] = {nullptr};
-                execve(COMPARE_PROGRAM, argv.data(), environnement);
-                _exit(127);
+                execute_compare(option, campagne);
             }
             const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             for (bool envoye = false; !envoye && std::chrono::steady_clock::now() < limite;) {
