@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr uint32_t FILS_MAX = 4;
+constexpr uint32_t OUVRIERS_MAX = 4;
 
 // The tags of the HTML report; any other was opened by a text of the
 // campaign.
@@ -41,10 +41,10 @@ struct S_ESSAI {
 
 // The reports of one comparison of the campaign, in the order of the
 // formats; empty when the loading ended early (the same in every mode). A
-// run of FILS_D_UN_GRAND_RUN * temps_par_fil own times or more is merged by
-// a team, a thread per temps_par_fil own times.
-std::vector<std::string> rapports(char** noms, uint32_t nb_runs, const S_ESSAI& essai, uint32_t nb_fils,
-                                  size_t temps_par_fil, const regex_t& toute_cle)
+// run of OUVRIERS_D_UN_GRAND_RUN * temps_par_ouvrier own times or more is merged by
+// a team, a thread per temps_par_ouvrier own times.
+std::vector<std::string> rapports(char** noms, uint32_t nb_runs, const S_ESSAI& essai, uint32_t nb_ouvriers,
+                                  size_t temps_par_ouvrier, const regex_t& toute_cle)
 {
     S_COMPARAISON comparaison;
     const uint32_t nb_references = essai.par_cotes ? std::max<uint32_t>(1, nb_runs / 2) : 1;
@@ -53,18 +53,18 @@ std::vector<std::string> rapports(char** noms, uint32_t nb_runs, const S_ESSAI& 
     if (essai.par_cotes)
         comparaison.seuils.changement_minimum = 1;
     S_REGLAGES_CHARGEMENT reglages;
-    reglages.nb_fils = nb_fils;
+    reglages.nb_ouvriers = nb_ouvriers;
     reglages.temps_propres = true;
     S_CAMPAGNE campagne;
     try {
-        charge_campagne(noms, nb_runs, comparaison.references[0], reglages, campagne, temps_par_fil);
+        charge_campagne(noms, nb_runs, comparaison.references[0], reglages, campagne, temps_par_ouvrier);
     } catch (...) {
         // A loading that ends early ends with its message and status in
         // every mode alike.
         return {"status " + std::to_string(ecrit_erreur_de_fin())};
     }
     S_PARALLELISME parallelisme;
-    parallelisme.nb_fils = nb_fils;
+    parallelisme.nb_ouvriers = nb_ouvriers;
     parallelisme.cellules_par_part = 4;
     parallelisme.cellules_par_lot = 8;
     S_TABLE table = construit_table(campagne.runs, comparaison, parallelisme);
@@ -131,10 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
             verifie_formats(seul);
         // The runs of 8 own times or more merged by a team (a thread per own
         // time), or of 64 or more, the merges of the others overlapping.
-        for (const size_t temps_par_fil : {size_t(1), size_t(8)}) {
-            if (rapports(noms, nb_runs, essai, FILS_MAX, temps_par_fil, toute_cle) != seul) {
+        for (const size_t temps_par_ouvrier : {size_t(1), size_t(8)}) {
+            if (rapports(noms, nb_runs, essai, OUVRIERS_MAX, temps_par_ouvrier, toute_cle) != seul) {
                 std::fprintf(stderr, "compare_fuzz: the reports differ with %u threads, a team from %zu own times\n",
-                             FILS_MAX, temps_par_fil);
+                             OUVRIERS_MAX, temps_par_ouvrier);
                 std::abort();
             }
         }

@@ -26,17 +26,17 @@ char SEPARATEUR_CELLULES[] = "\t";
 
 // The table of one load with that many parsing threads and chunks of that
 // size, as written on standard output.
-std::string table(char** noms, T_ENTIER_POSITIF nb_fichiers, T_ENTIER_POSITIF nb_fils,
+std::string table(char** noms, T_ENTIER_POSITIF nb_fichiers, T_ENTIER_POSITIF nb_ouvriers,
                   uint64_t taille_morceau = S_REGLAGES_CHARGEMENT{}.taille_morceau)
 {
     if (!std::freopen(chemin_de_sortie().c_str(), "w+", stdout))
         echec("cannot send standard output to", chemin_de_sortie());
     S_REGLAGES_CHARGEMENT reglages;
-    reglages.nb_fils = nb_fils;
+    reglages.nb_ouvriers = nb_ouvriers;
     reglages.taille_morceau = taille_morceau;
     try {
         S_ARBRE_ROD rapport = lit_fichiers_rod(noms, nb_fichiers, reglages);
-        affiche_rapport(rapport.racine.u_elt, SEPARATEUR_CELLULES, nb_fichiers, nb_fils);
+        affiche_rapport(rapport.racine.u_elt, SEPARATEUR_CELLULES, nb_fichiers, nb_ouvriers);
         detruit_rapport(&rapport);
     } catch (...) {
         // A run that ends early ends the same in both modes, after the same
@@ -68,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     // Parallel parsing must not change a byte of the table, nor chunks whose
     // boundaries fall anywhere (their size drawn from the input): two
     // threads for each file at least.
-    const std::string un_fil = table(noms, nb_fichiers, 1);
-    if (un_fil != table(noms, nb_fichiers, NB_FICHIERS_MAX))
+    const std::string un_ouvrier = table(noms, nb_fichiers, 1);
+    if (un_ouvrier != table(noms, nb_fichiers, NB_FICHIERS_MAX))
         std::abort();
     const uint64_t taille_morceau = 1 + (taille ? donnees[taille / 2] % 97 : 0);
-    if (un_fil != table(noms, nb_fichiers, 2 * NB_FICHIERS_MAX, taille_morceau))
+    if (un_ouvrier != table(noms, nb_fichiers, 2 * NB_FICHIERS_MAX, taille_morceau))
         std::abort();
     return 0;
 }

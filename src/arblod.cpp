@@ -479,7 +479,7 @@ static size_t fusionne_listes(S_FUSION_ROD* fusion)
 }
 
 // What one thread of the team brings back from a merge.
-struct S_PART_FIL {
+struct S_PART_OUVRIER {
     S_ARENE_ROD arene{};  // a team thread's, kept across merges
     size_t trouves = 0;
     std::vector<PU_ELTS_ROD*> deplacees;
@@ -488,9 +488,9 @@ struct S_PART_FIL {
 
 struct S_EQUIPE_INTERNE {
     S_REGLAGES_FUSION reglages;
-    S_EQUIPE fils;
+    S_EQUIPE ouvriers;
     // One share per thread of the team, the calling thread's first.
-    std::vector<S_PART_FIL> parts;
+    std::vector<S_PART_OUVRIER> parts;
 
     // The merge being shared: the lists that the top-level merge queued,
     // taken one by one, each with all below it, by whichever thread is free.
@@ -501,12 +501,15 @@ struct S_EQUIPE_INTERNE {
     std::atomic<size_t> prochaine{0};
     std::atomic<bool> abandon{false};  // a thread failed: the others stop taking lists
 
-    explicit S_EQUIPE_INTERNE(const S_REGLAGES_FUSION& r) : reglages(r), fils(r.nb_fils), parts(fils.taille()) {}
+    explicit S_EQUIPE_INTERNE(const S_REGLAGES_FUSION& r)
+        : reglages(r), ouvriers(r.nb_ouvriers), parts(ouvriers.taille())
+    {
+    }
 };
 
 // One thread's share of the merge being shared, its cells in arene (borrows
 // all). Keeps what it throws for the calling thread.
-static T_VOID prend_part(S_EQUIPE_INTERNE* equipe, S_ARENE_ROD* arene, S_PART_FIL* part)
+static T_VOID prend_part(S_EQUIPE_INTERNE* equipe, S_ARENE_ROD* arene, S_PART_OUVRIER* part)
 {
     S_FUSION_ROD fusion{arene, equipe->index, equipe->numero, equipe->nb_rods, {}, {}};
     try {
@@ -526,18 +529,18 @@ S_EQUIPE_FUSION::S_EQUIPE_FUSION(const S_REGLAGES_FUSION& reglages) : interne(ne
 
 S_EQUIPE_FUSION::~S_EQUIPE_FUSION()
 {
-    for (S_PART_FIL& part : interne->parts)
+    for (S_PART_OUVRIER& part : interne->parts)
         libere_arene(&part.arene);
 }
 
-size_t fils_de_l_equipe(const S_EQUIPE_FUSION* equipe)
+size_t ouvriers_de_l_equipe(const S_EQUIPE_FUSION* equipe)
 {
-    return equipe->interne->fils.fils_demarres();
+    return equipe->interne->ouvriers.ouvriers_demarres();
 }
 
 T_VOID rend_arenes_equipe(S_EQUIPE_FUSION* equipe, S_ARENE_ROD* preneur)
 {
-    for (S_PART_FIL& part : equipe->interne->parts)
+    for (S_PART_OUVRIER& part : equipe->interne->parts)
         adopte_arene(preneur, &part.arene);
 }
 
@@ -559,17 +562,17 @@ static size_t fusionne_en_equipe(S_EQUIPE_INTERNE* equipe, S_FUSION_ROD* fusion)
     // arena. Each share keeps what it throws; what comes out is a team whose
     // threads could not start for want of memory, its share done by none:
     // the calling thread then takes every list.
-    const auto part = [&](uint32_t fil) {
-        prend_part(equipe, fil ? &equipe->parts[fil].arene : fusion->arene, &equipe->parts[fil]);
+    const auto part = [&](uint32_t ouvrier) {
+        prend_part(equipe, ouvrier ? &equipe->parts[ouvrier].arene : fusion->arene, &equipe->parts[ouvrier]);
     };
     try {
-        equipe->fils.travaille(equipe->fils.taille(), part);
+        equipe->ouvriers.travaille(equipe->ouvriers.taille(), part);
     } catch (const std::bad_alloc&) {
         part(0);
     }
     size_t trouves = 0;
     std::exception_ptr erreur;
-    for (S_PART_FIL& part : equipe->parts) {
+    for (S_PART_OUVRIER& part : equipe->parts) {
         if (part.erreur && !erreur)
             erreur = part.erreur;
         part.erreur = nullptr;
@@ -577,11 +580,11 @@ static size_t fusionne_en_equipe(S_EQUIPE_INTERNE* equipe, S_FUSION_ROD* fusion)
         part.trouves = 0;
     }
     if (erreur) {
-        for (S_PART_FIL& part : equipe->parts)
+        for (S_PART_OUVRIER& part : equipe->parts)
             part.deplacees.clear();
         std::rethrow_exception(erreur);
     }
-    for (S_PART_FIL& part : equipe->parts) {
+    for (S_PART_OUVRIER& part : equipe->parts) {
         fusion->deplacees.insert(fusion->deplacees.end(), part.deplacees.begin(), part.deplacees.end());
         part.deplacees.clear();
     }
@@ -592,7 +595,7 @@ static size_t fusionne_en_equipe(S_EQUIPE_INTERNE* equipe, S_FUSION_ROD* fusion)
 static bool pour_l_equipe(S_EQUIPE_INTERNE* equipe, const std::vector<S_LISTE_A_FUSIONNER>& listes)
 {
     const S_REGLAGES_FUSION& reglages = equipe->reglages;
-    if (reglages.nb_fils < 2 || listes.size() < reglages.listes_min)
+    if (reglages.nb_ouvriers < 2 || listes.size() < reglages.listes_min)
         return false;
     std::vector<PU_ELTS_ROD> rapports;
     rapports.reserve(listes.size());

@@ -136,7 +136,7 @@ struct S_INDEX_COMPARAISON {
 // How the merges of one loading share their work out.
 struct S_REGLAGES_FUSION {
     // Threads that may merge at the same time, the calling thread included.
-    T_ENTIER_POSITIF nb_fils = 1;
+    T_ENTIER_POSITIF nb_ouvriers = 1;
     // A per-file tree goes to the team when its top-level merge leaves at
     // least listes_min child lists to merge, holding more than elements_min
     // elements; smaller ones are merged by the calling thread alone.

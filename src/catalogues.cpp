@@ -31,7 +31,7 @@ QString nom_locale()
 
 // The event dispatcher of a program without event loop: nothing is ever
 // registered, nothing waits.
-class RepartiteurSansBoucle : public QAbstractEventDispatcher {
+class S_REPARTITEUR_SANS_BOUCLE : public QAbstractEventDispatcher {
 public:
     bool processEvents(QEventLoop::ProcessEventsFlags) override { return false; }
     void registerSocketNotifier(QSocketNotifier*) override {}
@@ -114,16 +114,16 @@ void ecrit_chaine(const QString& texte, FILE* flux)
 QCoreApplication* cree_application_console(int argc, char** argv)
 {
     // Owned by Qt from here on.
-    QCoreApplication::setEventDispatcher(new RepartiteurSansBoucle);
+    QCoreApplication::setEventDispatcher(new S_REPARTITEUR_SANS_BOUCLE);
     static int argc_application = argc;
     static std::vector<char*> argv_application(argv, argv + argc + 1);
     return new QCoreApplication(argc_application, argv_application.data());
 }
 
 // The bytes of a catalogue, kept as long as the translator that reads them.
-class CatalogueEnMemoire : public QObject {
+class S_CATALOGUE_EN_MEMOIRE : public QObject {
 public:
-    explicit CatalogueEnMemoire(QObject* traducteur) : QObject(traducteur) {}
+    explicit S_CATALOGUE_EN_MEMOIRE(QObject* traducteur) : QObject(traducteur) {}
     QByteArray octets;
 };
 
@@ -162,7 +162,7 @@ static bool charge_par_octets(QTranslator* traducteur, const std::string& repert
     for (;;) {
         const std::string chemin = repertoire + "/" + QFile::encodeName(nom).toStdString();
         for (const std::string& candidat : {chemin + ".qm", chemin}) {
-            auto* catalogue = new CatalogueEnMemoire(traducteur);
+            auto* catalogue = new S_CATALOGUE_EN_MEMOIRE(traducteur);
             if (lit_fichier_entier(candidat, &catalogue->octets) &&
                 traducteur->load(reinterpret_cast<const uchar*>(catalogue->octets.constData()),
                                  int(catalogue->octets.size())))

@@ -63,7 +63,7 @@ struct S_LECTURE_MORCEAUX {
     uint64_t premier_octet;
     uint64_t taille_morceau;
     S_LECTEUR_ROD* lecteur;  // the parsing thread's, borrowed
-    S_ETIQUETTES_ROD* etiquettes;  // borrowed
+    S_MAGASIN_LABELS* magasin;  // borrowed
     // The helpers' readers stop when the reading ends.
     std::atomic<bool> arret{false};
     std::mutex verrou;
@@ -192,7 +192,7 @@ void aide(S_LECTURE_MORCEAUX* lecture)
 {
     S_LECTEUR_ROD lecteur = lecteur_vide();
     lecteur.arret = &lecture->arret;
-    lecteur.etiquettes = lecture->etiquettes;
+    lecteur.magasin = lecture->magasin;
     for (;;) {
         uint64_t k, debut, fin;
         {
@@ -282,7 +282,7 @@ bool en_fin_de_morceau(const S_LECTURE_MORCEAUX* lecture)
 
 bool vaut_d_etre_coupe(uint64_t taille, uint64_t debut, const S_REGLAGES_MORCEAUX& reglages)
 {
-    return reglages.nb_fils > 1 && taille > debut && taille - debut >= 2 * reglages.taille_morceau;
+    return reglages.nb_ouvriers > 1 && taille > debut && taille - debut >= 2 * reglages.taille_morceau;
 }
 
 S_LECTURE_MORCEAUX* commence_morceaux(int fichier, uint64_t debut, uint64_t taille,
@@ -293,15 +293,15 @@ S_LECTURE_MORCEAUX* commence_morceaux(int fichier, uint64_t debut, uint64_t tail
     lecture->premier_octet = debut;
     lecture->taille_morceau = std::max<uint64_t>(reglages.taille_morceau, 1);
     lecture->lecteur = lecteur;
-    lecture->etiquettes = lecteur->etiquettes;
+    lecture->magasin = lecteur->magasin;
     lecture->nb_morceaux = std::max<uint64_t>((taille - debut) / lecture->taille_morceau, 1);
     lecture->debut_prochain = debut;
     // Two places for each thread: a helper that has scanned its chunk goes
     // on with the next while the parse has yet to take the one before.
-    lecture->fenetre = 2 * uint64_t(std::max<uint32_t>(reglages.nb_fils, 1));
+    lecture->fenetre = 2 * uint64_t(std::max<uint32_t>(reglages.nb_ouvriers, 1));
     lecture->places.reset(new S_PLACE_MORCEAU[lecture->fenetre]);
     try {
-        for (uint32_t n = 1; n < reglages.nb_fils; ++n)
+        for (uint32_t n = 1; n < reglages.nb_ouvriers; ++n)
             lecture->aides.emplace_back(aide, lecture.get());
     } catch (const std::system_error&) {
         // Fewer helpers: the parsing thread scans what none takes.

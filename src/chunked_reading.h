@@ -12,7 +12,7 @@
 // How a file is cut; the loading's settings give them.
 struct S_REGLAGES_MORCEAUX {
     uint64_t taille_morceau;        // nominal bytes of a chunk
-    uint32_t nb_fils;               // threads that scan, the parsing one among them
+    uint32_t nb_ouvriers;               // threads that scan, the parsing one among them
 };
 
 // Whether the bytes [debut, taille) of a regular file are worth cutting.
@@ -21,7 +21,7 @@ bool vaut_d_etre_coupe(uint64_t taille, uint64_t debut, const S_REGLAGES_MORCEAU
 struct S_LECTURE_MORCEAUX;
 
 // Starts the reading in chunks of the regular file (borrowed) from debut, a
-// line start, to its end of taille bytes: up to reglages.nb_fils - 1 helper
+// line start, to its end of taille bytes: up to reglages.nb_ouvriers - 1 helper
 // threads (fewer when they cannot start) scan chunks a few ahead of the
 // parse; lecteur (borrowed, the parsing thread's) scans those that none has
 // taken when the parse needs them, and tells by its stop flag when the parse

@@ -14,7 +14,7 @@ constexpr size_t CAPACITE_INITIALE = 1024;
 
 struct alignas(64) S_PART {
     std::mutex verrou;
-    S_CACHE_ETIQUETTES::S_ENTREE* table = nullptr;  // open addressing, power-of-two size
+    S_CACHE_LABELS::S_ENTREE* table = nullptr;  // open addressing, power-of-two size
     size_t capacite = 0;
     size_t nombre = 0;
     S_ARENE_ROD arene{};
@@ -77,7 +77,7 @@ bool memes_octets(const char* a, const char* b, size_t longueur)
     return true;
 }
 
-bool meme_texte(const S_CACHE_ETIQUETTES::S_ENTREE& entree, uint32_t empreinte, const char* texte,
+bool meme_texte(const S_CACHE_LABELS::S_ENTREE& entree, uint32_t empreinte, const char* texte,
                 size_t longueur)
 {
     return entree.texte && entree.empreinte == empreinte && entree.longueur == longueur &&
@@ -86,7 +86,7 @@ bool meme_texte(const S_CACHE_ETIQUETTES::S_ENTREE& entree, uint32_t empreinte, 
 
 // The entry of a table (power-of-two capacity) that holds the text, or the
 // empty one where it goes.
-S_CACHE_ETIQUETTES::S_ENTREE& place_de(S_CACHE_ETIQUETTES::S_ENTREE* table, size_t capacite, uint32_t empreinte,
+S_CACHE_LABELS::S_ENTREE& place_de(S_CACHE_LABELS::S_ENTREE* table, size_t capacite, uint32_t empreinte,
                                        const char* texte, size_t longueur)
 {
     size_t place = empreinte / NB_PARTS & (capacite - 1);
@@ -99,12 +99,12 @@ S_CACHE_ETIQUETTES::S_ENTREE& place_de(S_CACHE_ETIQUETTES::S_ENTREE* table, size
 void double_table(S_PART* part)
 {
     const size_t capacite = part->capacite ? 2 * part->capacite : CAPACITE_INITIALE;
-    auto* table = static_cast<S_CACHE_ETIQUETTES::S_ENTREE*>(
-        std::calloc(capacite, sizeof(S_CACHE_ETIQUETTES::S_ENTREE)));
+    auto* table = static_cast<S_CACHE_LABELS::S_ENTREE*>(
+        std::calloc(capacite, sizeof(S_CACHE_LABELS::S_ENTREE)));
     if (!table)
         throw std::bad_alloc();
     for (size_t i = 0; i < part->capacite; ++i) {
-        const S_CACHE_ETIQUETTES::S_ENTREE& entree = part->table[i];
+        const S_CACHE_LABELS::S_ENTREE& entree = part->table[i];
         if (entree.texte)
             place_de(table, capacite, entree.empreinte, entree.texte, entree.longueur) = entree;
     }
@@ -115,28 +115,28 @@ void double_table(S_PART* part)
 
 }  // namespace
 
-struct S_ETIQUETTES_ROD {
+struct S_MAGASIN_LABELS {
     S_PART parts[NB_PARTS];
 };
 
-S_ETIQUETTES_ROD* cree_etiquettes()
+S_MAGASIN_LABELS* cree_magasin_labels()
 {
-    return new S_ETIQUETTES_ROD;
+    return new S_MAGASIN_LABELS;
 }
 
-const char* etiquette_unique(S_ETIQUETTES_ROD* etiquettes, S_CACHE_ETIQUETTES* cache, const char* texte,
+const char* label_unique(S_MAGASIN_LABELS* magasin, S_CACHE_LABELS* cache, const char* texte,
                              size_t longueur)
 {
     const uint32_t empreinte = empreinte_de(texte, longueur);
-    S_CACHE_ETIQUETTES::S_ENTREE& deja_vue =
+    S_CACHE_LABELS::S_ENTREE& deja_vue =
         cache->entrees[empreinte % (sizeof cache->entrees / sizeof cache->entrees[0])];
     if (meme_texte(deja_vue, empreinte, texte, longueur))
         return deja_vue.texte;
-    S_PART* part = &etiquettes->parts[empreinte % NB_PARTS];
+    S_PART* part = &magasin->parts[empreinte % NB_PARTS];
     std::lock_guard<std::mutex> garde(part->verrou);
     if (2 * (part->nombre + 1) > part->capacite)
         double_table(part);
-    S_CACHE_ETIQUETTES::S_ENTREE& entree = place_de(part->table, part->capacite, empreinte, texte, longueur);
+    S_CACHE_LABELS::S_ENTREE& entree = place_de(part->table, part->capacite, empreinte, texte, longueur);
     if (!entree.texte) {
         entree = {copie_texte_arene(&part->arene, texte, longueur), empreinte, uint32_t(longueur)};
         ++part->nombre;
@@ -145,16 +145,16 @@ const char* etiquette_unique(S_ETIQUETTES_ROD* etiquettes, S_CACHE_ETIQUETTES* c
     return entree.texte;
 }
 
-void detruit_etiquettes(S_ETIQUETTES_ROD* etiquettes, S_ARENE_ROD* preneur)
+void detruit_magasin_labels(S_MAGASIN_LABELS* magasin, S_ARENE_ROD* preneur)
 {
-    if (!etiquettes)
+    if (!magasin)
         return;
-    for (S_PART& part : etiquettes->parts) {
+    for (S_PART& part : magasin->parts) {
         if (preneur)
             adopte_arene(preneur, &part.arene);
         else
             libere_arene(&part.arene);
         std::free(part.table);
     }
-    delete etiquettes;
+    delete magasin;
 }

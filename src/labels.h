@@ -9,11 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
-struct S_ETIQUETTES_ROD;
+struct S_MAGASIN_LABELS;
 
 // The labels that a thread met last, in front of the shared store; one per
 // thread that parses, never shared.
-struct S_CACHE_ETIQUETTES {
+struct S_CACHE_LABELS {
     struct S_ENTREE {
         const char* texte;
         uint32_t empreinte;
@@ -22,14 +22,14 @@ struct S_CACHE_ETIQUETTES {
 };
 
 // A new, empty store; throws std::bad_alloc.
-S_ETIQUETTES_ROD* cree_etiquettes();
+S_MAGASIN_LABELS* cree_magasin_labels();
 // The one copy of the longueur bytes of texte in the store (which may be
 // used by several threads at once; the cache is the calling thread's own).
 // Throws std::bad_alloc when the heap is exhausted.
-const char* etiquette_unique(S_ETIQUETTES_ROD* etiquettes, S_CACHE_ETIQUETTES* cache, const char* texte,
+const char* label_unique(S_MAGASIN_LABELS* magasin, S_CACHE_LABELS* cache, const char* texte,
                              size_t longueur);
 // Frees the store; its texts go into the arena preneur, which then holds
 // them as long as it lives (null: they are freed too).
-void detruit_etiquettes(S_ETIQUETTES_ROD* etiquettes, S_ARENE_ROD* preneur);
+void detruit_magasin_labels(S_MAGASIN_LABELS* magasin, S_ARENE_ROD* preneur);
 
 #endif

@@ -75,7 +75,7 @@ struct S_CHARGEMENT_ROD {
     std::vector<std::thread> ouvriers;
     // Threads that fault in huge pages ahead of the parses (prepare_pages).
     std::vector<std::thread> preparateurs;
-    S_ETIQUETTES_ROD* etiquettes;  // the labels of every file, borrowed
+    S_MAGASIN_LABELS* magasin;  // the labels of every file, borrowed
 };
 
 // The line, from 1, that holds the byte at offset octet of the file: one
@@ -178,7 +178,7 @@ void travaille(S_CHARGEMENT_ROD* chargement)
 {
     S_LECTEUR_ROD lecteur = lecteur_vide();
     lecteur.arret = &chargement->arret;
-    lecteur.etiquettes = chargement->etiquettes;
+    lecteur.magasin = chargement->magasin;
     for (;;) {
         T_ENTIER_POSITIF i;
         {
@@ -280,11 +280,11 @@ S_FICHIER_LU& attend_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteu
 }
 
 // The first file that opens, its header read through the reader; -1 when
-// none opens. *premier is its index; the files before it are handed over
-// as not opened.
+// none opens. *premier is its index and *marque whether its header carries
+// the report tag; the files before it are handed over as not opened.
 int ouvre_premier(char** noms_rods, T_ENTIER_POSITIF nb_rods, S_LECTEUR_ROD* lecteur,
                   const std::function<void(const S_FICHIER_ROD&)>& consomme, T_ENTIER_POSITIF* premier,
-                  bool* etiquette)
+                  bool* marque)
 {
     for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i) {
         const int fichier = open(noms_rods[i], O_RDONLY | O_CLOEXEC);
@@ -297,7 +297,7 @@ int ouvre_premier(char** noms_rods, T_ENTIER_POSITIF nb_rods, S_LECTEUR_ROD* lec
             relance_lecture(lecteur, fichier);
             char entete[TAILLE_ENTETE];
             lit_entete(lecteur, entete, TAILLE_ENTETE - 1);
-            *etiquette = std::strstr(entete, "VEX_") != nullptr;
+            *marque = std::strstr(entete, "VEX_") != nullptr;
         } catch (...) {
             close(fichier);
             throw;
@@ -328,7 +328,7 @@ T_VOID remet_fichier(S_FICHIER_LU& lu, T_ENTIER_POSITIF i, S_TEMPS_RUN* temps, S
 
 }  // namespace
 
-T_ENTIER_POSITIF nombre_de_fils(const char* demande, T_ENTIER_POSITIF cpus)
+T_ENTIER_POSITIF nombre_d_ouvriers(const char* demande, T_ENTIER_POSITIF cpus)
 {
     if (!demande || !*demande)
         return cpus;
@@ -350,7 +350,7 @@ T_ENTIER_POSITIF cpus_disponibles()
     return materiel ? materiel : 1;
 }
 
-T_ENTIER_POSITIF fils_possibles()
+T_ENTIER_POSITIF ouvriers_possibles()
 {
     for (const int ressource : {RLIMIT_AS, RLIMIT_DATA}) {
         struct rlimit limite;
@@ -367,22 +367,23 @@ void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REG
         return;
     // The labels outlive the per-file trees: they go to the caller's arena
     // however the loading ends.
-    struct S_LABELS_DU_CHARGEMENT {
-        S_ETIQUETTES_ROD* etiquettes;
+    struct S_MAGASIN_DU_CHARGEMENT {
+        S_MAGASIN_LABELS* magasin;
         S_ARENE_ROD* preneur;
-        ~S_LABELS_DU_CHARGEMENT() { detruit_etiquettes(etiquettes, preneur); }
-    } store{cree_etiquettes(), labels};
+        ~S_MAGASIN_DU_CHARGEMENT() { detruit_magasin_labels(magasin, preneur); }
+    } du_chargement{cree_magasin_labels(), labels};
+    S_MAGASIN_LABELS* const magasin = du_chargement.magasin;
     S_LECTEUR_ROD lecteur = lecteur_vide();
-    lecteur.etiquettes = store.etiquettes;
+    lecteur.magasin = magasin;
     std::unique_ptr<S_LECTEUR_ROD, void (*)(S_LECTEUR_ROD*)> garde_lecteur(&lecteur, libere_lecteur);
     T_ENTIER_POSITIF premier = 0;
-    bool etiquette = false;
-    const int fichier_premier = ouvre_premier(noms_rods, nb_rods, &lecteur, consomme, &premier, &etiquette);
+    bool marque = false;
+    const int fichier_premier = ouvre_premier(noms_rods, nb_rods, &lecteur, consomme, &premier, &marque);
     if (fichier_premier < 0)
         return;
-    if (!etiquette) {
+    if (!marque) {
         close(fichier_premier);
-        consomme(S_FICHIER_ROD{premier, T_ISSUE_FICHIER::sans_etiquette, 0, false, 0, nullptr, nullptr});
+        consomme(S_FICHIER_ROD{premier, T_ISSUE_FICHIER::sans_marque, 0, false, 0, nullptr, nullptr});
         for (T_ENTIER_POSITIF i = premier + 1; i < nb_rods; ++i)
             consomme(S_FICHIER_ROD{i, T_ISSUE_FICHIER::non_lu, 0, false, 0, nullptr, nullptr});
         return;
@@ -392,7 +393,7 @@ void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REG
     chargement.noms_rods = noms_rods;
     chargement.nb_rods = nb_rods;
     chargement.temps_propres = reglages.temps_propres;
-    chargement.etiquettes = store.etiquettes;
+    chargement.magasin = magasin;
     chargement.avertissement = en_codage_local(QCoreApplication::translate(
         "ZIROZEV", "Unable to find message name. Please contact your administrative.\n")).toStdString();
     chargement.fichiers.reset(new S_FICHIER_LU[nb_rods]);
@@ -400,18 +401,19 @@ void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REG
     for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i)
         chargement.etats[i].store(i == premier ? FICHIER_PRIS : FICHIER_LIBRE);
     const T_ENTIER_POSITIF suivants = nb_rods - premier - 1;
-    const T_ENTIER_POSITIF nb_fils = reglages.nb_fils;
-    const T_ENTIER_POSITIF nb_ouvriers = std::min({nb_fils > 0 ? nb_fils - 1 : 0, suivants, FENETRE_MAX});
+    const T_ENTIER_POSITIF nb_ouvriers = reglages.nb_ouvriers;
+    const T_ENTIER_POSITIF nb_ouvriers_d_analyse =
+        std::min({nb_ouvriers > 0 ? nb_ouvriers - 1 : 0, suivants, FENETRE_MAX});
     // The threads left over by the files go to the chunks of each.
-    chargement.morceaux =
-        S_REGLAGES_MORCEAUX{reglages.taille_morceau, std::max<T_ENTIER_POSITIF>(1, nb_fils / (nb_ouvriers + 1))};
+    chargement.morceaux = S_REGLAGES_MORCEAUX{
+        reglages.taille_morceau, std::max<T_ENTIER_POSITIF>(1, nb_ouvriers / (nb_ouvriers_d_analyse + 1))};
     chargement.prochain = premier + 1;
-    chargement.fenetre = std::min(nb_ouvriers + 1, FENETRE_MAX);
+    chargement.fenetre = std::min(nb_ouvriers_d_analyse + 1, FENETRE_MAX);
     chargement.limite = premier + 1 + chargement.fenetre;
     S_GARDE_OUVRIERS garde{&chargement};
-    if (nb_fils > 1)
-        demarre_preparateurs(&chargement, nb_ouvriers + 1);
-    demarre_ouvriers(&chargement, nb_ouvriers);
+    if (nb_ouvriers > 1)
+        demarre_preparateurs(&chargement, nb_ouvriers_d_analyse + 1);
+    demarre_ouvriers(&chargement, nb_ouvriers_d_analyse);
 
     S_TEMPS_RUN temps;
     lit_fichier(&chargement, &lecteur, premier, fichier_premier, true);
@@ -435,7 +437,7 @@ S_ARBRE_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S
     try {
         S_INDEX_COMPARAISON index;
         S_REGLAGES_FUSION fusion;
-        fusion.nb_fils = reglages.nb_fils;
+        fusion.nb_ouvriers = reglages.nb_ouvriers;
         S_EQUIPE_FUSION equipe(fusion);
         charge_fichiers_rod(noms_rods, nb_rods, reglages, &global.arene, [&](const S_FICHIER_ROD& fichier) {
             if (fichier.issue == T_ISSUE_FICHIER::lu)

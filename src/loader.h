@@ -13,7 +13,7 @@
 // (null when it is unset): a whole number of 1 or more in plain decimal
 // digits asks for that many, never more than cpus; anything else (unset,
 // empty, 0, a sign, a blank, any other character) gives cpus.
-T_ENTIER_POSITIF nombre_de_fils(const char* demande, T_ENTIER_POSITIF cpus);
+T_ENTIER_POSITIF nombre_d_ouvriers(const char* demande, T_ENTIER_POSITIF cpus);
 // The CPUs this process may run on, 1 at least.
 T_ENTIER_POSITIF cpus_disponibles();
 // The threads this process may use: its CPUs, or 1 under a limit on its
@@ -21,13 +21,13 @@ T_ENTIER_POSITIF cpus_disponibles();
 // space of its own (its stack, a heap of the C library), so that under such
 // a limit the memory left to the trees would depend on the thread count,
 // and with it whether a campaign loads.
-T_ENTIER_POSITIF fils_possibles();
+T_ENTIER_POSITIF ouvriers_possibles();
 
 // How a loading runs; main reads them once.
 struct S_REGLAGES_CHARGEMENT {
     // Threads that may parse report files at the same time, the helpers
     // that scan chunks counted; 1 parses everything in the calling thread.
-    T_ENTIER_POSITIF nb_fils = 1;
+    T_ENTIER_POSITIF nb_ouvriers = 1;
     // Nominal bytes of a chunk of a large regular file, whose chunks are
     // scanned by several threads when the threads outnumber the files.
     uint64_t taille_morceau = 256 * 1024;
@@ -37,7 +37,7 @@ struct S_REGLAGES_CHARGEMENT {
 
 enum class T_ISSUE_FICHIER : uint8_t {
     non_ouvert,      // the file could not be opened
-    sans_etiquette,  // the first file that opened, whose first line lacks "VEX_": the loading ends
+    sans_marque,  // the first file that opened, whose first line lacks "VEX_": the loading ends
     non_lu,          // a file after that one, never opened
     lu,              // parsed
 };

@@ -75,6 +75,6 @@ constexpr uint32_t PAS_AVANT_INDEX = 16;
 T_VOID affecte_nieme_sous_elt(S_FUSION_ROD* fusion, PU_ELTS_ROD pu_elt_global, PU_ELTS_ROD pt_elt_rapport);
 
 // The threads of the team that started, the calling thread left out.
-size_t fils_de_l_equipe(const S_EQUIPE_FUSION* equipe);
+size_t ouvriers_de_l_equipe(const S_EQUIPE_FUSION* equipe);
 
 #endif

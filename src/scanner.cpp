@@ -94,9 +94,9 @@ const char* label_de(S_LECTEUR_ROD* lecteur, const char* debut, const S_CURSEUR_
 {
     const size_t longueur = size_t(parametres.fin - debut);
     if (!parametres.doubles && longueur < TAILLE_PARAMETRE)
-        return etiquette_unique(lecteur->etiquettes, lecteur->cache, debut, longueur);
+        return label_unique(lecteur->magasin, lecteur->cache, debut, longueur);
     char parametre[TAILLE_PARAMETRE];
-    return etiquette_unique(lecteur->etiquettes, lecteur->cache, parametre, copie_parametre(debut, parametre));
+    return label_unique(lecteur->magasin, lecteur->cache, parametre, copie_parametre(debut, parametre));
 }
 
 // The token of a coded line, one of the bytes held; the line text is
@@ -221,7 +221,7 @@ void relance_lecture(S_LECTEUR_ROD* lecteur, int fichier)
         lecteur->capacite = TAILLE_INITIALE;
     }
     if (!lecteur->cache) {
-        lecteur->cache = static_cast<S_CACHE_ETIQUETTES*>(std::calloc(1, sizeof(S_CACHE_ETIQUETTES)));
+        lecteur->cache = static_cast<S_CACHE_LABELS*>(std::calloc(1, sizeof(S_CACHE_LABELS)));
         if (!lecteur->cache)
             throw std::bad_alloc();
     }

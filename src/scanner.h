@@ -50,8 +50,8 @@ struct S_LECTEUR_ROD {
     // answered: where a parse that stops on that token stopped.
     uint64_t octets_avant_texte;
     uint64_t debut_token;
-    S_ETIQUETTES_ROD* etiquettes;  // where labels go, borrowed
-    S_CACHE_ETIQUETTES* cache;     // the reader's own, made by relance_lecture
+    S_MAGASIN_LABELS* magasin;  // where labels go, borrowed
+    S_CACHE_LABELS* cache;     // the reader's own, made by relance_lecture
     // Set by the loader when no more tokens are wanted; borrowed, may be null.
     const std::atomic<bool>* arret;
     // A run of CH lines is one token: the line after it is read with it and

@@ -28,7 +28,7 @@ constexpr size_t TAILLE_PART_VISEE = 128 << 10;
 constexpr size_t LABEL_SUPPOSE = 32;
 // Parts cut ahead of the one being written, per formatting thread: with the
 // parts' size, what the window adds to the peak memory of a large table.
-constexpr size_t PARTS_PAR_FIL = 4;
+constexpr size_t PARTS_PAR_OUVRIER = 4;
 // Rows a part has room for, per row it is cut for.
 constexpr size_t LIGNES_PAR_ESTIMEE = 4;
 // The depth of the lists whose containers first go whole into the parts,
@@ -452,24 +452,25 @@ void ajoute_formatees(S_SORTIE_ROD* sortie, const S_PART& part, const S_FORMAT_T
 }
 
 // What a formatting thread has of its own, on cache lines of its own.
-struct alignas(LIGNE_DE_CACHE) S_OUTILS_FIL {
+struct alignas(LIGNE_DE_CACHE) S_OUTILS_OUVRIER {
     S_CASES cases;
     S_PARCOURS_LIGNES parcours;
-    explicit S_OUTILS_FIL(T_ENTIER_POSITIF nb_rods) : cases(nb_rods) { parcours.a_parcourir.reserve(64); }
+    explicit S_OUTILS_OUVRIER(T_ENTIER_POSITIF nb_rods) : cases(nb_rods) { parcours.a_parcourir.reserve(64); }
 };
 
 // The formatting threads and the window of parts they share with the
 // calling thread, which cuts and writes them in order. Its end stops and
 // joins the threads, however the writing ends.
-class C_EQUIPE {
+class S_EQUIPE_DE_FORMATAGE {
 public:
     // Borrows the part already cut, which the caller owns. Throws
     // std::bad_alloc when the window cannot be had; starts as many threads
-    // as it can, up to nb_fils.
-    C_EQUIPE(S_PART* premiere, size_t lignes_par_part, T_ENTIER_POSITIF nb_fils, const S_FORMAT_TABLE& format)
+    // as it can, up to nb_ouvriers.
+    S_EQUIPE_DE_FORMATAGE(S_PART* premiere, size_t lignes_par_part, T_ENTIER_POSITIF nb_ouvriers,
+                          const S_FORMAT_TABLE& format)
         : format_(format)
     {
-        const size_t nb_parts = PARTS_PAR_FIL * nb_fils;
+        const size_t nb_parts = PARTS_PAR_OUVRIER * nb_ouvriers;
         parts_.reserve(nb_parts);
         autres_parts_.reserve(nb_parts - 1);
         parts_.push_back(premiere);
@@ -477,14 +478,14 @@ public:
             autres_parts_.push_back(std::make_unique<S_PART>(lignes_par_part));
             parts_.push_back(autres_parts_.back().get());
         }
-        outils_.reserve(nb_fils);
-        for (T_ENTIER_POSITIF i = 0; i < nb_fils; ++i)
+        outils_.reserve(nb_ouvriers);
+        for (T_ENTIER_POSITIF i = 0; i < nb_ouvriers; ++i)
             outils_.emplace_back(format.nb_rods);
-        fils_.reserve(nb_fils);
+        ouvriers_.reserve(nb_ouvriers);
         // A thread that cannot start leaves its share to the others.
-        for (T_ENTIER_POSITIF i = 0; i < nb_fils; ++i) {
+        for (T_ENTIER_POSITIF i = 0; i < nb_ouvriers; ++i) {
             try {
-                fils_.emplace_back(&C_EQUIPE::formate, this, &outils_[i]);
+                ouvriers_.emplace_back(&S_EQUIPE_DE_FORMATAGE::formate, this, &outils_[i]);
             } catch (const std::system_error&) {
                 break;
             } catch (const std::bad_alloc&) {
@@ -492,20 +493,20 @@ public:
             }
         }
     }
-    ~C_EQUIPE()
+    ~S_EQUIPE_DE_FORMATAGE()
     {
         {
             const std::lock_guard<std::mutex> verrou(mutex_);
             arret_ = true;
         }
         travail_.notify_all();
-        for (std::thread& fil : fils_)
-            fil.join();
+        for (std::thread& ouvrier : ouvriers_)
+            ouvrier.join();
     }
-    C_EQUIPE(const C_EQUIPE&) = delete;
-    C_EQUIPE& operator=(const C_EQUIPE&) = delete;
+    S_EQUIPE_DE_FORMATAGE(const S_EQUIPE_DE_FORMATAGE&) = delete;
+    S_EQUIPE_DE_FORMATAGE& operator=(const S_EQUIPE_DE_FORMATAGE&) = delete;
 
-    T_ENTIER_POSITIF nb_fils() const { return T_ENTIER_POSITIF(fils_.size()); }
+    T_ENTIER_POSITIF nb_ouvriers() const { return T_ENTIER_POSITIF(ouvriers_.size()); }
 
     // Writes the first part and the rest of the walk. Subtrees deeper than
     // profondeur go whole into the parts; a subtree that does not fit in
@@ -580,7 +581,7 @@ private:
         condition.notify_all();
     }
 
-    void formate(S_OUTILS_FIL* outils)
+    void formate(S_OUTILS_OUVRIER* outils)
     {
         for (;;) {
             size_t prise = prises_.load();
@@ -606,8 +607,8 @@ private:
     const S_FORMAT_TABLE& format_;
     std::vector<S_PART*> parts_;  // the window, in the order of the ring
     std::vector<std::unique_ptr<S_PART>> autres_parts_;
-    std::vector<S_OUTILS_FIL> outils_;
-    std::vector<std::thread> fils_;
+    std::vector<S_OUTILS_OUVRIER> outils_;
+    std::vector<std::thread> ouvriers_;
     std::mutex mutex_;
     std::condition_variable travail_;
     std::condition_variable pretes_;
@@ -618,7 +619,7 @@ private:
     bool arret_ = false;  // under the mutex
 };
 
-// Every row of the walk, formatted by up to nb_fils threads beside the
+// Every row of the walk, formatted by up to nb_ouvriers threads beside the
 // calling one. A table of one part, a window that cannot be had or a team
 // without a thread leaves the rows to the calling thread: the output is the
 // same, and one thread needs the least memory.
@@ -633,15 +634,16 @@ void ecrit_en_equipe(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_
     }
     // The first part row by row: whether there is more than one.
     S_PART* const part = premiere.get();
-    std::unique_ptr<C_EQUIPE> equipe;
+    std::unique_ptr<S_EQUIPE_DE_FORMATAGE> equipe;
     if (coupe_part(part, parcours, partage.lignes_par_part, SIZE_MAX, 1) &&
         part->entrees.size() == partage.lignes_par_part) {
         try {
-            equipe = std::make_unique<C_EQUIPE>(part, partage.lignes_par_part, partage.nb_fils - 1, format);
+            equipe = std::make_unique<S_EQUIPE_DE_FORMATAGE>(part, partage.lignes_par_part, partage.nb_ouvriers - 1,
+                                                             format);
         } catch (const std::bad_alloc&) {
         }
     }
-    if (equipe && equipe->nb_fils())
+    if (equipe && equipe->nb_ouvriers())
         return equipe->ecrit(sortie, parcours, partage.lignes_par_part, cases);
     equipe.reset();
     S_PARCOURS_LIGNES sans_sous_arbre;
@@ -654,7 +656,7 @@ void ecrit_en_equipe(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_
 T_VOID ecrit_table(S_ROD_COMPARE* rapport, const char* separateur, T_ENTIER_POSITIF nb_rods,
                    S_PARTAGE_LIGNES partage)
 {
-    assert(separateur && partage.nb_fils >= 1 && partage.lignes_par_part >= 1);
+    assert(separateur && partage.nb_ouvriers >= 1 && partage.lignes_par_part >= 1);
     S_SORTIE_ROD sortie = ouvre_sortie();
     // The buffer goes however the writing ends.
     struct S_LIBERE_SORTIE {
@@ -665,7 +667,7 @@ T_VOID ecrit_table(S_ROD_COMPARE* rapport, const char* separateur, T_ENTIER_POSI
     S_CASES cases(nb_rods);
     try {
         S_PARCOURS_LIGNES parcours{{rapport}};
-        if (partage.nb_fils > 1)
+        if (partage.nb_ouvriers > 1)
             ecrit_en_equipe(&sortie, &parcours, format, cases, partage);
         else
             ecrit_lignes(&sortie, &parcours, format, cases);
@@ -681,11 +683,11 @@ T_VOID ecrit_table(S_ROD_COMPARE* rapport, const char* separateur, T_ENTIER_POSI
 }
 
 T_VOID affiche_rapport(S_ROD_COMPARE* rapport, const char* separateur, T_ENTIER_POSITIF nb_rods,
-                       T_ENTIER_POSITIF nb_fils)
+                       T_ENTIER_POSITIF nb_ouvriers)
 {
     assert(separateur);
     const S_FORMAT_TABLE format = format_table(separateur, nb_rods);
     const size_t ligne_supposee = format.longueurs_mots_cles[ELT_SCENARIO] + format.longueur_separateur +
                                   LABEL_SUPPOSE + format.longueur_cases;
-    ecrit_table(rapport, separateur, nb_rods, {nb_fils, std::max<size_t>(1, TAILLE_PART_VISEE / ligne_supposee)});
+    ecrit_table(rapport, separateur, nb_rods, {nb_ouvriers, std::max<size_t>(1, TAILLE_PART_VISEE / ligne_supposee)});
 }

@@ -7,8 +7,8 @@ void S_EQUIPE::demarre()
 {
     demarree = true;
     try {
-        for (uint32_t fil = 1; fil < voulus; ++fil)
-            fils.emplace_back([this, fil] { attend_travail(fil); });
+        for (uint32_t ouvrier = 1; ouvrier < voulus; ++ouvrier)
+            ouvriers.emplace_back([this, ouvrier] { attend_travail(ouvrier); });
     } catch (const std::system_error&) {
         // Fewer threads: the others do what none takes.
     } catch (const std::bad_alloc&) {
@@ -29,12 +29,12 @@ void S_EQUIPE::arrete()
         arret = true;
     }
     travail.notify_all();
-    for (std::thread& f : fils)
+    for (std::thread& f : ouvriers)
         f.join();
-    fils.clear();
+    ouvriers.clear();
 }
 
-void S_EQUIPE::attend_travail(uint32_t fil)
+void S_EQUIPE::attend_travail(uint32_t ouvrier)
 {
     uint64_t vue = 0;
     std::unique_lock<std::mutex> garde(verrou);
@@ -43,14 +43,14 @@ void S_EQUIPE::attend_travail(uint32_t fil)
         if (arret)
             return;
         vue = generation;
-        if (!tache || fil >= parts_tache)
+        if (!tache || ouvrier >= parts_tache)
             continue;
         const std::function<void(uint32_t)>& traite = *tache;
         ++actifs;
         garde.unlock();
         std::exception_ptr erreur;
         try {
-            traite(fil);
+            traite(ouvrier);
         } catch (...) {
             erreur = std::current_exception();
         }
@@ -62,11 +62,11 @@ void S_EQUIPE::attend_travail(uint32_t fil)
     }
 }
 
-void S_EQUIPE::travaille(uint32_t parts, const std::function<void(uint32_t fil)>& traite)
+void S_EQUIPE::travaille(uint32_t parts, const std::function<void(uint32_t ouvrier)>& traite)
 {
     if (parts > 1 && !demarree)
         demarre();
-    const bool en_equipe = !fils.empty() && parts > 1;
+    const bool en_equipe = !ouvriers.empty() && parts > 1;
     if (en_equipe) {
         {
             std::lock_guard<std::mutex> garde(verrou);

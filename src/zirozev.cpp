@@ -93,7 +93,7 @@ try {
         return 1;
     }
     S_REGLAGES_CHARGEMENT reglages;
-    reglages.nb_fils = nombre_de_fils(std::getenv("ZIROZEV_THREADS"), fils_possibles());
+    reglages.nb_ouvriers = nombre_d_ouvriers(std::getenv("ZIROZEV_THREADS"), ouvriers_possibles());
 
     affiche_bandeau();
     const T_ENTIER_POSITIF nb_rods = nb_arguments - premier_rod;
@@ -102,7 +102,7 @@ try {
     const std::unique_ptr<S_ARBRE_ROD, T_VOID (*)(S_ARBRE_ROD*)> garde_rapport(&rapport, detruit_rapport);
     if (avec_un_titre)
         affiche_titre(argv + premier_rod, nb_rods, separateur);
-    affiche_rapport(rapport.racine.u_elt, separateur, nb_rods, reglages.nb_fils);
+    affiche_rapport(rapport.racine.u_elt, separateur, nb_rods, reglages.nb_ouvriers);
     fflush_verifie();
     return 0;
 } catch (...) {

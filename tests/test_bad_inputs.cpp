@@ -53,7 +53,7 @@ TEST(MauvaisesEntrees, Table)
     const std::vector<CasMauvaiseEntree> table = {
         {"fichier vide", {"", VALIDE}, "", "", 0},
         {"octets aleatoires", {octets_aleatoires(5000), VALIDE}, "", "", 0},
-        {"octets aleatoires apres l'etiquette", {"VEX_\n" + octets_aleatoires(5000), VALIDE},
+        {"octets aleatoires apres la marque", {"VEX_\n" + octets_aleatoires(5000), VALIDE},
          "SCENARIO\tS\t\t2\nSEND\tA\t\t1\n", "", 0},
         {"NUL et CR dans les lignes codees",
          {octets("VEX_\r\nDS\r\nPT \"a\0b\" \"x\" \"5\"\r\nSN \"s\r\" \"x\" \"3\" \"4\"\r\nFS \"S\" \"1\"\r\n")},

@@ -15,13 +15,13 @@ namespace {
 // All that a loading tells: per file its fate, stop line, tree (times
 // resolved) and own times, the messages on standard error in order, and the
 // failure that ended it.
-std::string chargement(const std::vector<std::string>& chemins, T_ENTIER_POSITIF nb_fils, uint64_t taille_morceau)
+std::string chargement(const std::vector<std::string>& chemins, T_ENTIER_POSITIF nb_ouvriers, uint64_t taille_morceau)
 {
     std::vector<char*> noms;
     for (const std::string& chemin : chemins)
         noms.push_back(const_cast<char*>(chemin.c_str()));
     S_REGLAGES_CHARGEMENT reglages;
-    reglages.nb_fils = nb_fils;
+    reglages.nb_ouvriers = nb_ouvriers;
     reglages.taille_morceau = taille_morceau;
     reglages.temps_propres = true;
     S_ARENE_ROD labels{};
@@ -94,9 +94,9 @@ TEST(LectureEnMorceaux, CommeUnLecteurDuFichierEntier)
         const std::vector<std::string> fichiers = {fichier_temporaire(cas.contenu), fichier_temporaire(SUIVANT)};
         const std::string entier = chargement(fichiers, 1, 4 * 1024 * 1024);
         for (const uint64_t taille : {1, 2, 3, 5, 8, 13, 40}) {
-            for (const T_ENTIER_POSITIF fils : {2, 4, 8})
-                EXPECT_EQ(chargement(fichiers, fils, taille), entier)
-                    << cas.nom << ", chunks of " << taille << " bytes, " << fils << " threads";
+            for (const T_ENTIER_POSITIF ouvriers : {2, 4, 8})
+                EXPECT_EQ(chargement(fichiers, ouvriers, taille), entier)
+                    << cas.nom << ", chunks of " << taille << " bytes, " << ouvriers << " threads";
         }
     }
 }

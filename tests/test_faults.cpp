@@ -26,7 +26,7 @@ namespace {
 const std::string MANQUANT = "/nonexistent/missing.rod";
 
 // The table written by the calling thread alone, and by teams of threads.
-const char* const FILS_DE_L_ECRITURE[] = {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=3", "ZIROZEV_THREADS=8"};
+const char* const OUVRIERS_DE_L_ECRITURE[] = {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=3", "ZIROZEV_THREADS=8"};
 
 // The shipped catalogues: every fatal message has its French text.
 const std::string INSTALLATION_LIVREE = "VORPEXDIR=" ZIROZEV_INSTALLATION;
@@ -95,12 +95,12 @@ std::vector<Situation> situations()
 {
     std::vector<Situation> resultat;
     for (const char* locale : {"C", "fr_FR.UTF-8"})
-        for (const char* fils : {"", "1"}) {
-            Situation situation{std::string("LANG=") + locale + (*fils ? ", ZIROZEV_THREADS=1" : ""),
+        for (const char* ouvriers : {"", "1"}) {
+            Situation situation{std::string("LANG=") + locale + (*ouvriers ? ", ZIROZEV_THREADS=1" : ""),
                                 {INSTALLATION_LIVREE, std::string("LANG=") + locale},
-                                locale[0] == 'f', !*fils};
-            if (*fils)
-                situation.environnement.push_back(std::string("ZIROZEV_THREADS=") + fils);
+                                locale[0] == 'f', !*ouvriers};
+            if (*ouvriers)
+                situation.environnement.push_back(std::string("ZIROZEV_THREADS=") + ouvriers);
             situation.environnement.insert(situation.environnement.end(), ENVIRONNEMENT_OUTILS.begin(),
                                            ENVIRONNEMENT_OUTILS.end());
             resultat.push_back(situation);
@@ -356,14 +356,15 @@ TEST(Defaillances, FormatDeLaPieceQuiEchoue)
         {&avec_titre, titre, "%s"},
     };
     for (const Cas& cas : table)
-        for (const char* fils : FILS_DE_L_ECRITURE) {
+        for (const char* ouvriers : OUVRIERS_DE_L_ECRITURE) {
             std::vector<std::string> environnement = {
-                INSTALLATION, "LANG=C", fils, "DEFAILLANCE_TAMPON_SORTIE=" + std::to_string(BANDEAU.size() + cas.place)};
+                INSTALLATION, "LANG=C", ouvriers,
+                "DEFAILLANCE_TAMPON_SORTIE=" + std::to_string(BANDEAU.size() + cas.place)};
             environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
             Conditions pleine;
             pleine.sortie_vers = "/dev/full";
             const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, *cas.arguments, environnement, pleine);
-            const std::string nom = std::string(fils) + ", " + (cas.arguments == &avec_titre ? "title, " : "") +
+            const std::string nom = std::string(ouvriers) + ", " + (cas.arguments == &avec_titre ? "title, " : "") +
                                     std::to_string(cas.place) + " bytes";
             EXPECT_EQ(r.erreurs, message_fatal(false, "printf", cas.format)) << nom;
             EXPECT_EQ(r.statut, 7) << nom;
@@ -420,8 +421,8 @@ TEST(Defaillances, PieceQuiEchoueAuMilieuDUneGrandeTable)
     constexpr size_t PREMIERE_PLACE = 3 << 19;
     std::vector<Lancement> lancements;
     for (size_t place = PREMIERE_PLACE; place < PREMIERE_PLACE + 24; ++place)
-        for (const char* fils : FILS_DE_L_ECRITURE) {
-            Lancement lancement{{INSTALLATION, "LANG=C", fils,
+        for (const char* ouvriers : OUVRIERS_DE_L_ECRITURE) {
+            Lancement lancement{{INSTALLATION, "LANG=C", ouvriers,
                                  "DEFAILLANCE_TAMPON_SORTIE=" + std::to_string(BANDEAU.size() + place)},
                                 {},
                                 {}};
@@ -434,9 +435,9 @@ TEST(Defaillances, PieceQuiEchoueAuMilieuDUneGrandeTable)
     std::set<std::string> vus;
     for (size_t i = 0; i < lancements.size(); ++i) {
         const ResultatProgramme& r = lancements[i].resultat;
-        const ResultatProgramme& un = lancements[i - i % std::size(FILS_DE_L_ECRITURE)].resultat;
-        const std::string nom = std::string(FILS_DE_L_ECRITURE[i % std::size(FILS_DE_L_ECRITURE)]) + ", " +
-                                std::to_string(PREMIERE_PLACE + i / std::size(FILS_DE_L_ECRITURE)) + " bytes";
+        const ResultatProgramme& un = lancements[i - i % std::size(OUVRIERS_DE_L_ECRITURE)].resultat;
+        const std::string nom = std::string(OUVRIERS_DE_L_ECRITURE[i % std::size(OUVRIERS_DE_L_ECRITURE)]) + ", " +
+                                std::to_string(PREMIERE_PLACE + i / std::size(OUVRIERS_DE_L_ECRITURE)) + " bytes";
         EXPECT_EQ(r.statut, 7) << nom;
         EXPECT_EQ(r.erreurs, un.erreurs) << nom;
         vus.insert(r.erreurs);
@@ -459,28 +460,28 @@ TEST(Defaillances, EspaceDAdressageBorne)
     arguments.insert(arguments.begin(), "-TITLE");
     std::vector<Lancement> lancements;
     for (unsigned long mio = 72; mio <= 240; mio += 8)
-        for (const char* fils : FILS_DE_L_ECRITURE) {
-            Lancement lancement{{INSTALLATION, "LANG=C", fils}, {}, {}};
+        for (const char* ouvriers : OUVRIERS_DE_L_ECRITURE) {
+            Lancement lancement{{INSTALLATION, "LANG=C", ouvriers}, {}, {}};
             lancement.conditions.limite_memoire = mio << 20;
             lancements.push_back(lancement);
         }
     lance_tous(arguments, &lancements);
     int chargees = 0;  // limits under which the campaign loaded
-    for (size_t j = 0; j < lancements.size(); j += std::size(FILS_DE_L_ECRITURE)) {
+    for (size_t j = 0; j < lancements.size(); j += std::size(OUVRIERS_DE_L_ECRITURE)) {
         const ResultatProgramme& un = lancements[j].resultat;
         chargees += un.statut == 0;
-        for (size_t i = 1; i < std::size(FILS_DE_L_ECRITURE); ++i) {
+        for (size_t i = 1; i < std::size(OUVRIERS_DE_L_ECRITURE); ++i) {
             const Lancement& lancement = lancements[j + i];
             const ResultatProgramme& r = lancement.resultat;
             const std::string nom =
-                std::to_string(lancement.conditions.limite_memoire >> 20) + " MiB, " + FILS_DE_L_ECRITURE[i];
+                std::to_string(lancement.conditions.limite_memoire >> 20) + " MiB, " + OUVRIERS_DE_L_ECRITURE[i];
             EXPECT_TRUE(r.sortie == un.sortie) << nom << ": " << r.sortie.size() << " bytes, not " << un.sortie.size();
             EXPECT_EQ(r.erreurs, un.erreurs) << nom;
             EXPECT_EQ(r.statut, un.statut) << nom;
         }
     }
     EXPECT_GT(chargees, 3);
-    EXPECT_LT(chargees, int(lancements.size() / std::size(FILS_DE_L_ECRITURE)));
+    EXPECT_LT(chargees, int(lancements.size() / std::size(OUVRIERS_DE_L_ECRITURE)));
 }
 
 TEST(Defaillances, EcrituresRefuseesDUneGrandeTable)
@@ -495,13 +496,13 @@ TEST(Defaillances, EcrituresRefuseesDUneGrandeTable)
         for (const char* suite : {"", "+"}) {
             const std::string regle = "DEFAILLANCE_SORTIE=" + std::to_string(refusees + 1) + suite;
             std::vector<ResultatProgramme> resultats;
-            for (const char* fils : FILS_DE_L_ECRITURE) {
-                std::vector<std::string> environnement = {INSTALLATION, "LANG=C", fils, regle};
+            for (const char* ouvriers : OUVRIERS_DE_L_ECRITURE) {
+                std::vector<std::string> environnement = {INSTALLATION, "LANG=C", ouvriers, regle};
                 environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
                 resultats.push_back(lance_programme(ZIROZEV_PROGRAM, fichiers, environnement));
             }
             for (size_t i = 1; i < resultats.size(); ++i) {
-                const std::string nom = regle + ", " + FILS_DE_L_ECRITURE[i];
+                const std::string nom = regle + ", " + OUVRIERS_DE_L_ECRITURE[i];
                 EXPECT_EQ(resultats[i].statut, resultats[0].statut) << nom;
                 EXPECT_TRUE(resultats[i].sortie == resultats[0].sortie)
                     << nom << ": " << resultats[i].sortie.size() << " bytes, not " << resultats[0].sortie.size();
@@ -602,7 +603,7 @@ TEST(Defaillances, QuatreDescripteurs)
     }
 }
 
-TEST(Defaillances, DescripteursPartagesParLesFils)
+TEST(Defaillances, DescripteursPartagesParLesOuvriers)
 {
     // Worker threads hold report files open at the same time: a file that
     // one of them cannot open for want of descriptors is opened again in
@@ -623,12 +624,14 @@ TEST(Defaillances, DescripteursPartagesParLesFils)
     for (unsigned long limite : {4ul, 5ul, 6ul}) {
         Conditions conditions;
         conditions.limite_descripteurs = limite;
-        for (const char* fils : {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=2", "ZIROZEV_THREADS=4", "ZIROZEV_THREADS=16"})
+        for (const char* ouvriers :
+             {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=2", "ZIROZEV_THREADS=4", "ZIROZEV_THREADS=16"})
             for (int essai = 0; essai < 3; ++essai) {
-                const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, fils}, conditions);
-                EXPECT_TRUE(r.sortie == libre.sortie) << "limit " << limite << ", " << fils;
-                EXPECT_EQ(r.erreurs, "") << "limit " << limite << ", " << fils;
-                EXPECT_EQ(r.statut, 0) << "limit " << limite << ", " << fils;
+                const ResultatProgramme r =
+                    lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, ouvriers}, conditions);
+                EXPECT_TRUE(r.sortie == libre.sortie) << "limit " << limite << ", " << ouvriers;
+                EXPECT_EQ(r.erreurs, "") << "limit " << limite << ", " << ouvriers;
+                EXPECT_EQ(r.statut, 0) << "limit " << limite << ", " << ouvriers;
             }
     }
 }
@@ -656,15 +659,15 @@ TEST(Defaillances, FusionEnEquipeSousLimites)
     ASSERT_EQ(libre.statut, 0) << libre.erreurs;
     ASSERT_EQ(libre.erreurs, "");
     ASSERT_NE(libre.sortie.find("\nSCENARIO\tS44\t"), std::string::npos) << libre.sortie;
-    const char* const fils[] = {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=8"};
-    for (const char* f : fils) {
+    const char* const ouvriers[] = {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=8"};
+    for (const char* f : ouvriers) {
         const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, f});
         EXPECT_TRUE(r.sortie == libre.sortie) << f;
         EXPECT_EQ(r.statut, 0) << f;
     }
 #ifndef ZIROZEV_SANITIZE
     for (unsigned long limite : {4ul, 5ul, 6ul})
-        for (const char* f : fils) {
+        for (const char* f : ouvriers) {
             Conditions conditions;
             conditions.limite_descripteurs = limite;
             const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, f}, conditions);
@@ -684,7 +687,7 @@ TEST(Defaillances, FusionEnEquipeSousLimites)
     };
     // Below this, the dynamic loader itself cannot map the libraries.
     for (unsigned long mio : {64ul, 96ul, 128ul, 160ul, 192ul, 256ul, 1024ul})
-        for (const char* f : fils) {
+        for (const char* f : ouvriers) {
             Conditions conditions;
             conditions.limite_memoire = mio << 20;
             const ResultatProgramme r = lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, f}, conditions);
@@ -747,12 +750,12 @@ TEST(Defaillances, GrandsFichiersEnMorceaux)
         for (const unsigned long limite : limites) {
             Conditions conditions;
             conditions.limite_descripteurs = limite;
-            for (const char* fils : {"ZIROZEV_THREADS=2", "ZIROZEV_THREADS=8", "ZIROZEV_THREADS=15"}) {
+            for (const char* ouvriers : {"ZIROZEV_THREADS=2", "ZIROZEV_THREADS=8", "ZIROZEV_THREADS=15"}) {
                 const ResultatProgramme r =
-                    lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, fils}, conditions);
-                EXPECT_TRUE(r.sortie == seul.sortie) << campagne.forme << ", limit " << limite << ", " << fils;
-                EXPECT_EQ(r.erreurs, seul.erreurs) << campagne.forme << ", limit " << limite << ", " << fils;
-                EXPECT_EQ(r.statut, seul.statut) << campagne.forme << ", limit " << limite << ", " << fils;
+                    lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, ouvriers}, conditions);
+                EXPECT_TRUE(r.sortie == seul.sortie) << campagne.forme << ", limit " << limite << ", " << ouvriers;
+                EXPECT_EQ(r.erreurs, seul.erreurs) << campagne.forme << ", limit " << limite << ", " << ouvriers;
+                EXPECT_EQ(r.statut, seul.statut) << campagne.forme << ", limit " << limite << ", " << ouvriers;
             }
         }
     }

@@ -36,7 +36,7 @@ Analyse analyse(const std::string& contenu, bool decrire = true, T_ENTIER_POSITI
     relance_lecture(&lecteur, fichier);
     S_ANALYSE_ROD etat{};
     etat.lecteur = &lecteur;
-    lecteur.etiquettes = etiquettes_des_essais();
+    lecteur.magasin = magasin_des_essais();
     etat.numero = numero;
     etat.nb_rods = nb_rods;
     etat.avertissement = &avertissement;

@@ -9,15 +9,15 @@
 
 namespace {
 
-struct CasFils {
+struct CasOuvriers {
     const char* demande;  // null: the variable is unset
     T_ENTIER_POSITIF cpus;
-    T_ENTIER_POSITIF fils;
+    T_ENTIER_POSITIF ouvriers;
 };
 
 // A whole number of 1 or more in plain decimal digits, at most the CPUs;
 // anything else gives the CPUs.
-const CasFils cas_fils[] = {
+const CasOuvriers cas_ouvriers[] = {
     {nullptr, 8, 8},
     {"", 8, 8},
     {"0", 8, 8},
@@ -42,15 +42,15 @@ const CasFils cas_fils[] = {
     {"99999999999999999999999999999999", 64, 64},
 };
 
-TEST(NombreDeFils, TableDesDemandes)
+TEST(NombreDOuvriers, TableDesDemandes)
 {
-    for (const CasFils& cas : cas_fils)
-        EXPECT_EQ(nombre_de_fils(cas.demande, cas.cpus), cas.fils)
+    for (const CasOuvriers& cas : cas_ouvriers)
+        EXPECT_EQ(nombre_d_ouvriers(cas.demande, cas.cpus), cas.ouvriers)
             << (cas.demande ? "\"" + std::string(cas.demande) + "\"" : std::string("unset")) << " with "
             << cas.cpus << " CPUs";
 }
 
-TEST(NombreDeFils, CpusDisponibles)
+TEST(NombreDOuvriers, CpusDisponibles)
 {
     // The CPUs the thread may run on, not those of the machine: pinned to
     // the first two it may use (or one), it counts those.
@@ -67,7 +67,7 @@ TEST(NombreDeFils, CpusDisponibles)
     EXPECT_EQ(cpus, T_ENTIER_POSITIF(CPU_COUNT(&restreint)));
 }
 
-TEST(NombreDeFils, UnSeulSousUneLimiteDeMemoire)
+TEST(NombreDOuvriers, UnSeulSousUneLimiteDeMemoire)
 {
     // A finite soft limit on the address space or the data size, however
     // large, leaves one thread; none leaves the CPUs.
@@ -79,11 +79,11 @@ TEST(NombreDeFils, UnSeulSousUneLimiteDeMemoire)
         struct rlimit bornee = avant;
         bornee.rlim_cur = rlim_t(1) << 44;
         ASSERT_EQ(setrlimit(ressource, &bornee), 0);
-        const T_ENTIER_POSITIF sous_limite = fils_possibles();
+        const T_ENTIER_POSITIF sous_limite = ouvriers_possibles();
         ASSERT_EQ(setrlimit(ressource, &avant), 0);
         EXPECT_EQ(sous_limite, 1u) << ressource;
     }
-    EXPECT_EQ(fils_possibles(), cpus_disponibles());
+    EXPECT_EQ(ouvriers_possibles(), cpus_disponibles());
 }
 
 }  // namespace

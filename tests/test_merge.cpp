@@ -341,8 +341,8 @@ struct CasDEquipe {
     S_REGLAGES_FUSION reglages;
 };
 const CasDEquipe equipes[] = {
-    {"un fil", {1, 16, 4096}},
-    {"quatre fils", {4, 1, 0}},
+    {"un ouvrier", {1, 16, 4096}},
+    {"quatre ouvriers", {4, 1, 0}},
 };
 
 // The comparison tree of the files merged one by one with one index and
@@ -479,7 +479,7 @@ TEST(Fusion, EquipeDemarreSelonLesSeuils)
         {"assez de listes et d'elements", {3, 2, 5}, true},
         {"trop peu de listes", {3, 3, 0}, false},
         {"trop peu d'elements", {3, 1, 6}, false},
-        {"un seul fil", {1, 1, 0}, false},
+        {"un seul ouvrier", {1, 1, 0}, false},
     };
     for (const auto& c : cas) {
         Arbre global(0, 2);
@@ -491,7 +491,7 @@ TEST(Fusion, EquipeDemarreSelonLesSeuils)
             ajoute_nieme_rapport(&global.rod, &index, &equipe, &rapport.rod, i, 2);
         }
         rend_arenes_equipe(&equipe, &global.rod.arene);
-        EXPECT_EQ(fils_de_l_equipe(&equipe) > 0, c.demarre) << c.nom;
+        EXPECT_EQ(ouvriers_de_l_equipe(&equipe) > 0, c.demarre) << c.nom;
         EXPECT_EQ(decrit(global.rod.racine, 2), reference({fichier, fichier})) << c.nom;
     }
 }

@@ -199,15 +199,15 @@ TEST(Campagne, ExemplesDeFusion)
 
 TEST(Campagne, ChargementDesFichiers)
 {
-    const char* const sans_etiquette = "REPORT\nDS\nFS \"never\" \"1\"\n";
-    const char* const etiquette_sur_ds = "DS VEX_\nFS \"S\" \"1\"\n";
+    const char* const sans_marque = "REPORT\nDS\nFS \"never\" \"1\"\n";
+    const char* const marque_sur_ds = "DS VEX_\nFS \"S\" \"1\"\n";
     const char* const erreur_de_syntaxe = "VEX_\nDS\nPT \"lost\" \"x\" \"1\"\nYT\nFS \"S\" \"1\"\n";
     const char* const premiere_ligne_codee = "DS\nFS \"second\" \"2\"\n";
     verifie_campagnes({
         {"premier fichier manquant", {}, {nullptr, AB}, "SCENARIO\tS\t\t9\nSEND\tA\t\t1\nSEND\tB\t\t2\n", ""},
-        {"premier fichier lisible sans etiquette", {}, {sans_etiquette, AB, AB}, "", ""},
+        {"premier fichier lisible sans marque", {}, {sans_marque, AB, AB}, "", ""},
         {"fichier vide en premier", {}, {"", AB}, "", ""},
-        {"etiquette sur la ligne DS", {}, {etiquette_sur_ds, AB}, "SCENARIO\tS\t\t9\nSEND\tA\t\t1\nSEND\tB\t\t2\n",
+        {"marque sur la ligne DS", {}, {marque_sur_ds, AB}, "SCENARIO\tS\t\t9\nSEND\tA\t\t1\nSEND\tB\t\t2\n",
          "yyerror: syntax error\n"},
         {"seul le premier fichier perd sa premiere ligne", {}, {AB, premiere_ligne_codee},
          "SCENARIO\tS\t9\t\nSEND\tA\t1\t\nSEND\tB\t2\t\nSCENARIO\tsecond\t\t2\n", ""},

@@ -70,7 +70,7 @@ protected:
         fichier = open(fichier_temporaire(contenu).c_str(), O_RDONLY);
         ASSERT_GE(fichier, 0);
         relance_lecture(&lecteur, fichier);
-        lecteur.etiquettes = etiquettes_des_essais();
+        lecteur.magasin = magasin_des_essais();
     }
 
     // Every token to the end, one per line: its name, the label and number
@@ -119,7 +119,7 @@ protected:
         });
         fichier = tube[0];
         relance_lecture(&lecteur, fichier);
-        lecteur.etiquettes = etiquettes_des_essais();
+        lecteur.magasin = magasin_des_essais();
         lecteur.cherche_ligne = noyau;
         const std::string resultat = lit_tout(true);
         ecrivain.join();
@@ -368,7 +368,7 @@ TEST_F(Scanner, ErreursDeLecture)
     // as by a token's.
     fichier = open(repertoire_temporaire().c_str(), O_RDONLY);
     ASSERT_GE(fichier, 0);
-    lecteur.etiquettes = etiquettes_des_essais();
+    lecteur.magasin = magasin_des_essais();
     S_LIGNE_ROD ligne{};
     for (const bool entete : {true, false}) {
         relance_lecture(&lecteur, fichier);

@@ -182,12 +182,12 @@ ResultatProgramme lance_dans_les_deux_modes(const std::string& programme, const 
                                             const std::vector<std::string>& environnement,
                                             const Conditions& conditions)
 {
-    std::vector<std::string> un_fil = environnement;
-    un_fil.push_back("ZIROZEV_THREADS=1");
-    std::vector<std::string> plusieurs_fils = environnement;
-    plusieurs_fils.push_back("ZIROZEV_THREADS=4");
-    const ResultatProgramme seul = lance_programme(programme, arguments, un_fil, conditions);
-    const ResultatProgramme parallele = lance_programme(programme, arguments, plusieurs_fils, conditions);
+    std::vector<std::string> un_ouvrier = environnement;
+    un_ouvrier.push_back("ZIROZEV_THREADS=1");
+    std::vector<std::string> plusieurs_ouvriers = environnement;
+    plusieurs_ouvriers.push_back("ZIROZEV_THREADS=4");
+    const ResultatProgramme seul = lance_programme(programme, arguments, un_ouvrier, conditions);
+    const ResultatProgramme parallele = lance_programme(programme, arguments, plusieurs_ouvriers, conditions);
     EXPECT_EQ(seul.sortie, parallele.sortie) << "standard output of the two thread modes";
     EXPECT_EQ(seul.erreurs, parallele.erreurs) << "standard error of the two thread modes";
     EXPECT_EQ(seul.statut, parallele.statut) << "status of the two thread modes";

@@ -224,7 +224,7 @@ PU_ELTS_ROD campagne(Arbre& a, unsigned graine, unsigned fichier, int budget, in
     return tete;
 }
 
-TEST(Ecriture, PlusieursFilsCommeUn)
+TEST(Ecriture, PlusieursOuvriersCommeUn)
 {
     // Each table written by teams of threads with parts of every size, the
     // smallest ones making whole subtrees overflow their part: the bytes of
@@ -268,7 +268,7 @@ TEST(Ecriture, PlusieursFilsCommeUn)
                 ::testing::internal::CaptureStdout();
                 ecrit_table(racine.u_elt, cas.separateur.c_str(), nb_rods, partage);
                 const std::string ecrit = ::testing::internal::GetCapturedStdout();
-                EXPECT_TRUE(ecrit == un) << cas.nom << ", " << partage.nb_fils << " threads, parts of "
+                EXPECT_TRUE(ecrit == un) << cas.nom << ", " << partage.nb_ouvriers << " threads, parts of "
                                          << partage.lignes_par_part << " rows: " << ecrit.size() << " bytes, not "
                                          << un.size();
             }

@@ -17,16 +17,16 @@ constexpr PU_ELTS_ROD vide = {nullptr};
 // The labels of every tree of the tests, as one loading stores them: once
 // each, so that the merge tells them apart by their pointers. Kept to the
 // end of the process.
-inline S_ETIQUETTES_ROD* etiquettes_des_essais()
+inline S_MAGASIN_LABELS* magasin_des_essais()
 {
-    static S_ETIQUETTES_ROD* const etiquettes = cree_etiquettes();
-    return etiquettes;
+    static S_MAGASIN_LABELS* const magasin = cree_magasin_labels();
+    return magasin;
 }
 
-inline const char* etiquette_des_essais(const std::string& texte)
+inline const char* label_des_essais(const std::string& texte)
 {
-    static S_CACHE_ETIQUETTES cache{};
-    return etiquette_unique(etiquettes_des_essais(), &cache, texte.data(), texte.size());
+    static S_CACHE_LABELS cache{};
+    return label_unique(magasin_des_essais(), &cache, texte.data(), texte.size());
 }
 
 inline PU_ELTS_ROD handle(S_ELT_ROD* elt)
@@ -62,7 +62,7 @@ public:
     const T_ENTIER_POSITIF numero;
     const T_ENTIER_POSITIF nb_rods;
 
-    const char* texte(const std::string& contenu) { return etiquette_des_essais(contenu); }
+    const char* texte(const std::string& contenu) { return label_des_essais(contenu); }
     PU_ELTS_ROD elt(T_TYPE_ROD type, const char* label, int32_t valeur)
     {
         return handle(cree_elt_rod(&rod.arene, type, texte(label), valeur, numero, nb_rods));

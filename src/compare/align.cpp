@@ -55,7 +55,7 @@ constexpr uint32_t PLACES_PAR_PRISE = 4096;
 
 // Tasks per thread of a merge: subtrees differ in size, many of them even
 // out.
-constexpr uint32_t TACHES_PAR_FIL = 16;
+constexpr uint32_t TACHES_PAR_OUVRIER = 16;
 
 // A SEND or MESSAGE element of the run and its row's cell in the run (null
 // when it gives none), which gets its own time once the threads are done.
@@ -373,13 +373,14 @@ uint32_t listes_filles(const S_NOEUD& noeud)
 }
 
 uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S_TEMPS_PROPRE>& temps_propres,
-                      uint32_t run, S_EQUIPE& equipe, size_t temps_par_fil)
+                      uint32_t run, S_EQUIPE& equipe, size_t temps_par_ouvrier)
 {
     note_fusion(campagne, run);
     S_PARTAGE partage{campagne, {}};
-    const uint32_t nb_fils =
-        uint32_t(std::clamp<size_t>(temps_propres.size() / std::max<size_t>(temps_par_fil, 1), 1, equipe.taille()));
-    if (nb_fils > 1) {
+    const uint32_t nb_ouvriers =
+        uint32_t(std::clamp<size_t>(temps_propres.size() / std::max<size_t>(temps_par_ouvrier, 1), 1,
+                                    equipe.taille()));
+    if (nb_ouvriers > 1) {
         campagne.noeuds.fixe_les_blocs();
         campagne.listes.fixe_les_blocs();
         campagne.cellules.fixe_les_blocs();
@@ -387,14 +388,14 @@ uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S
     }
     // One state per thread, kept from one step to the next.
     std::vector<std::unique_ptr<S_FUSION>> fusions;
-    for (uint32_t fil = 0; fil < nb_fils; ++fil)
+    for (uint32_t ouvrier = 0; ouvrier < nb_ouvriers; ++ouvrier)
         fusions.push_back(std::make_unique<S_FUSION>(partage, run));
-    // traite(fil, t) for the n tasks, each thread taking the next one left.
-    const auto chaque_tache = [&](size_t n, const std::function<void(uint32_t fil, size_t t)>& traite) {
+    // traite(ouvrier, t) for the n tasks, each thread taking the next one left.
+    const auto chaque_tache = [&](size_t n, const std::function<void(uint32_t ouvrier, size_t t)>& traite) {
         std::atomic<size_t> suivante{0};
-        equipe.travaille(nb_fils, [&](uint32_t fil) {
+        equipe.travaille(nb_ouvriers, [&](uint32_t ouvrier) {
             for (size_t t; (t = suivante.fetch_add(1)) < n;)
-                traite(fil, t);
+                traite(ouvrier, t);
         });
     };
 
@@ -405,11 +406,11 @@ uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S
     fusions[0]->aligne_en_taches(0, racine, taches);
     const auto est_conteneur = [](const S_TACHE& tache) { return nb_listes(tache.elt->type) != 0; };
     std::vector<std::vector<S_TACHE>> filles;
-    while (nb_fils > 1 && taches.size() < size_t(TACHES_PAR_FIL) * nb_fils &&
+    while (nb_ouvriers > 1 && taches.size() < size_t(TACHES_PAR_OUVRIER) * nb_ouvriers &&
            std::any_of(taches.begin(), taches.end(), est_conteneur)) {
         filles.assign(taches.size(), {});
-        chaque_tache(taches.size(), [&](uint32_t fil, size_t t) {
-            S_FUSION& fusion = *fusions[fil];
+        chaque_tache(taches.size(), [&](uint32_t ouvrier, size_t t) {
+            S_FUSION& fusion = *fusions[ouvrier];
             const S_TACHE& tache = taches[t];
             PU_ELTS_ROD tetes[3];
             const uint32_t n = tetes_filles(tache.elt, tetes);
@@ -433,38 +434,42 @@ uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S
     // a few times per thread, not per task), each task noting where its own
     // stand.
     struct S_ELEMENTS_DE_TACHE {
-        uint32_t fil;
+        uint32_t ouvrier;
         size_t debut, fin;
     };
-    std::vector<S_ELEMENTS_A_PLACER> par_fil(nb_fils);
+    std::vector<S_ELEMENTS_A_PLACER> par_ouvrier(nb_ouvriers);
     // A thread's share of the elements, and half as much again: a vector
     // that grows is copied into fresh pages each time.
-    if (nb_fils > 1)
-        for (S_ELEMENTS_A_PLACER& a_placer : par_fil)
-            a_placer.elements.reserve(temps_propres.size() / nb_fils * 3 / 2);
-    std::vector<S_ELEMENTS_DE_TACHE> par_tache(nb_fils > 1 ? taches.size() : 0);
+    if (nb_ouvriers > 1)
+        for (S_ELEMENTS_A_PLACER& a_placer : par_ouvrier)
+            a_placer.elements.reserve(temps_propres.size() / nb_ouvriers * 3 / 2);
+    std::vector<S_ELEMENTS_DE_TACHE> par_tache(nb_ouvriers > 1 ? taches.size() : 0);
     size_t prochain = 0;
-    chaque_tache(taches.size(), [&](uint32_t fil, size_t t) {
-        S_FUSION& fusion = *fusions[fil];
-        std::vector<S_TEMPS_A_PLACER>& elements = par_fil[fil].elements;
+    chaque_tache(taches.size(), [&](uint32_t ouvrier, size_t t) {
+        S_FUSION& fusion = *fusions[ouvrier];
+        std::vector<S_TEMPS_A_PLACER>& elements = par_ouvrier[ouvrier].elements;
         const size_t debut = elements.size();
         fusion.temps_a_placer = &elements;
         fusion.fusionne(taches[t]);
         fusion.temps_a_placer = nullptr;
-        if (nb_fils == 1) {
+        if (nb_ouvriers == 1) {
             place_temps(elements.data(), elements.data() + elements.size(), temps_propres, &prochain,
                         temps_propres.size());
             elements.clear();
         } else {
-            par_tache[t] = {fil, debut, elements.size()};
+            par_tache[t] = {ouvrier, debut, elements.size()};
         }
     });
     // In threads: as many own times as elements waiting for one are theirs
     // in pre-order, the tasks' one after the other, placed in threads; else
     // they are placed in one walk.
-    if (nb_fils > 1) {
-        const auto premier = [&](size_t t) { return par_fil[par_tache[t].fil].elements.data() + par_tache[t].debut; };
-        const auto dernier = [&](size_t t) { return par_fil[par_tache[t].fil].elements.data() + par_tache[t].fin; };
+    if (nb_ouvriers > 1) {
+        const auto premier = [&](size_t t) {
+            return par_ouvrier[par_tache[t].ouvrier].elements.data() + par_tache[t].debut;
+        };
+        const auto dernier = [&](size_t t) {
+            return par_ouvrier[par_tache[t].ouvrier].elements.data() + par_tache[t].fin;
+        };
         std::vector<size_t> debuts(taches.size() + 1, 0);
         for (size_t t = 0; t < taches.size(); ++t)
             debuts[t + 1] = debuts[t] + (par_tache[t].fin - par_tache[t].debut);
@@ -519,8 +524,8 @@ struct S_SOMMET {
 }  // namespace
 
 struct S_FLUX_DE_FUSION::S_ETAT {
-    S_ETAT(S_UNION& c, uint32_t en_vol, S_EQUIPE& e, size_t par_fil)
-        : campagne(c), runs_en_vol(std::max<uint32_t>(en_vol, 1)), equipe(e), temps_par_fil(par_fil),
+    S_ETAT(S_UNION& c, uint32_t en_vol, S_EQUIPE& e, size_t par_ouvrier)
+        : campagne(c), runs_en_vol(std::max<uint32_t>(en_vol, 1)), equipe(e), temps_par_ouvrier(par_ouvrier),
           partage{c, {}}, sommet(partage, 0), cellules(c.nb_runs, 0)
     {
     }
@@ -528,7 +533,7 @@ struct S_FLUX_DE_FUSION::S_ETAT {
     S_UNION& campagne;
     uint32_t runs_en_vol;
     S_EQUIPE& equipe;
-    size_t temps_par_fil;
+    size_t temps_par_ouvrier;
     S_PARTAGE partage;
     S_FUSION sommet;  // the calling thread's: the top levels
     std::mutex verrou;  // what follows
@@ -548,8 +553,9 @@ struct S_FLUX_DE_FUSION::S_ETAT {
     }
 };
 
-S_FLUX_DE_FUSION::S_FLUX_DE_FUSION(S_UNION& campagne, uint32_t runs_en_vol, S_EQUIPE& equipe, size_t temps_par_fil)
-    : etat(std::make_unique<S_ETAT>(campagne, runs_en_vol, equipe, temps_par_fil))
+S_FLUX_DE_FUSION::S_FLUX_DE_FUSION(S_UNION& campagne, uint32_t runs_en_vol, S_EQUIPE& equipe,
+                                   size_t temps_par_ouvrier)
+    : etat(std::make_unique<S_ETAT>(campagne, runs_en_vol, equipe, temps_par_ouvrier))
 {
     campagne.noeuds.fixe_les_blocs();
     campagne.listes.fixe_les_blocs();
@@ -567,7 +573,7 @@ void S_FLUX_DE_FUSION::ajoute_run(S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE
     nouveau->run = run;
     nouveau->arbre = arbre;
     arbre = S_ARBRE_ROD{};
-    const bool grand = temps_propres.size() >= FILS_D_UN_GRAND_RUN * std::max<size_t>(e.temps_par_fil, 1);
+    const bool grand = temps_propres.size() >= OUVRIERS_D_UN_GRAND_RUN * std::max<size_t>(e.temps_par_ouvrier, 1);
     {
         // A large run is merged by the team once the runs before it are.
         std::unique_lock<std::mutex> garde(e.verrou);
@@ -575,7 +581,8 @@ void S_FLUX_DE_FUSION::ajoute_run(S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE
         e.verifie();
     }
     if (grand) {
-        e.cellules[run] = fusionne_run(e.campagne, nouveau->arbre.racine, temps_propres, run, e.equipe, e.temps_par_fil);
+        e.cellules[run] =
+            fusionne_run(e.campagne, nouveau->arbre.racine, temps_propres, run, e.equipe, e.temps_par_ouvrier);
         return;
     }
     note_fusion(e.campagne, run);

@@ -168,28 +168,28 @@ uint32_t listes_filles(const S_NOEUD& noeud);
 
 // Own times of a run (its SEND and MESSAGE elements) per thread of its
 // merge: for fewer, one more thread would cost more than it saves.
-constexpr size_t TEMPS_PAR_FIL_DE_FUSION = size_t(1) << 13;
+constexpr size_t TEMPS_PAR_OUVRIER_DE_FUSION = size_t(1) << 13;
 // A run with own times for this many threads or more is merged by the team
 // on its own; the merges of smaller runs overlap in a flow.
-constexpr size_t FILS_D_UN_GRAND_RUN = 8;
+constexpr size_t OUVRIERS_D_UN_GRAND_RUN = 8;
 
 // Merges the tree of run `run` (its elements hold their values in column
 // run) with its own times (in the file's order) into the union: below the
-// top level, by threads of equipe, one per temps_par_fil own times; answers
+// top level, by threads of equipe, one per temps_par_ouvrier own times; answers
 // the cells it filled. Borrows the tree, the times and the team.
 uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S_TEMPS_PROPRE>& temps_propres,
-                      uint32_t run, S_EQUIPE& equipe, size_t temps_par_fil);
+                      uint32_t run, S_EQUIPE& equipe, size_t temps_par_ouvrier);
 
 // Runs merged in their order while earlier runs' merges go on in threads.
 // The top level of a run is aligned in the calling thread; the subtree of
 // each of its elements is then merged by a thread once the earlier runs'
 // merges into the same element of the union are done: the union is that of
 // merging the runs one after the other. At most runs_en_vol runs are in
-// flight; a run of FILS_D_UN_GRAND_RUN * temps_par_fil own times or more
+// flight; a run of OUVRIERS_D_UN_GRAND_RUN * temps_par_ouvrier own times or more
 // waits for them and is merged by fusionne_run with the team.
 class S_FLUX_DE_FUSION {
 public:
-    S_FLUX_DE_FUSION(S_UNION& campagne, uint32_t runs_en_vol, S_EQUIPE& equipe, size_t temps_par_fil);
+    S_FLUX_DE_FUSION(S_UNION& campagne, uint32_t runs_en_vol, S_EQUIPE& equipe, size_t temps_par_ouvrier);
     ~S_FLUX_DE_FUSION();
     S_FLUX_DE_FUSION(const S_FLUX_DE_FUSION&) = delete;
     S_FLUX_DE_FUSION& operator=(const S_FLUX_DE_FUSION&) = delete;

@@ -115,7 +115,7 @@ std::string raison_incomplet(const S_ETAT_RUN& etat)
     switch (etat.etat) {
     case T_ETAT_RUN::complet: return "";
     case T_ETAT_RUN::non_ouvert: return std::string("cannot be opened: ") + std::strerror(etat.erreur_ouverture);
-    case T_ETAT_RUN::sans_etiquette: return "no report tag \"VEX_\" in its first line";
+    case T_ETAT_RUN::sans_marque: return "no report tag \"VEX_\" in its first line";
     case T_ETAT_RUN::non_lu: return "not read: the first report file that opened has no report tag";
     case T_ETAT_RUN::analyse_arretee:
         return etat.ligne_arret ? "the parse stopped at line " + std::to_string(etat.ligne_arret)

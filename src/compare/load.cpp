@@ -26,19 +26,19 @@ struct S_ATTENTE {
 constexpr uint32_t RUNS_EN_VOL = 4;
 // Threads of a flow of merges: a few keep up with the loading, and every
 // thread that allocates takes a heap of its own from the address space.
-constexpr uint32_t FILS_DU_FLUX = 3;
+constexpr uint32_t OUVRIERS_DU_FLUX = 3;
 
 }  // namespace
 
 void charge_campagne(char** runs, uint32_t nb_runs, uint32_t squelette, const S_REGLAGES_CHARGEMENT& reglages,
-                     S_CAMPAGNE& campagne, size_t temps_par_fil)
+                     S_CAMPAGNE& campagne, size_t temps_par_ouvrier)
 {
     campagne.runs = cree_union(nb_runs);
     campagne.etats.assign(nb_runs, S_ETAT_RUN{});
     S_REGLAGES_CHARGEMENT avec_temps = reglages;
     avec_temps.temps_propres = true;
     // The threads that merge a large run's subtrees.
-    S_EQUIPE equipe(reglages.nb_fils);
+    S_EQUIPE equipe(reglages.nb_ouvriers);
     std::vector<uint64_t> cellules(nb_runs, 0);
     // Loads the files, handing each run read to fusionne(arbre, temps, run),
     // which takes the tree and may take the times, in run order from the
@@ -60,7 +60,7 @@ void charge_campagne(char** runs, uint32_t nb_runs, uint32_t squelette, const S_
                 etat.etat = T_ETAT_RUN::non_ouvert;
                 etat.erreur_ouverture = fichier.erreur_ouverture;
                 return;
-            case T_ISSUE_FICHIER::sans_etiquette: etat.etat = T_ETAT_RUN::sans_etiquette; return;
+            case T_ISSUE_FICHIER::sans_marque: etat.etat = T_ETAT_RUN::sans_marque; return;
             case T_ISSUE_FICHIER::non_lu: etat.etat = T_ETAT_RUN::non_lu; return;
             case T_ISSUE_FICHIER::lu: break;
             }
@@ -84,15 +84,15 @@ void charge_campagne(char** runs, uint32_t nb_runs, uint32_t squelette, const S_
         fusionne_attente();
     };
     const auto en_une_fois = [&](S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE>& temps, uint32_t run) {
-        cellules[run] = fusionne_run(campagne.runs, arbre.racine, temps, run, equipe, temps_par_fil);
+        cellules[run] = fusionne_run(campagne.runs, arbre.racine, temps, run, equipe, temps_par_ouvrier);
         detruit_rapport(&arbre);
     };
     bool fusionnes = false;
-    if (reglages.nb_fils > 1) {
-        // The runs overlap: their subtrees are merged by up to FILS_DU_FLUX
+    if (reglages.nb_ouvriers > 1) {
+        // The runs overlap: their subtrees are merged by up to OUVRIERS_DU_FLUX
         // threads while the calling thread loads the next runs.
-        S_FLUX_DE_FUSION flux(campagne.runs, RUNS_EN_VOL, equipe, temps_par_fil);
-        const uint32_t parts = uint32_t(std::min<uint64_t>(reglages.nb_fils, FILS_DU_FLUX + 1));
+        S_FLUX_DE_FUSION flux(campagne.runs, RUNS_EN_VOL, equipe, temps_par_ouvrier);
+        const uint32_t parts = uint32_t(std::min<uint64_t>(reglages.nb_ouvriers, OUVRIERS_DU_FLUX + 1));
         fusionnes = en_meme_temps(parts, [&](uint32_t part) {
             if (part) {
                 flux.travaille();

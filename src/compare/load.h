@@ -14,7 +14,7 @@
 enum class T_ETAT_RUN : uint8_t {
     complet,
     non_ouvert,      // its file could not be opened
-    sans_etiquette,  // the first file that opened has no "VEX_" in its first line
+    sans_marque,  // the first file that opened has no "VEX_" in its first line
     non_lu,          // not read: the loading ended at such a file before it
     analyse_arretee, // its parse stopped on a syntax error or a stack overflow
     sans_ligne,      // read, but it gave no row
@@ -42,10 +42,10 @@ struct S_CAMPAGNE {
 // first baseline run) gives the union its skeleton: the trees of the runs
 // before it wait for it (the runs after it are merged as they come). Throws
 // as charge_fichiers_rod does. With the loading's threads, the merges of the
-// runs overlap (S_FLUX_DE_FUSION) and a run of FILS_D_UN_GRAND_RUN *
-// temps_par_fil own times or more is merged by a team, a thread per
-// temps_par_fil own times.
+// runs overlap (S_FLUX_DE_FUSION) and a run of OUVRIERS_D_UN_GRAND_RUN *
+// temps_par_ouvrier own times or more is merged by a team, a thread per
+// temps_par_ouvrier own times.
 void charge_campagne(char** runs, uint32_t nb_runs, uint32_t squelette, const S_REGLAGES_CHARGEMENT& reglages,
-                     S_CAMPAGNE& campagne, size_t temps_par_fil = TEMPS_PAR_FIL_DE_FUSION);
+                     S_CAMPAGNE& campagne, size_t temps_par_ouvrier = TEMPS_PAR_OUVRIER_DE_FUSION);
 
 #endif

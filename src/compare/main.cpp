@@ -336,7 +336,7 @@ bool signale_incomplets(const S_CAMPAGNE& campagne, char* const* runs)
             message = QCoreApplication::translate(CONTEXTE, "zirozev-compare: %1: cannot be opened: %2\n")
                           .arg(QString::fromLocal8Bit(runs[run]), QString::fromLocal8Bit(std::strerror(etat.erreur_ouverture)));
             break;
-        case T_ETAT_RUN::sans_etiquette:
+        case T_ETAT_RUN::sans_marque:
             message = QCoreApplication::translate(CONTEXTE, "zirozev-compare: %1: no report tag \"VEX_\" in its first line\n")
                           .arg(QString::fromLocal8Bit(runs[run]));
             break;
@@ -362,7 +362,7 @@ bool signale_incomplets(const S_CAMPAGNE& campagne, char* const* runs)
     return incomplet;
 }
 
-int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32_t nb_fils,
+int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32_t nb_ouvriers,
             const S_REGLAGES_CHARGEMENT& reglages, const regex_t* filtre, const regex_t* hausse_fatale)
 {
     S_CAMPAGNE campagne;
@@ -375,7 +375,7 @@ int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32
         return STATUT_INCOMPLET;
     }
     S_PARALLELISME parallelisme;
-    parallelisme.nb_fils = nb_fils;
+    parallelisme.nb_ouvriers = nb_ouvriers;
     S_TABLE table = construit_table(campagne.runs, comparaison, parallelisme);
     if (hausse_fatale)
         marque_hausses_fatales(table, *hausse_fatale);
@@ -441,8 +441,8 @@ try {
         if (commande.hausse_fatale)
             compile(hausse_fatale, commande.hausse_fatale, "--fail-on-rise");
         S_REGLAGES_CHARGEMENT reglages;
-        reglages.nb_fils = nombre_de_fils(std::getenv("ZIROZEV_THREADS"), fils_possibles());
-        return compare(commande, comparaison, reglages.nb_fils, reglages, filtre.compile ? &filtre.motif : nullptr,
+        reglages.nb_ouvriers = nombre_d_ouvriers(std::getenv("ZIROZEV_THREADS"), ouvriers_possibles());
+        return compare(commande, comparaison, reglages.nb_ouvriers, reglages, filtre.compile ? &filtre.motif : nullptr,
                        hausse_fatale.compile ? &hausse_fatale.motif : nullptr);
     } catch (const S_REFUS& refus) {
         QString message = QCoreApplication::translate(CONTEXTE, refus.message);

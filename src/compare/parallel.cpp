@@ -27,8 +27,8 @@ bool en_meme_temps(uint32_t parts, const std::function<void(uint32_t part)>& tra
             echecs[part] = std::current_exception();
         }
     };
-    std::vector<std::thread> fils;
-    fils.reserve(parts);
+    std::vector<std::thread> ouvriers;
+    ouvriers.reserve(parts);
     bool tous_partis = true;
     // A thread that cannot be started for want of memory: the threads
     // already started are called off and joined before the failure goes on
@@ -36,7 +36,7 @@ bool en_meme_temps(uint32_t parts, const std::function<void(uint32_t part)>& tra
     std::exception_ptr memoire_epuisee;
     for (uint32_t part = 1; part < parts && tous_partis; ++part) {
         try {
-            fils.emplace_back([&, part] {
+            ouvriers.emplace_back([&, part] {
                 {
                     std::unique_lock<std::mutex> garde(verrou);
                     ouverture.wait(garde, [&] { return depart != T_DEPART::attente; });
@@ -59,7 +59,7 @@ bool en_meme_temps(uint32_t parts, const std::function<void(uint32_t part)>& tra
     ouverture.notify_all();
     if (tous_partis)
         fait(0);
-    for (std::thread& f : fils)
+    for (std::thread& f : ouvriers)
         f.join();
     if (memoire_epuisee)
         std::rethrow_exception(memoire_epuisee);

@@ -255,7 +255,7 @@ S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaiso
     S_TABLE table;
     table.campagne = &campagne;
     table.parallelisme = parallelisme;
-    table.parallelisme.nb_fils = std::max<uint32_t>(parallelisme.nb_fils, 1);
+    table.parallelisme.nb_ouvriers = std::max<uint32_t>(parallelisme.nb_ouvriers, 1);
     table.parallelisme.cellules_par_part = std::max<size_t>(parallelisme.cellules_par_part, 1);
     table.parallelisme.cellules_par_lot = std::max<size_t>(parallelisme.cellules_par_lot, 1);
     table.nb_runs = campagne.nb_runs;
@@ -278,10 +278,10 @@ S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaiso
     }
     // Below it, ranges of top-level elements in threads, a few ranges per
     // thread so that large and small subtrees even out.
-    constexpr uint32_t TRANCHES_PAR_FIL = 4;
+    constexpr uint32_t TRANCHES_PAR_OUVRIER = 4;
     const uint32_t nb_sommets = uint32_t(sommets.size());
-    const uint32_t fils = std::max<uint32_t>(1, std::min<uint32_t>(table.parallelisme.nb_fils, nb_sommets));
-    const uint32_t nb_tranches = std::max<uint32_t>(1, std::min(nb_sommets, fils * TRANCHES_PAR_FIL));
+    const uint32_t ouvriers = std::max<uint32_t>(1, std::min<uint32_t>(table.parallelisme.nb_ouvriers, nb_sommets));
+    const uint32_t nb_tranches = std::max<uint32_t>(1, std::min(nb_sommets, ouvriers * TRANCHES_PAR_OUVRIER));
     std::vector<S_TRANCHE> tranches(nb_tranches);
     for (uint32_t t = 0; t < nb_tranches; ++t) {
         tranches[t].premier = debut_part(nb_sommets, nb_tranches, t);
@@ -290,7 +290,7 @@ S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaiso
     // Each thread takes the next range left until none is.
     const auto chaque_tranche = [&](const std::function<void(S_TRANCHE& tranche, S_REMPLISSAGE& etat)>& traite) {
         std::atomic<uint32_t> suivante{0};
-        en_parallele(fils, [&](uint32_t) {
+        en_parallele(ouvriers, [&](uint32_t) {
             S_REMPLISSAGE etat;
             for (uint32_t t; (t = suivante.fetch_add(1)) < nb_tranches;)
                 traite(tranches[t], etat);
@@ -417,7 +417,7 @@ uint32_t nb_parts(const S_TABLE& table)
 {
     const size_t cellules = table.lignes.size() * size_t(table.nb_runs);
     return uint32_t(std::clamp<size_t>(cellules / table.parallelisme.cellules_par_part, 1,
-                                       table.parallelisme.nb_fils));
+                                       table.parallelisme.nb_ouvriers));
 }
 
 void mesure_en_parallele(const S_TABLE& table,

@@ -26,7 +26,7 @@ struct S_LIGNE {
 
 // How the rows are spread over threads.
 struct S_PARALLELISME {
-    uint32_t nb_fils = 1;  // threads that may measure and format rows
+    uint32_t nb_ouvriers = 1;  // threads that may measure and format rows
     // Cells below which one more thread would cost more than it saves, and
     // the cells of a batch of rows formatted at once.
     size_t cellules_par_part = size_t(1) << 16;

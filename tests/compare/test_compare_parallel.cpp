@@ -139,7 +139,7 @@ TEST(EnParallele, ChaquePartUneFoisToutesEnMemeTemps)
 }
 
 struct CasEquipe {
-    uint32_t nb_fils, parts;
+    uint32_t nb_ouvriers, parts;
     size_t morceaux;
 };
 
@@ -150,21 +150,21 @@ TEST(Equipe, ChaqueMorceauUneFoisParTravail)
     // by a thread numbered below the parts.
     const CasEquipe cas[] = {{1, 1, 100}, {4, 1, 100}, {4, 2, 1000}, {6, 6, 3}, {6, 6, 5000}, {16, 9, 20000}};
     for (const CasEquipe& c : cas) {
-        S_EQUIPE equipe(c.nb_fils);
-        EXPECT_EQ(equipe.taille(), c.nb_fils);
+        S_EQUIPE equipe(c.nb_ouvriers);
+        EXPECT_EQ(equipe.taille(), c.nb_ouvriers);
         for (int travail = 0; travail < 20; ++travail) {
             std::vector<std::atomic<uint32_t>> faits(c.morceaux);
             std::atomic<size_t> suivant{0};
-            std::atomic<bool> fil_inconnu{false};
-            equipe.travaille(c.parts, [&](uint32_t fil) {
-                if (fil >= c.parts)
-                    fil_inconnu = true;
+            std::atomic<bool> ouvrier_inconnu{false};
+            equipe.travaille(c.parts, [&](uint32_t ouvrier) {
+                if (ouvrier >= c.parts)
+                    ouvrier_inconnu = true;
                 for (size_t m; (m = suivant.fetch_add(1)) < c.morceaux;)
                     ++faits[m];
             });
-            EXPECT_FALSE(fil_inconnu) << c.nb_fils << " " << c.parts;
+            EXPECT_FALSE(ouvrier_inconnu) << c.nb_ouvriers << " " << c.parts;
             for (size_t m = 0; m < c.morceaux; ++m)
-                ASSERT_EQ(faits[m], 1u) << c.nb_fils << " " << c.parts << " " << m;
+                ASSERT_EQ(faits[m], 1u) << c.nb_ouvriers << " " << c.parts << " " << m;
         }
     }
 }

@@ -186,11 +186,11 @@ TEST(Comparaison, MemeSortieQuelQueSoitLeNombreDeThreads)
         arguments.insert(arguments.end(), campagne.begin(), campagne.end());
         const ResultatProgramme seul = compare(arguments, {"ZIROZEV_THREADS=1"});
         ASSERT_EQ(seul.statut, 0) << format;
-        for (const char* fils : {"ZIROZEV_THREADS=2", "ZIROZEV_THREADS=16"}) {
-            const ResultatProgramme r = compare(arguments, {fils});
-            EXPECT_EQ(r.statut, 0) << format << " " << fils;
-            EXPECT_TRUE(r.sortie == seul.sortie) << format << " " << fils;
-            EXPECT_EQ(r.erreurs, seul.erreurs) << format << " " << fils;
+        for (const char* ouvriers : {"ZIROZEV_THREADS=2", "ZIROZEV_THREADS=16"}) {
+            const ResultatProgramme r = compare(arguments, {ouvriers});
+            EXPECT_EQ(r.statut, 0) << format << " " << ouvriers;
+            EXPECT_TRUE(r.sortie == seul.sortie) << format << " " << ouvriers;
+            EXPECT_EQ(r.erreurs, seul.erreurs) << format << " " << ouvriers;
         }
     }
 }
@@ -327,7 +327,7 @@ TEST(Comparaison, VerdictStrict)
 {
     const std::string ab = fichier_temporaire("VEX_\nDS\nSN \"A\" \"x\" \"0\" \"1\"\nCH\nFS \"S\" \"9\"\n");
     const std::string syntaxe = fichier_temporaire("VEX_\nDS\nSN \"A\" \"x\" \"0\" \"1\"\nCH\nYT\nFS \"S\" \"9\"\n");
-    const std::string sans_etiquette = fichier_temporaire("REPORT\nDS\nFS \"S\" \"1\"\n");
+    const std::string sans_marque = fichier_temporaire("REPORT\nDS\nFS \"S\" \"1\"\n");
     const std::string sans_ligne = fichier_temporaire("VEX_\n");
     const std::string vide = fichier_temporaire("");
     const std::string incomplet =
@@ -343,8 +343,8 @@ TEST(Comparaison, VerdictStrict)
         {"sous --fail-on-regression aussi", {"--fail-on-regression", syntaxe, ab},
          yyerror + "zirozev-compare: " + syntaxe + ": the parse stopped at line 5\n" + incomplet, 4, false},
         {"un run sans ligne", {ab, sans_ligne}, "zirozev-compare: " + sans_ligne + ": no row\n" + incomplet, 4, false},
-        {"le premier fichier sans etiquette: rien n'est lu", {sans_etiquette, ab},
-         "zirozev-compare: " + sans_etiquette + ": no report tag \"VEX_\" in its first line\n" + "zirozev-compare: " +
+        {"le premier fichier sans marque: rien n'est lu", {sans_marque, ab},
+         "zirozev-compare: " + sans_marque + ": no report tag \"VEX_\" in its first line\n" + "zirozev-compare: " +
              ab + ": not read: the first report file that opened has no report tag\n" + incomplet,
          4, false},
         {"un fichier vide en premier", {vide, ab},
@@ -414,7 +414,7 @@ TEST(Comparaison, HtmlReferenceEtOrdreDesPlusGrandsChangements)
     EXPECT_NE(r.sortie.find("<tr class=\"regression\"><td class=\"key\">S/lent"), std::string::npos);
 }
 
-TEST(Comparaison, DescripteursPartagesParLesFils)
+TEST(Comparaison, DescripteursPartagesParLesOuvriers)
 {
     // Twelve runs under a limit that leaves one descriptor for the report
     // files: whatever the threads, every run is loaded, as by one thread.
@@ -428,12 +428,12 @@ TEST(Comparaison, DescripteursPartagesParLesFils)
     ASSERT_EQ(seul.statut, 0);
     Conditions quatre;
     quatre.limite_descripteurs = 4;
-    for (const char* fils : {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=2", "ZIROZEV_THREADS=4", "ZIROZEV_THREADS=16"})
+    for (const char* ouvriers : {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=2", "ZIROZEV_THREADS=4", "ZIROZEV_THREADS=16"})
         for (int essai = 0; essai < 3; ++essai) {
-            const ResultatProgramme r = lance_programme(COMPARE_PROGRAM, arguments, {fils}, quatre);
-            EXPECT_EQ(r.sortie, seul.sortie) << fils;
-            EXPECT_EQ(r.erreurs, "") << fils;
-            EXPECT_EQ(r.statut, 0) << fils;
+            const ResultatProgramme r = lance_programme(COMPARE_PROGRAM, arguments, {ouvriers}, quatre);
+            EXPECT_EQ(r.sortie, seul.sortie) << ouvriers;
+            EXPECT_EQ(r.erreurs, "") << ouvriers;
+            EXPECT_EQ(r.statut, 0) << ouvriers;
         }
 }
 

@@ -29,9 +29,10 @@ S_COMPARAISON contre_le_premier(uint32_t nb_runs)
 }
 
 // verifie on the table of the report texts given, one run each; the merges
-// take a thread per temps_par_fil own times.
+// take a thread per temps_par_ouvrier own times.
 void avec_table(const std::vector<std::string>& rapports, const std::function<void(const S_TABLE&)>& verifie,
-                S_COMPARAISON comparaison = {}, uint32_t fils = 4, size_t temps_par_fil = TEMPS_PAR_FIL_DE_FUSION)
+                S_COMPARAISON comparaison = {}, uint32_t ouvriers = 4,
+                size_t temps_par_ouvrier = TEMPS_PAR_OUVRIER_DE_FUSION)
 {
     if (comparaison.references.empty())
         comparaison = contre_le_premier(uint32_t(rapports.size()));
@@ -42,11 +43,12 @@ void avec_table(const std::vector<std::string>& rapports, const std::function<vo
     for (std::string& nom : noms)
         runs.push_back(nom.data());
     S_REGLAGES_CHARGEMENT reglages;
-    reglages.nb_fils = fils;
+    reglages.nb_ouvriers = ouvriers;
     S_CAMPAGNE campagne;
-    charge_campagne(runs.data(), uint32_t(runs.size()), comparaison.references[0], reglages, campagne, temps_par_fil);
+    charge_campagne(runs.data(), uint32_t(runs.size()), comparaison.references[0], reglages, campagne,
+                    temps_par_ouvrier);
     S_PARALLELISME parallelisme;
-    parallelisme.nb_fils = fils;
+    parallelisme.nb_ouvriers = ouvriers;
     verifie(construit_table(campagne.runs, comparaison, parallelisme));
 }
 
@@ -179,10 +181,11 @@ TEST(Alignement, ListeParListeParGenreEtLabel)
     };
     // One thread, and merges in threads below the top level.
     for (const CasAlignement& cas : table)
-        for (const uint32_t fils : {1u, 16u})
+        for (const uint32_t ouvriers : {1u, 16u})
             avec_table(
-                cas.rapports, [&](const S_TABLE& t) { EXPECT_EQ(mesures(t), cas.mesures) << cas.nom << ", " << fils; },
-                {}, fils, 1);
+                cas.rapports,
+                [&](const S_TABLE& t) { EXPECT_EQ(mesures(t), cas.mesures) << cas.nom << ", " << ouvriers; },
+                {}, ouvriers, 1);
 }
 
 // The keys of the rows that run `run` gives, in the table's order.
@@ -241,18 +244,18 @@ TEST(Cles, UnAjoutNeRenumeroteRienDeLaReference)
         std::vector<std::string> seule;
         avec_table({cas.rapports[cas.reference], cas.rapports[cas.reference]},
                    [&](const S_TABLE& t) { seule = cles_du_run(t, 0); });
-        for (const uint32_t fils : {1u, 16u})
+        for (const uint32_t ouvriers : {1u, 16u})
             avec_table(
                 cas.rapports,
                 [&](const S_TABLE& t) {
-                    EXPECT_EQ(cles_du_run(t, cas.reference), seule) << cas.nom << ", " << fils;
+                    EXPECT_EQ(cles_du_run(t, cas.reference), seule) << cas.nom << ", " << ouvriers;
                     std::vector<std::string> nouvelles;
                     for (const std::string& c : cles(t))
                         if (std::find(seule.begin(), seule.end(), c) == seule.end())
                             nouvelles.push_back(c);
-                    EXPECT_EQ(nouvelles, cas.nouvelles) << cas.nom << ", " << fils;
+                    EXPECT_EQ(nouvelles, cas.nouvelles) << cas.nom << ", " << ouvriers;
                 },
-                comparaison, fils, 1);
+                comparaison, ouvriers, 1);
     }
 }
 
@@ -289,14 +292,14 @@ TEST(Alignement, FusionEnThreadsCommeEnUnSeul)
         cles_attendues = cles(t);
     }, {}, 1);
     ASSERT_GT(attendues.size(), 1000u);
-    for (const uint32_t fils : {2u, 5u, 16u})
+    for (const uint32_t ouvriers : {2u, 5u, 16u})
         avec_table(
             rapports,
             [&](const S_TABLE& t) {
-                EXPECT_EQ(mesures(t), attendues) << fils << " threads";
-                EXPECT_EQ(cles(t), cles_attendues) << fils << " threads";
+                EXPECT_EQ(mesures(t), attendues) << ouvriers << " threads";
+                EXPECT_EQ(cles(t), cles_attendues) << ouvriers << " threads";
             },
-            {}, fils, 1);
+            {}, ouvriers, 1);
 }
 
 // Many runs, some merged by a team of threads and the others with their
@@ -340,15 +343,15 @@ TEST(Alignement, NombreuxRunsEnThreadsCommeEnUnSeul)
     ASSERT_GT(attendues.size(), 500u);
     // No run large, some of them (168 own times or more), nearly every one
     // (8 or more).
-    for (const size_t temps_par_fil : {size_t(1) << 30, size_t(21), size_t(1)})
-        for (const uint32_t fils : {2u, 5u, 16u})
+    for (const size_t temps_par_ouvrier : {size_t(1) << 30, size_t(21), size_t(1)})
+        for (const uint32_t ouvriers : {2u, 5u, 16u})
             avec_table(
                 rapports,
                 [&](const S_TABLE& t) {
-                    EXPECT_EQ(mesures(t), attendues) << fils << " threads, " << temps_par_fil;
-                    EXPECT_EQ(cles(t), cles_attendues) << fils << " threads, " << temps_par_fil;
+                    EXPECT_EQ(mesures(t), attendues) << ouvriers << " threads, " << temps_par_ouvrier;
+                    EXPECT_EQ(cles(t), cles_attendues) << ouvriers << " threads, " << temps_par_ouvrier;
                 },
-                comparaison, fils, temps_par_fil);
+                comparaison, ouvriers, temps_par_ouvrier);
 }
 
 TEST(Alignement, SqueletteDuPremierRunDeReference)
@@ -473,15 +476,15 @@ TEST(Table, PlagesDuNiveauSuperieur)
     size_t largeur = 0;
     for (const std::string& attendue : attendues)
         largeur = std::max(largeur, attendue.find('='));
-    for (uint32_t fils : {1u, 3u, 16u}) {
+    for (uint32_t ouvriers : {1u, 3u, 16u}) {
         avec_table(
             {run1, run2},
             [&](const S_TABLE& t) {
-                EXPECT_EQ(mesures(t), attendues) << fils << " threads";
-                EXPECT_EQ(t.scenarios.size(), 1u + 90 + 9) << fils << " threads";
-                EXPECT_EQ(t.largeur_cle_maximale, largeur) << fils << " threads";
+                EXPECT_EQ(mesures(t), attendues) << ouvriers << " threads";
+                EXPECT_EQ(t.scenarios.size(), 1u + 90 + 9) << ouvriers << " threads";
+                EXPECT_EQ(t.largeur_cle_maximale, largeur) << ouvriers << " threads";
             },
-            {}, fils);
+            {}, ouvriers);
     }
 }
 
