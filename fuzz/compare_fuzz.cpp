@@ -12,10 +12,10 @@
 #include "format_checks.h"
 #include "fuzz_campaign.h"
 
+#include "compare/load.h"
+#include "compare/selection.h"
+#include "compare/writers.h"
 #include "fatal_errors.h"
-#include "load.h"
-#include "selection.h"
-#include "writers.h"
 
 #include <cstdio>
 #include <cstdlib>

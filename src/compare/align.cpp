@@ -1,6 +1,6 @@
-#include "align.h"
+#include "compare/align.h"
 
-#include "parallel.h"
+#include "compare/parallel.h"
 
 #include <algorithm>
 #include <atomic>

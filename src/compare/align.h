@@ -10,9 +10,9 @@
 
 #include "arblod.h"
 #include "arena.h"
+#include "compare/parallel.h"
+#include "compare/sequence.h"
 #include "grammar_actions.h"
-#include "parallel.h"
-#include "sequence.h"
 
 #include <cassert>
 #include <cstdint>

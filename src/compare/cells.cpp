@@ -1,5 +1,5 @@
 // Cells and notes that several formats write alike.
-#include "writers.h"
+#include "compare/writers.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "changes.h"
+#include "compare/changes.h"
 
 #include <algorithm>
 

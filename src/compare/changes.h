@@ -5,7 +5,7 @@
 #define ZIROZEV_COMPARE_CHANGES_H
 
 #include "arblod.h"
-#include "statistics.h"
+#include "compare/statistics.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // and flag, or for sides of several runs each side's count, median and
 // spread, the change, percent, p-value and flag. Header cells name the runs
 // by their report files.
-#include "writers.h"
+#include "compare/writers.h"
 
 #include <string>
 

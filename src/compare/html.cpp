@@ -6,7 +6,7 @@
 // against the baseline and their table. Light and dark as the reader's
 // system prefers; printed, each chart stays with its table. Lists and charts
 // are capped (see writers.h) and the page says how much it left out.
-#include "writers.h"
+#include "compare/writers.h"
 
 #include <algorithm>
 #include <cmath>

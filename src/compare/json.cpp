@@ -3,7 +3,7 @@
 // thresholds, the summary and one object per row. Texts from the report
 // files are bytes: valid UTF-8 stays as it is, every other byte is written
 // as \u00XX, its Latin-1 character.
-#include "writers.h"
+#include "compare/writers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "keys.h"
+#include "compare/keys.h"
 
 #include <cstring>
 

@@ -7,8 +7,8 @@
 #ifndef ZIROZEV_COMPARE_KEYS_H
 #define ZIROZEV_COMPARE_KEYS_H
 
-#include "output.h"
-#include "sequence.h"
+#include "compare/output.h"
+#include "compare/sequence.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "load.h"
+#include "compare/load.h"
 
 #include <algorithm>
 #include <functional>

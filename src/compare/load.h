@@ -4,7 +4,7 @@
 #ifndef ZIROZEV_COMPARE_LOAD_H
 #define ZIROZEV_COMPARE_LOAD_H
 
-#include "align.h"
+#include "compare/align.h"
 #include "loader.h"
 
 #include <cstdint>

@@ -4,11 +4,11 @@
 // JSON, HTML or Markdown, with a verdict for continuous integration.
 #include "catalogues.h"
 #include "checked_calls.h"
+#include "compare/load.h"
+#include "compare/output_file.h"
+#include "compare/selection.h"
+#include "compare/writers.h"
 #include "fatal_errors.h"
-#include "load.h"
-#include "output_file.h"
-#include "selection.h"
-#include "writers.h"
 
 #include <QCoreApplication>
 #include <QString>

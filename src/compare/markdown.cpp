@@ -1,7 +1,7 @@
 // The Markdown format (GitHub-flavoured), for a pull-request comment: a
 // heading with the verdict, the runs and thresholds, then a table of the
 // flagged rows with their numbers, capped at ENTREES_PAR_LISTE rows.
-#include "writers.h"
+#include "compare/writers.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "output.h"
+#include "compare/output.h"
 
 #include "checked_calls.h"
 

@@ -4,7 +4,7 @@
 #ifndef ZIROZEV_COMPARE_PARALLEL_H
 #define ZIROZEV_COMPARE_PARALLEL_H
 
-#include "output.h"
+#include "compare/output.h"
 #include "work_team.h"
 
 #include <algorithm>

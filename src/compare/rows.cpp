@@ -1,6 +1,6 @@
-#include "rows.h"
+#include "compare/rows.h"
 
-#include "parallel.h"
+#include "compare/parallel.h"
 
 #include <algorithm>
 #include <atomic>

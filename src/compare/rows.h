@@ -3,10 +3,10 @@
 #ifndef ZIROZEV_COMPARE_ROWS_H
 #define ZIROZEV_COMPARE_ROWS_H
 
-#include "align.h"
-#include "changes.h"
-#include "keys.h"
-#include "output.h"
+#include "compare/align.h"
+#include "compare/changes.h"
+#include "compare/keys.h"
+#include "compare/output.h"
 
 #include <cstdint>
 #include <functional>

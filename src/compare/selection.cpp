@@ -1,4 +1,4 @@
-#include "selection.h"
+#include "compare/selection.h"
 
 #include <algorithm>
 #include <cmath>

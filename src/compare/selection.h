@@ -4,7 +4,7 @@
 #ifndef ZIROZEV_COMPARE_SELECTION_H
 #define ZIROZEV_COMPARE_SELECTION_H
 
-#include "rows.h"
+#include "compare/rows.h"
 
 #include <regex.h>
 #include <vector>

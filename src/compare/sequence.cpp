@@ -1,4 +1,4 @@
-#include "sequence.h"
+#include "compare/sequence.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 // The text format: the runs, an aligned table of the compared numbers with
 // one change column per run but the baseline, and a summary line.
-#include "writers.h"
+#include "compare/writers.h"
 
 #include <algorithm>
 #include <cstring>

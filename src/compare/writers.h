@@ -3,9 +3,9 @@
 #ifndef ZIROZEV_COMPARE_WRITERS_H
 #define ZIROZEV_COMPARE_WRITERS_H
 
-#include "load.h"
-#include "output.h"
-#include "rows.h"
+#include "compare/load.h"
+#include "compare/output.h"
+#include "compare/rows.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 // Rows formatted by several threads and written in order, and parts run at
 // the same time.
-#include "parallel.h"
+#include "compare/parallel.h"
 
 #include <gtest/gtest.h>
 

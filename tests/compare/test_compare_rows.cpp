@@ -1,9 +1,9 @@
 // Rows of zirozev-compare: the alignment of the runs, keys, own times,
 // changes under the thresholds, the U test, and the escapes of the formats.
+#include "compare/load.h"
+#include "compare/rows.h"
+#include "compare/writers.h"
 #include "format_checks.h"
-#include "load.h"
-#include "rows.h"
-#include "writers.h"
 #include "../test_support.h"
 
 #include <gtest/gtest.h>
