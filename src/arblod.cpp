@@ -17,7 +17,7 @@
 #include <vector>
 
 // ---------------------------------------------------------------------------
-// Quoted parameter n of a line text
+// Quoted parameter n of a line text: the reference extraction, for the tests
 
 const char* recherche_nieme_parametre(T_ENTIER_POSITIF n, const char* chaine_origine)
 {

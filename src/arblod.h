@@ -84,6 +84,10 @@ struct S_ARBRE_ROD {
 // The writer's name for an element of the comparison tree.
 typedef S_ELT_ROD S_ROD_COMPARE;
 
+// The reference extraction of quoted parameter n of a line text, one
+// parameter at a time from the start of the text. Only the tests call it:
+// they hold the scanner's own extraction, which takes every parameter of a
+// coded line in one walk of its bytes (report_line.h), against it.
 const char* recherche_nieme_parametre(T_ENTIER_POSITIF n, const char* chaine_origine);
 T_VOID extrait_nieme_parametre(T_ENTIER_POSITIF n, char* destination, const char* chaine_origine);
 

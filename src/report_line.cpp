@@ -53,9 +53,3 @@ int32_t extrait_entier_borne(const char* texte, size_t longueur)
     }
     return int32_t(uint32_t(negatif ? 0 - grandeur : grandeur));
 }
-
-int32_t extrait_entier(const char* texte)
-{
-    // The text ends at its NUL, which stops the reading like any other byte.
-    return extrait_entier_borne(texte, SIZE_MAX);
-}

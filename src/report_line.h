@@ -29,7 +29,8 @@ struct S_CURSEUR_PARAMETRES {
     uint64_t guillemets;
     const char* limite;
 };
-// The walk of a NUL-terminated text's parameters.
+// The walk of a NUL-terminated text's parameters, for the reference
+// extraction (arblod.h).
 S_CURSEUR_PARAMETRES parametres_de(const char* chaine_origine);
 
 // Copies the parameter whose content starts at debut (null: none) into the
@@ -39,7 +40,6 @@ size_t copie_parametre(const char* debut, char* destination);
 // A value text read as strtol reads base 10, saturating at 64 bits, then
 // taken as a signed 32-bit integer; reading stops after longueur bytes.
 int32_t extrait_entier_borne(const char* texte, size_t longueur);
-int32_t extrait_entier(const char* texte);
 
 // extrait_entier_borne, inline for the value most lines carry: one to nine
 // digits from the first byte on, then a byte that is no digit or the end of

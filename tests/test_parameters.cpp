@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -206,6 +207,12 @@ TEST(ParametresDeathTest, TexteAbsent)
     EXPECT_DEATH(extrait_nieme_parametre(1, tampon, nullptr),
                  "src/arblod.cpp:[0-9]+: const char\\* recherche_nieme_parametre\\(T_ENTIER_POSITIF, "
                  "const char\\*\\): Assertion `chaine_origine' failed");
+}
+
+// A whole value text read as strtol reads it, to its NUL.
+int32_t extrait_entier(const char* texte)
+{
+    return extrait_entier_borne(texte, SIZE_MAX);
 }
 
 struct CasEntier {

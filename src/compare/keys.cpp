@@ -111,11 +111,6 @@ S_ETAPE_CLE etape_de(uint32_t parent, uint32_t occurrence, const S_MESURE_LABEL&
             mesure.largeur_echappee + suffixe};
 }
 
-S_ETAPE_CLE cree_etape(uint32_t parent, uint32_t occurrence, std::string_view label)
-{
-    return etape_de(parent, occurrence, mesure_label(label));
-}
-
 void ajoute_echappe(S_TAMPON& tampon, std::string_view texte)
 {
     echappe_label(texte, false, ajoute_place(tampon, echappe_label(texte, false, nullptr).octets));

@@ -35,9 +35,9 @@ struct S_MESURE_LABEL {
     uint32_t largeur_echappee = 0;   // in keys, in characters
 };
 S_MESURE_LABEL mesure_label(std::string_view label);
+// A step of the label measured, with the length of its text in keys;
+// borrows the label.
 S_ETAPE_CLE etape_de(uint32_t parent, uint32_t occurrence, const S_MESURE_LABEL& mesure);
-// A step with the length of its text in keys; borrows the label.
-S_ETAPE_CLE cree_etape(uint32_t parent, uint32_t occurrence, std::string_view label);
 
 // The measures of the labels met last, found by their pointer: the loading
 // stores each label text once, and a campaign has few labels.
