@@ -1,0 +1,276 @@
+// zirozev-compare's formats: escapes of JSON, HTML, UTF-8 and Markdown,
+// CSV cells, the short labels of the chart, the p-value and change cells,
+// and the promises each format keeps.
+#include "campaigns.h"
+#include "compare/writers.h"
+#include "format_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string en_json(const std::string& texte)
+{
+    S_TAMPON tampon = tampon_en_memoire();
+    ajoute_json(tampon, texte);
+    return std::string(contenu(tampon));
+}
+
+std::string en_html(const std::string& texte)
+{
+    S_TAMPON tampon = tampon_en_memoire();
+    ajoute_html(tampon, texte);
+    return std::string(contenu(tampon));
+}
+
+std::string en_utf8(const std::string& texte)
+{
+    S_TAMPON tampon = tampon_en_memoire();
+    ajoute_utf8(tampon, texte);
+    return std::string(contenu(tampon));
+}
+
+TEST(Echappements, JsonHtmlEtUtf8)
+{
+    struct Cas {
+        const char* nom;
+        std::string texte, json, html, utf8;
+    };
+    const std::vector<Cas> table = {
+        {"ASCII", "abc", "abc", "abc", "abc"},
+        {"guillemets et barre", "a\"b\\c", "a\\\"b\\\\c", "a&quot;b\\c", "a\"b\\c"},
+        {"balises", "<img src=x onerror=alert(1)>", "<img src=x onerror=alert(1)>",
+         "&lt;img src=x onerror=alert(1)&gt;", "<img src=x onerror=alert(1)>"},
+        {"tabulation et controles", "\t\x01\x7f", "\\t\\u0001\\u007F", "\t\xE2\x90\x81\xE2\x90\xA1", "\t\x01\x7f"},
+        {"UTF-8 valide garde", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+         "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"octet Latin-1 isole", "caf\xe9", "caf\\u00E9", "caf\xc3\xa9", "caf\xc3\xa9"},
+        {"forme trop longue", "\xc0\xaf", "\\u00C0\\u00AF", "\xc3\x80\xc2\xaf", "\xc3\x80\xc2\xaf"},
+        {"surrogat", "\xed\xa0\x80", "\\u00ED\\u00A0\\u0080", "\xc3\xad\xc2\xa0\xc2\x80", "\xc3\xad\xc2\xa0\xc2\x80"},
+        {"sequence coupee", "\xe2\x82", "\\u00E2\\u0082", "\xc3\xa2\xc2\x82", "\xc3\xa2\xc2\x82"},
+    };
+    for (const Cas& cas : table) {
+        EXPECT_EQ(en_json(cas.texte), cas.json) << cas.nom;
+        EXPECT_EQ(en_html(cas.texte), cas.html) << cas.nom;
+        EXPECT_EQ(en_utf8(cas.texte), cas.utf8) << cas.nom;
+    }
+}
+
+TEST(Formats, LabelCourtDuGraphique)
+{
+    // Cut between characters, never before the label: a label of
+    // continuation bytes alone is 50 characters of one byte each.
+    struct Cas {
+        std::string label;
+        size_t longueur;
+    };
+    for (const Cas& cas : std::vector<Cas>{{std::string(50, '\x80'), 36},
+                                           {std::string(35, 'a') + "\xc3\xa9" + "zz", 35},
+                                           {std::string(34, 'a') + "\xc3\xa9" + "zz", 36},
+                                           {"court", 5},
+                                           {"", 0}}) {
+        const std::string copie = cas.label;  // no byte before it to read
+        EXPECT_EQ(label_court(copie).size(), cas.longueur) << copie;
+    }
+}
+
+TEST(Formats, CellulesCsv)
+{
+    // Labels that need quoting, that a spreadsheet would run as formulas,
+    // that start with the apostrophe of that guard (so that no two cells
+    // read alike once it is dropped), and that are not UTF-8; numbers stay
+    // numbers.
+    struct Cas {
+        std::string rapport;
+        const char* lignes;  // the rows after the header
+    };
+    for (const Cas& cas :
+         {Cas{scenario("s", "PT \"=HYPERLINK(1)\" \"\" \"-5\"\nPT \"+x\" \"\" \"1\"\nPT \"-y\" \"\" \"2\"\nPT \"@z\" \"\" \"3\"\n"
+                            "PT \"x,y\" \"\" \"4\"\nPT \"q\"\"q\" \"\" \"5\"\nPT \" lead\" \"\" \"6\"\nPT \"caf\xe9\" \"\" \"7\"\n"
+                            "PT \"'=w\" \"\" \"8\"\nPT \"'\" \"\" \"9\"\nPT \"it's\" \"\" \"10\"\n"),
+              "s,SCENARIO,s,1,\r\n"
+              "s/=HYPERLINK(1),PRINT,'=HYPERLINK(1),-5,\r\n"
+              "s/+x,PRINT,'+x,1,\r\n"
+              "s/-y,PRINT,'-y,2,\r\n"
+              "s/@z,PRINT,'@z,3,\r\n"
+              "\"s/x,y\",PRINT,\"x,y\",4,\r\n"
+              "\"s/q\"\"q\",PRINT,\"q\"\"q\",5,\r\n"
+              "s/ lead,PRINT,\" lead\",6,\r\n"
+              "s/caf\\xE9,PRINT,caf\xc3\xa9,7,\r\n"
+              "s/'=w,PRINT,''=w,8,\r\n"
+              "s/',PRINT,'',9,\r\n"
+              "s/it's,PRINT,it's,10,\r\n"},
+          Cas{"VEX_\nDS\nFS \"=x\" \"1\"\nDS\nFS \"'=x\" \"2\"\nDS\nFS \"''x\" \"3\"\nDS\nFS \"\t'\" \"4\"\n",
+              "'=x,SCENARIO,'=x,1,\r\n"
+              "''=x,SCENARIO,''=x,2,\r\n"
+              "'''x,SCENARIO,'''x,3,\r\n"
+              "\\t',SCENARIO,\"'\t'\",4,\r\n"}}) {
+        avec_table({cas.rapport}, [&](const S_TABLE& t) {
+            S_TAMPON tampon = tampon_en_memoire();
+            std::string nom = "run1.rod";
+            char* runs[] = {nom.data()};
+            S_PRESENTATION presentation;
+            presentation.runs = runs;
+            ecrit_csv(tampon, t, presentation);
+            EXPECT_EQ(contenu(tampon), std::string("key,type,label,value run1.rod,time run1.rod\r\n") + cas.lignes);
+        });
+    }
+}
+
+TEST(Formats, ChaqueFormatTientSesPromesses)
+{
+    // Labels that break formats written raw: Latin-1 and invalid bytes,
+    // pipes, quotes, commas, control bytes, tags, a formula; in one run and
+    // in sides of several runs.
+    const std::string hostile = scenario(
+        "s|\"<b>\"", sn("caf\xe9|x", 0, 3) + sn("=cmd,\"q\"", 0, 5) + sn("t\tc\x01\x80\xff", 0, 7) +
+                       "PT \"</table><script>\" \"\" \"2\"\n" + sn("`*_[]#!~&", 0, 9));
+    std::string autre = hostile;
+    autre.replace(autre.find("\"3\""), 3, "\"30\"");
+    S_COMPARAISON cotes;
+    cotes.references = {0, 1, 2};
+    cotes.candidats = {3, 4, 5, 6};
+    for (const S_COMPARAISON& comparaison : {contre_le_premier(2), cotes}) {
+        const std::vector<std::string> rapports(comparaison.references.size() + comparaison.candidats.size(), hostile);
+        std::vector<std::string> avec_autre = rapports;
+        avec_autre.back() = autre;
+        avec_table(avec_autre, [&](const S_TABLE& t) {
+            std::vector<std::string> noms(t.nb_runs, "run\xe9,|.rod");
+            std::vector<char*> runs;
+            for (std::string& nom : noms)
+                runs.push_back(nom.data());
+            S_PRESENTATION presentation;
+            presentation.runs = runs.data();
+            const auto ecrit = [&](void (*format)(S_TAMPON&, const S_TABLE&, const S_PRESENTATION&)) {
+                S_TAMPON tampon = tampon_en_memoire();
+                format(tampon, t, presentation);
+                return std::string(contenu(tampon));
+            };
+            for (const auto format : {ecrit_texte, ecrit_csv, ecrit_json, ecrit_html, ecrit_markdown})
+                EXPECT_EQ(verifie_utf8(ecrit(format)), "");
+            EXPECT_EQ(verifie_csv(ecrit(ecrit_csv)), "");
+            EXPECT_EQ(verifie_json(ecrit(ecrit_json)), "");
+            EXPECT_EQ(verifie_tableaux_markdown(ecrit(ecrit_markdown)), "");
+            EXPECT_EQ(verifie_balises_html(ecrit(ecrit_html),
+                                           {"doctype", "html", "head", "meta", "title", "style", "body", "h1", "h2",
+                                            "h3", "p", "b", "table", "tr", "th", "td", "span", "ul", "li", "section",
+                                            "svg", "line", "rect", "text"}),
+                      "");
+        }, comparaison);
+    }
+}
+
+TEST(Echappements, CellulesMarkdownEntieres)
+{
+    // A line end would end the row; a blank at either end of a cell would be
+    // trimmed by the reader.
+    struct Cas {
+        std::string nom, cellule;
+    };
+    const std::vector<Cas> table = {
+        {"a b.rod", "a b\\.rod"},
+        {" lead.rod", "&#32;lead\\.rod"},
+        {"trail.rod ", "trail\\.rod&#32;"},
+        {" ", "&#32;"},
+        {"new\nline.rod", "new&#10;line\\.rod"},
+        {"cr\r.rod", "cr&#13;\\.rod"},
+    };
+    avec_table({scenario("s", sn("a", 0, 3))}, [&](const S_TABLE& t) {
+        for (const Cas& cas : table) {
+            std::string nom = cas.nom;
+            char* runs[] = {nom.data()};
+            S_PRESENTATION presentation;
+            presentation.runs = runs;
+            S_TAMPON tampon = tampon_en_memoire();
+            ecrit_markdown(tampon, t, presentation);
+            const std::string texte(contenu(tampon));
+            EXPECT_NE(texte.find("\n| 1 | " + cas.cellule + " | baseline |\n"), std::string::npos) << texte;
+            EXPECT_EQ(verifie_tableaux_markdown(texte), "") << cas.cellule;
+        }
+    });
+}
+
+TEST(Echappements, Quotients)
+{
+    struct Cas {
+        int64_t numerateur, denominateur;
+        int decimales;
+        bool signe;
+        const char* texte;
+    };
+    for (const Cas& cas : std::vector<Cas>{{2500, 925, 2, false, "2.70"},
+                                           {2500, 925, 1, true, "+2.7"},
+                                           {-17000, 177, 2, true, "-96.05"},
+                                           {1, 8, 2, false, "0.13"},
+                                           {-1, 8, 2, false, "-0.13"},
+                                           {1, 1000, 2, true, "0.00"},
+                                           {0, 1, 1, true, "0.0"},
+                                           {300, 1, 0, true, "+300"},
+                                           {644245094300, 2147483648, 2, false, "300.00"}}) {
+        S_TAMPON tampon = tampon_en_memoire();
+        ajoute_quotient(tampon, cas.numerateur, cas.denominateur, cas.decimales, cas.signe);
+        EXPECT_EQ(contenu(tampon), cas.texte) << cas.numerateur << "/" << cas.denominateur;
+    }
+}
+
+TEST(Formats, PValeurCommePrintf)
+{
+    // The p-value's four decimals are worked out in integers: they must be
+    // printf's "%.4f" for every double from 0.00005 to 1, the exact halves
+    // (odd multiples of 1/32) rounded to even, the neighbours of each
+    // ten-thousandth and of its half, and pseudo-random values.
+    std::vector<double> valeurs = {0.00005, 1.0, 0.5, 0.25, 0.05, 0.01, 0.0001};
+    for (int j = 0; j < 32; j += 2)
+        valeurs.push_back((j + 1) / 32.0);
+    for (int k = 0; k <= 20000; ++k) {
+        const double v = k / 20000.0;
+        for (const double w : {std::nextafter(v, 0.0), v, std::nextafter(v, 2.0)})
+            valeurs.push_back(w);
+    }
+    uint64_t etat = 88172645463325252u;
+    for (int i = 0; i < 200000; ++i) {
+        etat ^= etat << 13, etat ^= etat >> 7, etat ^= etat << 17;
+        valeurs.push_back(double(etat >> 11) / double(uint64_t(1) << 53));
+    }
+    for (const double p : valeurs) {
+        if (p < 0.00005 || p > 1)
+            continue;
+        char attendu[32];
+        std::snprintf(attendu, sizeof attendu, "%.4f", p);
+        S_TAMPON tampon = tampon_en_memoire();
+        ajoute_p(tampon, p);
+        ASSERT_EQ(contenu(tampon), attendu) << std::hexfloat << p;
+    }
+    S_TAMPON tampon = tampon_en_memoire();
+    ajoute_p(tampon, 0.00004);
+    EXPECT_EQ(contenu(tampon), "<0.0001");
+}
+
+TEST(Formats, LongueurDesCellulesDeChangement)
+{
+    // The text table's widths are worked out from a draft of each cell:
+    // every pair of these numbers, halves included (medians), through the
+    // signs, the percents that round up to one more digit, n/a, new and
+    // missing.
+    const int64_t nombres[] = {0, 1, -1, 7, -7, 9, 10, 99, 100, 1999, 2000, -2000, 9995, 10005, 2147483647,
+                               -2147483648LL, 4294967295LL};
+    S_SEUILS seuils;
+    for (const bool a_reference : {true, false})
+        for (const int64_t reference : nombres)
+            for (const bool a_valeur : {true, false})
+                for (const int64_t valeur : nombres)
+                    for (const int64_t demi : {0, 1}) {
+                        S_CHANGEMENT c = evalue_changement(ELT_SEND, a_reference, reference, a_valeur, valeur, seuils, false);
+                        c.difference2 += c.comparable ? demi : 0;
+                        S_TAMPON tampon = tampon_en_memoire();
+                        ajoute_changement(tampon, c);
+                        ASSERT_EQ(longueur_changement(c), tampon.taille) << contenu(tampon);
+                    }
+}
+
+}  // namespace
