@@ -1,5 +1,6 @@
 #include "arena.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,12 +27,39 @@ constexpr size_t ALIGNEMENT = alignof(void*);
 // page each, mapped on their own: a page fault, and at the end a page to
 // free, per 2 MiB instead of per 4 KiB, for the arenas of large trees only.
 constexpr size_t BLOCS_AVANT_PAGES_ENORMES = 16;
+// A huge page whose fault takes longer than this came slower than its 512
+// small pages would have: here those take about 0.75 ms, a huge page that
+// the system has at hand 0.06 ms, one that a hypervisor must back anew or
+// that the kernel must compact memory for 3 to 5 ms.
+constexpr std::chrono::microseconds FAUTE_LENTE{1000};
+// Slow huge pages in a row after which a loading maps small pages: one slow
+// fault may be a thread that lost its processor.
+constexpr uint32_t LENTES_AVANT_PETITES_PAGES = 2;
 
 enum T_SORTE_BLOC : uint8_t {
     BLOC_USUEL,        // TAILLE_BLOC bytes of room from the heap: a reserve takes it
     BLOC_A_PART,       // from the heap, for one large request
-    BLOC_PAGE_ENORME,  // one huge page, mapped
+    BLOC_PAGE_ENORME,  // a huge page's size, mapped on its own (in huge or small pages)
 };
+
+// longueur bytes mapped on their own at a huge page's boundary, with the
+// advice given; null when the system refuses the mapping.
+void* mappe_alignee(size_t longueur, int conseil)
+{
+    // Mapped with a huge page more, then trimmed to the boundary.
+    const size_t reserve = longueur + TAILLE_PAGE_ENORME;
+    void* zone = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (zone == MAP_FAILED)
+        return nullptr;
+    const uintptr_t adresse = reinterpret_cast<uintptr_t>(zone);
+    const uintptr_t alignee = (adresse + TAILLE_PAGE_ENORME - 1) & ~(TAILLE_PAGE_ENORME - 1);
+    if (alignee > adresse)
+        munmap(zone, alignee - adresse);
+    if (adresse + reserve > alignee + longueur)
+        munmap(reinterpret_cast<void*>(alignee + longueur), adresse + reserve - alignee - longueur);
+    madvise(reinterpret_cast<void*>(alignee), longueur, conseil);
+    return reinterpret_cast<void*>(alignee);
+}
 
 S_BLOC_ARENE* nouveau_bloc(size_t place, T_SORTE_BLOC sorte)
 {
@@ -42,12 +70,32 @@ S_BLOC_ARENE* nouveau_bloc(size_t place, T_SORTE_BLOC sorte)
     return bloc;
 }
 
-// A block of one huge page; null when the system refuses the mapping.
-S_BLOC_ARENE* bloc_page_enorme()
+// A block of a huge page's size, its first page faulted in; null when the
+// system refuses the mapping. In huge pages unless the reserve (borrowed,
+// may be null) has found them slow; the fault of each huge page is timed
+// for it. In small pages, the whole block is faulted in by one call.
+S_BLOC_ARENE* bloc_page_enorme(S_RESERVE_BLOCS* reserve)
 {
-    auto* bloc = static_cast<S_BLOC_ARENE*>(mappe_pages_enormes(TAILLE_PAGE_ENORME));
-    if (bloc)
+    const bool petites_pages = reserve && reserve->pages_enormes_lentes.load(std::memory_order_relaxed) >=
+                                              LENTES_AVANT_PETITES_PAGES;
+    auto* bloc = static_cast<S_BLOC_ARENE*>(
+        mappe_alignee(TAILLE_PAGE_ENORME, petites_pages ? MADV_NOHUGEPAGE : MADV_HUGEPAGE));
+    if (!bloc)
+        return nullptr;
+    if (petites_pages) {
+        // Refused by a kernel older than 5.14: the pages then fault one by one.
+        madvise(bloc, TAILLE_PAGE_ENORME, MADV_POPULATE_WRITE);
         bloc->sorte = BLOC_PAGE_ENORME;
+        return bloc;
+    }
+    const auto debut = std::chrono::steady_clock::now();
+    *reinterpret_cast<volatile uint8_t*>(&bloc->sorte) = BLOC_PAGE_ENORME;
+    if (reserve) {
+        if (std::chrono::steady_clock::now() - debut > FAUTE_LENTE)
+            reserve->pages_enormes_lentes.fetch_add(1, std::memory_order_relaxed);
+        else if (reserve->pages_enormes_lentes.load(std::memory_order_relaxed) < LENTES_AVANT_PETITES_PAGES)
+            reserve->pages_enormes_lentes.store(0, std::memory_order_relaxed);
+    }
     return bloc;
 }
 
@@ -121,7 +169,7 @@ void nouveau_premier_bloc(S_ARENE_ROD* arene)
     if (arene->nb_blocs >= BLOCS_AVANT_PAGES_ENORMES) {
         bloc = arene->reserve ? page_preparee(arene->reserve) : nullptr;
         if (!bloc)
-            bloc = bloc_page_enorme();
+            bloc = bloc_page_enorme(arene->reserve);
     }
     const size_t place = bloc ? TAILLE_PAGE_ENORME - offsetof(S_BLOC_ARENE, debut) : TAILLE_BLOC;
     if (!bloc && arene->reserve)
@@ -139,19 +187,7 @@ void nouveau_premier_bloc(S_ARENE_ROD* arene)
 
 void* mappe_pages_enormes(size_t longueur)
 {
-    // Mapped with a huge page more, then trimmed to the boundary.
-    const size_t reserve = longueur + TAILLE_PAGE_ENORME;
-    void* zone = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (zone == MAP_FAILED)
-        return nullptr;
-    const uintptr_t adresse = reinterpret_cast<uintptr_t>(zone);
-    const uintptr_t alignee = (adresse + TAILLE_PAGE_ENORME - 1) & ~(TAILLE_PAGE_ENORME - 1);
-    if (alignee > adresse)
-        munmap(zone, alignee - adresse);
-    if (adresse + reserve > alignee + longueur)
-        munmap(reinterpret_cast<void*>(alignee + longueur), adresse + reserve - alignee - longueur);
-    madvise(reinterpret_cast<void*>(alignee), longueur, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(alignee);
+    return mappe_alignee(longueur, MADV_HUGEPAGE);
 }
 
 void demappe_pages_enormes(void* debut, size_t longueur)
@@ -256,9 +292,8 @@ void prepare_pages(S_RESERVE_BLOCS* reserve)
             return;
         ++reserve->pages_en_cours;
         verrou.unlock();
-        S_BLOC_ARENE* bloc = bloc_page_enorme();
-        // One write per page faults the block in (a single fault when the
-        // system gives a huge page).
+        S_BLOC_ARENE* bloc = bloc_page_enorme(reserve);
+        // One write per page makes sure the block is faulted in whole.
         if (bloc)
             for (size_t octet = PAGE; octet < TAILLE_PAGE_ENORME; octet += PAGE)
                 reinterpret_cast<volatile char*>(bloc)[octet] = 0;

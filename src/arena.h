@@ -3,6 +3,7 @@
 #ifndef ZIROZEV_ARENA_H
 #define ZIROZEV_ARENA_H
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,11 @@ struct S_RESERVE_BLOCS {
     bool pages_demandees = false;
     bool preparation_finie = false;  // under verrou
     std::condition_variable page_prise;  // an arena took a page or found none
+    // Huge pages in a row whose fault took longer than their small pages
+    // would have (a kernel that compacts memory first, a hypervisor that
+    // backs each huge page anew); from two on, the blocks of a huge page's
+    // size are mapped in small pages for the rest of the loading.
+    std::atomic<uint32_t> pages_enormes_lentes{0};
     S_RESERVE_BLOCS() = default;
     S_RESERVE_BLOCS(const S_RESERVE_BLOCS&) = delete;
     S_RESERVE_BLOCS& operator=(const S_RESERVE_BLOCS&) = delete;
@@ -68,7 +74,7 @@ char* copie_texte_arene(S_ARENE_ROD* arene, const char* texte, size_t longueur);
 void adopte_arene(S_ARENE_ROD* preneur, S_ARENE_ROD* donneur);
 // Releases every block; the arena is empty again.
 void libere_arene(S_ARENE_ROD* arene);
-// Prepares huge-page blocks for the arenas that borrow the reserve, keeping
+// Prepares blocks of a huge page's size for the arenas that borrow the reserve, keeping
 // avance of them ready once an arena has asked for one, until
 // finit_preparation; the body of a preparing thread. Returns early when the
 // system refuses a mapping: the arenas then map their own, as without it.

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -171,6 +173,51 @@ TEST(Arenes, PagesPrepareesAvantQuUneArenePlusGrandeLesDemande)
     preparateur.join();
     verifie(morceaux);
     verifie(suite);
+    libere_arene(&arene);
+}
+
+// The AnonHugePages, in KiB, of the mapping of /proc/self/smaps that holds
+// the address; -1 when none holds it.
+long pages_enormes_de(const void* adresse)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    const auto cible = reinterpret_cast<unsigned long>(adresse);
+    bool dedans = false;
+    for (std::string ligne; std::getline(smaps, ligne);) {
+        unsigned long debut, fin;
+        long kib;
+        if (std::sscanf(ligne.c_str(), "%lx-%lx ", &debut, &fin) == 2)
+            dedans = debut <= cible && cible < fin;
+        else if (dedans && std::sscanf(ligne.c_str(), "AnonHugePages: %ld kB", &kib) == 1)
+            return kib;
+    }
+    return -1;
+}
+
+TEST(Arenes, PagesEnormesLentesPuisPetitesPages)
+{
+    // Once huge pages came slow twice in a row, the blocks of a huge page's
+    // size are small pages, faulted in whole, carved as before; prepared
+    // ones too.
+    S_RESERVE_BLOCS reserve;
+    reserve.avance = 1;
+    reserve.pages_enormes_lentes = 2;
+    std::thread preparateur(prepare_pages, &reserve);
+    S_ARENE_ROD arene;
+    arene.reserve = &reserve;
+    const std::vector<Morceau> morceaux = remplit(&arene, size_t(16) << 20, 5);
+    finit_preparation(&reserve);
+    preparateur.join();
+    verifie(morceaux);
+    size_t grands_blocs = 0;
+    for (S_BLOC_ARENE* bloc = arene.blocs; bloc; bloc = *reinterpret_cast<S_BLOC_ARENE**>(bloc)) {
+        if (reinterpret_cast<uintptr_t>(bloc) % (size_t(2) << 20) != 0)
+            continue;
+        ++grands_blocs;
+        EXPECT_EQ(pages_enormes_de(bloc), 0);
+    }
+    EXPECT_GE(grands_blocs, 3u);
+    EXPECT_EQ(reserve.pages_enormes_lentes.load(), 2u);
     libere_arene(&arene);
 }
 
