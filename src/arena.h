@@ -74,9 +74,9 @@ char* copie_texte_arene(S_ARENE_ROD* arene, const char* texte, size_t longueur);
 void adopte_arene(S_ARENE_ROD* preneur, S_ARENE_ROD* donneur);
 // Releases every block; the arena is empty again.
 void libere_arene(S_ARENE_ROD* arene);
-// Prepares blocks of a huge page's size for the arenas that borrow the reserve, keeping
-// avance of them ready once an arena has asked for one, until
-// finit_preparation; the body of a preparing thread. Returns early when the
+// Prepares blocks of a huge page's size for the arenas that borrow the
+// reserve, keeping avance of them ready once an arena has asked for one,
+// until finit_preparation; the body of a preparing thread. Returns early when the
 // system refuses a mapping: the arenas then map their own, as without it.
 void prepare_pages(S_RESERVE_BLOCS* reserve);
 // Ends every prepare_pages on the reserve (borrowed); the pages left ready
