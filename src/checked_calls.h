@@ -1,14 +1,12 @@
 // Checked library calls: each answers like the call it wraps, or throws the
 // failure up to main, which writes its translated fatal-error message and
-// ends with status 7.
+// ends with STATUT_ERREUR_FATALE (exit_statuses.h).
 #ifndef ZIROZEV_CHECKED_CALLS_H
 #define ZIROZEV_CHECKED_CALLS_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-
-constexpr int STATUT_ERREUR_FATALE = 7;
 
 // A checked call that failed: the source text of its fatal message, the
 // comment of its translation lookup and the format that replaces %1 (null:

@@ -1,6 +1,7 @@
 #include "fatal_errors.h"
 
 #include "checked_calls.h"
+#include "exit_statuses.h"
 #include "scanner.h"
 
 #include <cstdio>

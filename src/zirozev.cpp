@@ -3,6 +3,7 @@
 #include "arblod.h"
 #include "catalogues.h"
 #include "checked_calls.h"
+#include "exit_statuses.h"
 #include "fatal_errors.h"
 #include "loader.h"
 #include "table_writer.h"
@@ -80,7 +81,7 @@ try {
     const S_INSTALLATION installation = installe_traducteurs(application, prefixes_catalogues());
     if (installation.etat != T_INSTALLATION::installee) {
         ecrit_erreur_installation(installation);
-        return -1;
+        return STATUT_SANS_INSTALLATION;
     }
 
     const T_ENTIER_POSITIF nb_arguments = T_ENTIER_POSITIF(argc);
@@ -90,7 +91,7 @@ try {
     if (!analyse_argument(nb_arguments, argv, &separateur, &avec_un_titre, &premier_rod)) {
         fprintf_verifie(stderr, "Vorpex-I-USAGE : vexload %s\"letters\" [%s] rod_files\n",
                         OPTION_SEPARATEUR, OPTION_TITRE);
-        return 1;
+        return STATUT_USAGE;
     }
     S_REGLAGES_CHARGEMENT reglages;
     reglages.nb_ouvriers = nombre_d_ouvriers(std::getenv("ZIROZEV_THREADS"), ouvriers_possibles());
@@ -104,7 +105,7 @@ try {
         affiche_titre(argv + premier_rod, nb_rods, separateur);
     affiche_rapport(rapport.racine.u_elt, separateur, nb_rods, reglages.nb_ouvriers);
     fflush_verifie();
-    return 0;
+    return STATUT_FAIT;
 } catch (...) {
     return ecrit_erreur_de_fin();
 }

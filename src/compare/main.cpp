@@ -8,6 +8,7 @@
 #include "compare/output_file.h"
 #include "compare/selection.h"
 #include "compare/writers.h"
+#include "exit_statuses.h"
 #include "fatal_errors.h"
 
 #include <QCoreApplication>
@@ -30,9 +31,6 @@
 
 namespace {
 
-constexpr int STATUT_USAGE = 1;
-constexpr int STATUT_REGRESSION = 3;
-constexpr int STATUT_INCOMPLET = 4;
 const char CONTEXTE[] = "zirozev-compare";
 
 const char USAGE[] = "Usage: zirozev-compare [OPTION]... REPORT_FILE...\n";
@@ -408,9 +406,9 @@ int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32
     if (!valide_fichier_de_sortie(&sortie.fichier))
         throw S_SORTIE_IMPOSSIBLE{commande.sortie, errno};
     if (!commande.echec_si_regression)
-        return 0;
+        return STATUT_FAIT;
     const S_RESUME total = resume(table);
-    return total.regressions || (total.manquants && !commande.manquants_permis) ? STATUT_REGRESSION : 0;
+    return total.regressions || (total.manquants && !commande.manquants_permis) ? STATUT_REGRESSION : STATUT_FAIT;
 }
 
 }  // namespace
@@ -428,11 +426,11 @@ try {
         const S_COMMANDE commande = analyse_commande(argc, argv);
         if (commande.action == T_ACTION::aide) {
             ecrit_texte_seul(std::string(traduit(USAGE).constData()) + traduit(AIDE).constData());
-            return 0;
+            return STATUT_FAIT;
         }
         if (commande.action == T_ACTION::version) {
             ecrit_texte_seul("zirozev-compare " ZIROZEV_VERSION "\n");
-            return 0;
+            return STATUT_FAIT;
         }
         const S_COMPARAISON comparaison = comparaison_de(commande);
         S_MOTIF filtre, hausse_fatale;
