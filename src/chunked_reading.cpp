@@ -231,7 +231,7 @@ S_MORCEAU_LU* morceau_courant(S_LECTURE_MORCEAUX* lecture)
         lecture->morceau_lu.wait(verrou, [&place] { return place.etat == MORCEAU_LU; });
         verrou.unlock();
         if (lecture->lecteur->arret && lecture->lecteur->arret->load(std::memory_order_relaxed))
-            throw S_ERREUR_LECTURE{nullptr};
+            throw S_ARRET_LECTURE{};
         if (place.morceau.erreur)
             scanne_morceau(lecture->lecteur, lecture->fichier, place.debut, place.fin, &place.morceau);
     }

@@ -34,7 +34,7 @@ void termine_morceaux(S_LECTURE_MORCEAUX* lecture);
 // The next token of the file, as lit_token answers it from one reader of
 // the whole file; *apres gets the scan's state as that reader would have it
 // then. Throws the failure of a chunk's scan once its tokens are taken, and
-// S_ERREUR_LECTURE when the parsing reader's stop is asked.
+// S_ARRET_LECTURE when the parsing reader's stop is asked.
 int token_des_morceaux(S_LECTURE_MORCEAUX* lecture, S_LIGNE_ROD* valeur_token, S_APRES_TOKEN* apres);
 
 #endif

@@ -156,7 +156,9 @@ void lit_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteur, T_ENTIER_
         if (analyse.arretee)
             lu.ligne_arret = ligne_de(fichier, analyse.octet_arret);
     } catch (const S_ERREUR_LECTURE& erreur) {
-        lu.erreur_lecture = erreur.message ? erreur.message : "";
+        lu.erreur_lecture = erreur.message;
+    } catch (const S_ARRET_LECTURE&) {
+        // The loading has ended: nobody takes this file.
     } catch (const std::bad_alloc&) {
         lu.memoire_epuisee = true;
     }

@@ -51,7 +51,7 @@ size_t lit_bloc(S_LECTEUR_ROD* lecteur, char* destination, size_t taille)
 size_t remplit_tampon(S_LECTEUR_ROD* lecteur)
 {
     if (lecteur->arret && lecteur->arret->load(std::memory_order_relaxed))
-        erreur_lecture(nullptr);
+        throw S_ARRET_LECTURE{};
     const size_t en_attente = lecteur->fin - lecteur->position;
     // The bytes kept go where the read that follows them starts on a page:
     // the kernel copies whole pages fastest.

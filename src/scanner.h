@@ -11,8 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int STATUT_ERREUR_SCANNER = 2;
-
 // What a valued line hands to the grammar, taken from its quoted
 // parameters: the label (in the reader's label store) and the number the line
 // carries (a delay, a value or a count, by line code).
@@ -25,6 +23,10 @@ struct S_LIGNE_ROD {
 struct S_ERREUR_LECTURE {
     const char* message;
 };
+
+// The reading stopped because no more tokens are wanted (S_LECTEUR_ROD's
+// arret): no error, and nothing to write.
+struct S_ARRET_LECTURE {};
 
 // One reader per thread that scans: its buffer serves every file it reads.
 struct S_LECTEUR_ROD {
@@ -52,7 +54,8 @@ struct S_LECTEUR_ROD {
     uint64_t debut_token;
     S_MAGASIN_LABELS* magasin;  // where labels go, borrowed
     S_CACHE_LABELS* cache;     // the reader's own, made by relance_lecture
-    // Set by the loader when no more tokens are wanted; borrowed, may be null.
+    // Set when no more tokens are wanted: the next refill throws
+    // S_ARRET_LECTURE. Borrowed, may be null.
     const std::atomic<bool>* arret;
     // A run of CH lines is one token: the line after it is read with it and
     // waits here, with the times as they were before it, or the failure
@@ -97,8 +100,8 @@ uint64_t octet_non_lu(const S_LECTEUR_ROD* lecteur);
 void lit_entete(S_LECTEUR_ROD* lecteur, char* destination, size_t limite);
 // Next token code (TOKEN_CH .. TOKEN_YT), 0 at the end of the stream; a
 // valued token's label and number go to *valeur_token. Throws
-// S_ERREUR_LECTURE on a fatal read error, std::bad_alloc when the arena is
-// exhausted.
+// S_ERREUR_LECTURE on a fatal read error, S_ARRET_LECTURE when the reading
+// is stopped, std::bad_alloc when the arena is exhausted.
 int lit_token(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token);
 // The times as the parser has seen the file: a line read ahead and not yet
 // taken does not count.

@@ -44,7 +44,7 @@ std::string chargement(const std::vector<std::string>& chemins, T_ENTIER_POSITIF
                                              std::to_string(propre.temps) + "\n";
                             });
     } catch (const S_ERREUR_LECTURE& erreur) {
-        texte += std::string("read error ") + (erreur.message ? erreur.message : "(stop)") + "\n";
+        texte += std::string("read error ") + erreur.message + "\n";
     } catch (const std::bad_alloc&) {
         texte += "heap exhausted\n";
     }

@@ -402,12 +402,7 @@ TEST_F(Scanner, ErreursDeLecture)
     const std::atomic<bool> arret{true};
     lecteur.arret = &arret;
     ouvre("DS\n");
-    try {
-        lit_token(&lecteur, &ligne);
-        ADD_FAILURE() << "not stopped";
-    } catch (const S_ERREUR_LECTURE& erreur) {
-        EXPECT_EQ(erreur.message, nullptr);
-    }
+    EXPECT_THROW(lit_token(&lecteur, &ligne), S_ARRET_LECTURE);
     lecteur.arret = nullptr;
 }
 
