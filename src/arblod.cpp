@@ -483,7 +483,6 @@ struct S_PART_OUVRIER {
     S_ARENE_ROD arene{};  // a team thread's, kept across merges
     size_t trouves = 0;
     std::vector<PU_ELTS_ROD*> deplacees;
-    std::exception_ptr erreur;
 };
 
 struct S_EQUIPE_INTERNE {
@@ -499,7 +498,6 @@ struct S_EQUIPE_INTERNE {
     T_ENTIER_POSITIF numero = 0;
     T_ENTIER_POSITIF nb_rods = 0;
     std::atomic<size_t> prochaine{0};
-    std::atomic<bool> abandon{false};  // a thread failed: the others stop taking lists
 
     explicit S_EQUIPE_INTERNE(const S_REGLAGES_FUSION& r)
         : reglages(r), ouvriers(r.nb_ouvriers), parts(ouvriers.taille())
@@ -508,19 +506,14 @@ struct S_EQUIPE_INTERNE {
 };
 
 // One thread's share of the merge being shared, its cells in arene (borrows
-// all). Keeps what it throws for the calling thread.
+// all); once a thread has failed, the others take no more lists.
 static T_VOID prend_part(S_EQUIPE_INTERNE* equipe, S_ARENE_ROD* arene, S_PART_OUVRIER* part)
 {
     S_FUSION_ROD fusion{arene, equipe->index, equipe->numero, equipe->nb_rods, {}, {}};
-    try {
-        for (size_t i; !equipe->abandon.load(std::memory_order_relaxed) &&
-                       (i = equipe->prochaine.fetch_add(1, std::memory_order_relaxed)) < equipe->listes->size();) {
-            fusion.a_fusionner.push_back((*equipe->listes)[i]);
-            part->trouves += fusionne_listes(&fusion);
-        }
-    } catch (...) {
-        part->erreur = std::current_exception();
-        equipe->abandon.store(true, std::memory_order_relaxed);
+    for (size_t i; !equipe->ouvriers.en_echec() &&
+                   (i = equipe->prochaine.fetch_add(1, std::memory_order_relaxed)) < equipe->listes->size();) {
+        fusion.a_fusionner.push_back((*equipe->listes)[i]);
+        part->trouves += fusionne_listes(&fusion);
     }
     part->deplacees = std::move(fusion.deplacees);
 }
@@ -557,32 +550,23 @@ static size_t fusionne_en_equipe(S_EQUIPE_INTERNE* equipe, S_FUSION_ROD* fusion)
     equipe->numero = fusion->numero;
     equipe->nb_rods = fusion->nb_rods;
     equipe->prochaine.store(0, std::memory_order_relaxed);
-    equipe->abandon.store(false, std::memory_order_relaxed);
     // The calling thread (0) takes its share in the comparison tree's own
-    // arena. Each share keeps what it throws; what comes out is a team whose
-    // threads could not start for want of memory, its share done by none:
-    // the calling thread then takes every list.
-    const auto part = [&](uint32_t ouvrier) {
-        prend_part(equipe, ouvrier ? &equipe->parts[ouvrier].arene : fusion->arene, &equipe->parts[ouvrier]);
-    };
+    // arena.
     try {
-        equipe->ouvriers.travaille(equipe->ouvriers.taille(), part);
-    } catch (const std::bad_alloc&) {
-        part(0);
+        equipe->ouvriers.travaille(equipe->ouvriers.taille(), [&](uint32_t ouvrier) {
+            prend_part(equipe, ouvrier ? &equipe->parts[ouvrier].arene : fusion->arene, &equipe->parts[ouvrier]);
+        });
+    } catch (...) {
+        for (S_PART_OUVRIER& part : equipe->parts) {
+            part.trouves = 0;
+            part.deplacees.clear();
+        }
+        throw;
     }
     size_t trouves = 0;
-    std::exception_ptr erreur;
     for (S_PART_OUVRIER& part : equipe->parts) {
-        if (part.erreur && !erreur)
-            erreur = part.erreur;
-        part.erreur = nullptr;
         trouves += part.trouves;
         part.trouves = 0;
-    }
-    if (erreur) {
-        for (S_PART_OUVRIER& part : equipe->parts)
-            part.deplacees.clear();
-        std::rethrow_exception(erreur);
     }
     for (S_PART_OUVRIER& part : equipe->parts) {
         fusion->deplacees.insert(fusion->deplacees.end(), part.deplacees.begin(), part.deplacees.end());

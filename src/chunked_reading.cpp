@@ -3,17 +3,14 @@
 #include "chunked_reading.h"
 
 #include "grammar.hpp"
+#include "work_team.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 #include <unistd.h>
 
@@ -64,12 +61,10 @@ struct S_LECTURE_MORCEAUX {
     uint64_t taille_morceau;
     S_LECTEUR_ROD* lecteur;  // the parsing thread's, borrowed
     S_MAGASIN_LABELS* magasin;  // borrowed
-    // The helpers' readers stop when the reading ends.
-    std::atomic<bool> arret{false};
-    std::mutex verrou;
-    // A place freed, for the helpers; a chunk scanned, for the parse.
-    std::condition_variable place_libre;
-    std::condition_variable morceau_lu;
+    // The helpers and the parse meet under the team's lock: a place freed
+    // wakes the helpers, a chunk scanned the parse. The helpers' readers
+    // stop when the parse is over.
+    S_EQUIPE* equipe;
     // Chunks are taken in order, at most fenetre ahead of the one the parse
     // reads; chunk k has place k % fenetre. A chunk's range is settled as it
     // is taken: it ends after the first newline at or after its nominal end
@@ -80,7 +75,6 @@ struct S_LECTURE_MORCEAUX {
     uint64_t courant = 0;
     uint64_t fenetre;
     std::unique_ptr<S_PLACE_MORCEAU[]> places;
-    std::vector<std::thread> aides;
     // The parse's side: the chunk it reads once scanned, its next token, and
     // the file's times at the chunk's start.
     S_MORCEAU_LU* pret = nullptr;
@@ -154,10 +148,10 @@ uint64_t prend_morceau(S_LECTURE_MORCEAUX* lecture, uint64_t* debut, uint64_t* f
 void marque_lu(S_LECTURE_MORCEAUX* lecture, uint64_t k)
 {
     {
-        std::lock_guard<std::mutex> garde(lecture->verrou);
+        std::lock_guard<std::mutex> garde(lecture->equipe->verrou);
         lecture->places[k % lecture->fenetre].etat = MORCEAU_LU;
     }
-    lecture->morceau_lu.notify_one();
+    lecture->equipe->pour_appelant.notify_one();
 }
 
 // Scans the bytes [debut, fin) of the file (borrowed) into morceau with the
@@ -188,27 +182,29 @@ void scanne_morceau(S_LECTEUR_ROD* lecteur, int fichier, uint64_t debut, uint64_
     morceau->tokens = std::move(tokens);
 }
 
+// A member of the reading's team: the next chunks, until none is left.
 void aide(S_LECTURE_MORCEAUX* lecture)
 {
+    S_EQUIPE& equipe = *lecture->equipe;
     S_LECTEUR_ROD lecteur = lecteur_vide();
-    lecteur.arret = &lecture->arret;
+    lecteur.arret = equipe.arret();
     lecteur.magasin = lecture->magasin;
+    std::unique_ptr<S_LECTEUR_ROD, void (*)(S_LECTEUR_ROD*)> garde_lecteur(&lecteur, libere_lecteur);
     for (;;) {
         uint64_t k, debut, fin;
         {
-            std::unique_lock<std::mutex> verrou(lecture->verrou);
-            lecture->place_libre.wait(verrou, [lecture] {
-                return lecture->arret || lecture->prochain >= lecture->nb_morceaux ||
+            std::unique_lock<std::mutex> garde(equipe.verrou);
+            equipe.attend(equipe.pour_ouvriers, garde, [lecture] {
+                return lecture->prochain >= lecture->nb_morceaux ||
                        lecture->prochain < lecture->courant + lecture->fenetre;
             });
-            if (lecture->arret || lecture->prochain >= lecture->nb_morceaux)
-                break;
+            if (lecture->prochain >= lecture->nb_morceaux)
+                return;
             k = prend_morceau(lecture, &debut, &fin);
         }
         scanne_morceau(&lecteur, lecture->fichier, debut, fin, &lecture->places[k % lecture->fenetre].morceau);
         marque_lu(lecture, k);
     }
-    libere_lecteur(&lecteur);
 }
 
 // The chunk the parse reads, scanned by a helper, else by the parsing
@@ -220,16 +216,17 @@ S_MORCEAU_LU* morceau_courant(S_LECTURE_MORCEAUX* lecture)
         return lecture->pret;
     const uint64_t k = lecture->courant;
     S_PLACE_MORCEAU& place = lecture->places[k % lecture->fenetre];
-    std::unique_lock<std::mutex> verrou(lecture->verrou);
+    S_EQUIPE& equipe = *lecture->equipe;
+    std::unique_lock<std::mutex> garde(equipe.verrou);
     if (lecture->prochain == k) {
         uint64_t debut, fin;
         prend_morceau(lecture, &debut, &fin);
-        verrou.unlock();
+        garde.unlock();
         scanne_morceau(lecture->lecteur, lecture->fichier, debut, fin, &place.morceau);
         marque_lu(lecture, k);
     } else {
-        lecture->morceau_lu.wait(verrou, [&place] { return place.etat == MORCEAU_LU; });
-        verrou.unlock();
+        equipe.attend(equipe.pour_appelant, garde, [&place] { return place.etat == MORCEAU_LU; });
+        garde.unlock();
         if (lecture->lecteur->arret && lecture->lecteur->arret->load(std::memory_order_relaxed))
             throw S_ARRET_LECTURE{};
         if (place.morceau.erreur)
@@ -248,11 +245,11 @@ void passe_au_morceau_suivant(S_LECTURE_MORCEAUX* lecture)
     lecture->pret->erreur = nullptr;
     lecture->pret = nullptr;
     {
-        std::lock_guard<std::mutex> garde(lecture->verrou);
+        std::lock_guard<std::mutex> garde(lecture->equipe->verrou);
         lecture->places[lecture->courant % lecture->fenetre].etat = MORCEAU_LIBRE;
         ++lecture->courant;
     }
-    lecture->place_libre.notify_one();
+    lecture->equipe->pour_ouvriers.notify_one();
 }
 
 // The next token of the file in the chunks, not taken, the ends of chunks
@@ -285,8 +282,8 @@ bool vaut_d_etre_coupe(uint64_t taille, uint64_t debut, const S_REGLAGES_MORCEAU
     return reglages.nb_ouvriers > 1 && taille > debut && taille - debut >= 2 * reglages.taille_morceau;
 }
 
-S_LECTURE_MORCEAUX* commence_morceaux(int fichier, uint64_t debut, uint64_t taille,
-                                      const S_REGLAGES_MORCEAUX& reglages, S_LECTEUR_ROD* lecteur)
+void lit_en_morceaux(int fichier, uint64_t debut, uint64_t taille, const S_REGLAGES_MORCEAUX& reglages,
+                     S_LECTEUR_ROD* lecteur, const std::function<void(S_LECTURE_MORCEAUX* lecture)>& analyse)
 {
     std::unique_ptr<S_LECTURE_MORCEAUX> lecture(new S_LECTURE_MORCEAUX);
     lecture->fichier = fichier;
@@ -300,25 +297,16 @@ S_LECTURE_MORCEAUX* commence_morceaux(int fichier, uint64_t debut, uint64_t tail
     // on with the next while the parse has yet to take the one before.
     lecture->fenetre = 2 * uint64_t(std::max<uint32_t>(reglages.nb_ouvriers, 1));
     lecture->places.reset(new S_PLACE_MORCEAU[lecture->fenetre]);
-    try {
-        for (uint32_t n = 1; n < reglages.nb_ouvriers; ++n)
-            lecture->aides.emplace_back(aide, lecture.get());
-    } catch (const std::system_error&) {
-        // Fewer helpers: the parsing thread scans what none takes.
-    }
-    return lecture.release();
-}
-
-void termine_morceaux(S_LECTURE_MORCEAUX* lecture)
-{
-    {
-        std::lock_guard<std::mutex> garde(lecture->verrou);
-        lecture->arret = true;
-    }
-    lecture->place_libre.notify_all();
-    for (std::thread& aide : lecture->aides)
-        aide.join();
-    delete lecture;
+    // The calling thread parses, the members help; a member that does not
+    // start leaves its chunks to the parsing thread.
+    S_EQUIPE equipe(reglages.nb_ouvriers);
+    lecture->equipe = &equipe;
+    equipe.travaille(equipe.taille(), [&](uint32_t ouvrier) {
+        if (ouvrier)
+            aide(lecture.get());
+        else
+            analyse(lecture.get());
+    });
 }
 
 int token_des_morceaux(S_LECTURE_MORCEAUX* lecture, S_LIGNE_ROD* valeur_token, S_APRES_TOKEN* apres)

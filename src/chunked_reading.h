@@ -8,6 +8,7 @@
 #include "scanner.h"
 
 #include <cstdint>
+#include <functional>
 
 // How a file is cut; the loading's settings give them.
 struct S_REGLAGES_MORCEAUX {
@@ -20,17 +21,17 @@ bool vaut_d_etre_coupe(uint64_t taille, uint64_t debut, const S_REGLAGES_MORCEAU
 
 struct S_LECTURE_MORCEAUX;
 
-// Starts the reading in chunks of the regular file (borrowed) from debut, a
-// line start, to its end of taille bytes: up to reglages.nb_ouvriers - 1 helper
-// threads (fewer when they cannot start) scan chunks a few ahead of the
-// parse; lecteur (borrowed, the parsing thread's) scans those that none has
-// taken when the parse needs them, and tells by its stop flag when the parse
-// is to end. The caller owns the reading: termine_morceaux ends it. Throws
+// Reads the regular file (borrowed) in chunks from debut, a line start, to
+// its end of taille bytes, while analyse(lecture) parses it in the calling
+// thread, taking its tokens from token_des_morceaux: a team of up to
+// reglages.nb_ouvriers threads, the calling one included, whose members
+// scan chunks a few ahead of the parse. lecteur (borrowed, the parsing
+// thread's) scans those that none has taken when the parse needs them, and
+// tells by its stop flag when the parse is to end. Returns once the parse
+// has returned and the members are out; throws what the parse throws, and
 // std::bad_alloc.
-S_LECTURE_MORCEAUX* commence_morceaux(int fichier, uint64_t debut, uint64_t taille,
-                                      const S_REGLAGES_MORCEAUX& reglages, S_LECTEUR_ROD* lecteur);
-// Stops the helpers, joins them and frees the reading.
-void termine_morceaux(S_LECTURE_MORCEAUX* lecture);
+void lit_en_morceaux(int fichier, uint64_t debut, uint64_t taille, const S_REGLAGES_MORCEAUX& reglages,
+                     S_LECTEUR_ROD* lecteur, const std::function<void(S_LECTURE_MORCEAUX* lecture)>& analyse);
 // The next token of the file, as lit_token answers it from one reader of
 // the whole file; *apres gets the scan's state as that reader would have it
 // then. Throws the failure of a chunk's scan once its tokens are taken, and

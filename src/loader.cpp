@@ -3,13 +3,13 @@
 #include "catalogues.h"
 #include "chunked_reading.h"
 #include "grammar.hpp"
+#include "work_team.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,20 +17,12 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <sched.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
 constexpr int TAILLE_ENTETE = 2048;
-// Parsed trees waiting for the merge, at most: the merge of one file takes
-// a fraction of its parse, so a few files ahead keep it busy, and each tree
-// waiting holds memory.
-constexpr T_ENTIER_POSITIF FENETRE_MAX = 8;
 
 enum T_ETAT_FICHIER : int { FICHIER_LIBRE, FICHIER_PRIS, FICHIER_LU };
 
@@ -51,7 +43,8 @@ struct S_FICHIER_LU {
     ~S_FICHIER_LU() { detruit_rapport(&analyse.rapport_courant); }
 };
 
-// The loading of one run, shared by the calling thread and the workers.
+// The loading of one run, shared by the calling thread and the parse
+// workers of its team.
 struct S_CHARGEMENT_ROD {
     // The blocks of the trees merged, for the parses after them; it goes
     // after the trees still held (fichiers).
@@ -63,18 +56,14 @@ struct S_CHARGEMENT_ROD {
     std::unique_ptr<S_FICHIER_LU[]> fichiers;
     std::unique_ptr<std::atomic<int>[]> etats;
     // Workers take files in order, at most fenetre ahead of the merge, so
-    // that the trees waiting for it stay few.
-    std::mutex verrou;
-    std::condition_variable changement;
+    // that the trees waiting for it stay few; under the team's lock.
+    S_EQUIPE* equipe;
     T_ENTIER_POSITIF prochain;     // next file for a worker
     T_ENTIER_POSITIF limite;       // first file no worker may take yet
     T_ENTIER_POSITIF fenetre;
+    T_ENTIER_POSITIF en_cours = 0;  // files that workers are parsing
     // How a large file is cut, and the threads that scan its chunks.
     S_REGLAGES_MORCEAUX morceaux;
-    std::atomic<bool> arret{false};
-    std::vector<std::thread> ouvriers;
-    // Threads that fault in huge pages ahead of the parses (prepare_pages).
-    std::vector<std::thread> preparateurs;
     S_MAGASIN_LABELS* magasin;  // the labels of every file, borrowed
 };
 
@@ -143,15 +132,18 @@ void lit_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteur, T_ENTIER_
         const bool coupe = regulier && vaut_d_etre_coupe(uint64_t(etat.st_size), debut, chargement->morceaux);
         if (regulier && analyse.garde_temps_propres)
             reserve_temps_propres(&analyse.temps_propres, uint64_t(etat.st_size));
-        std::unique_ptr<S_LECTURE_MORCEAUX, void (*)(S_LECTURE_MORCEAUX*)> morceaux(
-            coupe ? commence_morceaux(fichier, debut, uint64_t(etat.st_size), chargement->morceaux, lecteur)
-                  : nullptr,
-            termine_morceaux);
-        analyse.morceaux = morceaux.get();
-        if (!deja_relance && !coupe)
-            relance_lecture(lecteur, fichier);
-        analyse_rod(&analyse);
-        morceaux.reset();
+        if (coupe) {
+            lit_en_morceaux(fichier, debut, uint64_t(etat.st_size), chargement->morceaux, lecteur,
+                            [&](S_LECTURE_MORCEAUX* morceaux) {
+                                analyse.morceaux = morceaux;
+                                analyse_rod(&analyse);
+                            });
+            analyse.morceaux = nullptr;
+        } else {
+            if (!deja_relance)
+                relance_lecture(lecteur, fichier);
+            analyse_rod(&analyse);
+        }
         lu.temps_de_fin = analyse.vu.temps_de_fin;
         if (analyse.arretee)
             lu.ligne_arret = ligne_de(fichier, analyse.octet_arret);
@@ -167,93 +159,56 @@ void lit_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteur, T_ENTIER_
     close(fichier);
 }
 
-T_VOID termine_lu(S_CHARGEMENT_ROD* chargement, T_ENTIER_POSITIF i)
-{
-    {
-        std::lock_guard<std::mutex> garde(chargement->verrou);
-        chargement->etats[i].store(FICHIER_LU);
-    }
-    chargement->changement.notify_all();
-}
-
+// A parse worker: the files in order, at most fenetre ahead of the merge,
+// until none is left. Its reader stops when the loading's job ends.
 void travaille(S_CHARGEMENT_ROD* chargement)
 {
+    S_EQUIPE& equipe = *chargement->equipe;
     S_LECTEUR_ROD lecteur = lecteur_vide();
-    lecteur.arret = &chargement->arret;
+    lecteur.arret = equipe.arret();
     lecteur.magasin = chargement->magasin;
+    std::unique_ptr<S_LECTEUR_ROD, void (*)(S_LECTEUR_ROD*)> garde_lecteur(&lecteur, libere_lecteur);
     for (;;) {
         T_ENTIER_POSITIF i;
         {
-            std::unique_lock<std::mutex> verrou(chargement->verrou);
-            chargement->changement.wait(verrou, [chargement] {
-                return chargement->arret || chargement->prochain >= chargement->nb_rods ||
-                       chargement->prochain < chargement->limite;
+            std::unique_lock<std::mutex> garde(equipe.verrou);
+            equipe.attend(equipe.pour_ouvriers, garde, [chargement] {
+                return chargement->prochain >= chargement->nb_rods || chargement->prochain < chargement->limite;
             });
-            if (chargement->arret || chargement->prochain >= chargement->nb_rods)
-                break;
+            if (chargement->prochain >= chargement->nb_rods)
+                return;
             i = chargement->prochain++;
+            ++chargement->en_cours;
         }
         int libre = FICHIER_LIBRE;
-        if (!chargement->etats[i].compare_exchange_strong(libre, FICHIER_PRIS))
-            continue;
-        lit_fichier(chargement, &lecteur, i, -1, false);
-        termine_lu(chargement, i);
+        if (chargement->etats[i].compare_exchange_strong(libre, FICHIER_PRIS)) {
+            lit_fichier(chargement, &lecteur, i, -1, false);
+            chargement->etats[i].store(FICHIER_LU);
+        }
+        {
+            std::lock_guard<std::mutex> garde(equipe.verrou);
+            --chargement->en_cours;
+        }
+        equipe.pour_appelant.notify_all();
     }
-    libere_lecteur(&lecteur);
 }
 
-// The workers take no more files and are joined; what they were parsing is
-// dropped when abandonne, else parsed to its end. The calling thread parses
-// the files that none took.
-T_VOID arrete_ouvriers(S_CHARGEMENT_ROD* chargement, bool abandonne)
+// The workers take no more files; answers once what they were parsing is
+// parsed. The calling thread parses the files that none took.
+T_VOID arrete_ouvriers(S_CHARGEMENT_ROD* chargement)
 {
-    {
-        std::lock_guard<std::mutex> garde(chargement->verrou);
-        chargement->prochain = chargement->nb_rods;
-        if (abandonne)
-            chargement->arret = true;
-    }
-    chargement->changement.notify_all();
-    for (std::thread& ouvrier : chargement->ouvriers)
-        ouvrier.join();
-    chargement->ouvriers.clear();
+    S_EQUIPE& equipe = *chargement->equipe;
+    std::unique_lock<std::mutex> garde(equipe.verrou);
+    chargement->prochain = chargement->nb_rods;
+    equipe.pour_ouvriers.notify_all();
+    equipe.attend(equipe.pour_appelant, garde, [chargement] { return chargement->en_cours == 0; });
 }
 
-// Joins the workers and the page preparers however the loading ends.
-struct S_GARDE_OUVRIERS {
-    S_CHARGEMENT_ROD* chargement;
-    ~S_GARDE_OUVRIERS()
-    {
-        arrete_ouvriers(chargement, true);
-        finit_preparation(&chargement->reserve);
-        for (std::thread& preparateur : chargement->preparateurs)
-            preparateur.join();
-    }
+// Ends the page preparers however the calling thread's part ends.
+struct S_GARDE_PREPARATEURS {
+    S_RESERVE_BLOCS* reserve;
+    ~S_GARDE_PREPARATEURS() { finit_preparation(reserve); }
 };
-
-void demarre_ouvriers(S_CHARGEMENT_ROD* chargement, T_ENTIER_POSITIF nombre)
-{
-    try {
-        for (T_ENTIER_POSITIF n = 0; n < nombre; ++n)
-            chargement->ouvriers.emplace_back(travaille, chargement);
-    } catch (const std::system_error&) {
-        // Fewer workers: the calling thread parses what none takes.
-    }
-}
-
-// One preparer per thread that parses, each page ready before a parse asks
-// for it: a parse thread that faults in its own pages spends a quarter of
-// its time on them on a table of millions of rows.
-void demarre_preparateurs(S_CHARGEMENT_ROD* chargement, T_ENTIER_POSITIF nombre)
-{
-    chargement->reserve.avance = nombre + 1;
-    try {
-        for (T_ENTIER_POSITIF n = 0; n < nombre; ++n)
-            chargement->preparateurs.emplace_back(prepare_pages, &chargement->reserve);
-    } catch (const std::system_error&) {
-        // Fewer preparers, or none: the parses fault their pages in.
-    }
-}
 
 bool faute_de_descripteurs(const S_FICHIER_LU& lu)
 {
@@ -268,14 +223,15 @@ S_FICHIER_LU& attend_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteu
     if (chargement->etats[i].compare_exchange_strong(libre, FICHIER_PRIS)) {
         lit_fichier(chargement, lecteur, i, -1, false);
     } else {
-        std::unique_lock<std::mutex> verrou(chargement->verrou);
-        chargement->changement.wait(verrou, [&] { return chargement->etats[i].load() == FICHIER_LU; });
+        S_EQUIPE& equipe = *chargement->equipe;
+        std::unique_lock<std::mutex> garde(equipe.verrou);
+        equipe.attend(equipe.pour_appelant, garde, [&] { return chargement->etats[i].load() == FICHIER_LU; });
     }
     // An open that failed for want of descriptors, which other threads may
     // have held, is tried again once they have closed them; the files are
     // then read one after the other, as by one thread, to the end.
     if (faute_de_descripteurs(lu)) {
-        arrete_ouvriers(chargement, false);
+        arrete_ouvriers(chargement);
         lit_fichier(chargement, lecteur, i, -1, false);
     }
     return lu;
@@ -330,38 +286,6 @@ T_VOID remet_fichier(S_FICHIER_LU& lu, T_ENTIER_POSITIF i, S_TEMPS_RUN* temps, S
 
 }  // namespace
 
-T_ENTIER_POSITIF nombre_d_ouvriers(const char* demande, T_ENTIER_POSITIF cpus)
-{
-    if (!demande || !*demande)
-        return cpus;
-    uint64_t nombre = 0;
-    for (const char* chiffre = demande; *chiffre; ++chiffre) {
-        if (*chiffre < '0' || *chiffre > '9')
-            return cpus;
-        nombre = std::min<uint64_t>(nombre * 10 + uint64_t(*chiffre - '0'), cpus);
-    }
-    return nombre ? T_ENTIER_POSITIF(nombre) : cpus;
-}
-
-T_ENTIER_POSITIF cpus_disponibles()
-{
-    cpu_set_t cpus;
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
-        return T_ENTIER_POSITIF(CPU_COUNT(&cpus));
-    const unsigned materiel = std::thread::hardware_concurrency();
-    return materiel ? materiel : 1;
-}
-
-T_ENTIER_POSITIF ouvriers_possibles()
-{
-    for (const int ressource : {RLIMIT_AS, RLIMIT_DATA}) {
-        struct rlimit limite;
-        if (getrlimit(ressource, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY)
-            return 1;
-    }
-    return cpus_disponibles();
-}
-
 void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REGLAGES_CHARGEMENT& reglages,
                          S_ARENE_ROD* labels, const std::function<void(const S_FICHIER_ROD& fichier)>& consomme)
 {
@@ -402,35 +326,44 @@ void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REG
     chargement.etats.reset(new std::atomic<int>[nb_rods]);
     for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i)
         chargement.etats[i].store(i == premier ? FICHIER_PRIS : FICHIER_LIBRE);
-    const T_ENTIER_POSITIF suivants = nb_rods - premier - 1;
-    const T_ENTIER_POSITIF nb_ouvriers = reglages.nb_ouvriers;
-    const T_ENTIER_POSITIF nb_ouvriers_d_analyse =
-        std::min({nb_ouvriers > 0 ? nb_ouvriers - 1 : 0, suivants, FENETRE_MAX});
-    // The threads left over by the files go to the chunks of each.
-    chargement.morceaux = S_REGLAGES_MORCEAUX{
-        reglages.taille_morceau, std::max<T_ENTIER_POSITIF>(1, nb_ouvriers / (nb_ouvriers_d_analyse + 1))};
+    const S_PARTAGE_CHARGEMENT partage = partage_du_chargement(reglages.nb_ouvriers, nb_rods - premier - 1);
+    chargement.morceaux = S_REGLAGES_MORCEAUX{reglages.taille_morceau, partage.ouvriers_par_morceaux};
     chargement.prochain = premier + 1;
-    chargement.fenetre = std::min(nb_ouvriers_d_analyse + 1, FENETRE_MAX);
+    chargement.fenetre = std::min(partage.ouvriers_d_analyse + 1, FENETRE_D_ANALYSE);
     chargement.limite = premier + 1 + chargement.fenetre;
-    S_GARDE_OUVRIERS garde{&chargement};
-    if (nb_ouvriers > 1)
-        demarre_preparateurs(&chargement, nb_ouvriers_d_analyse + 1);
-    demarre_ouvriers(&chargement, nb_ouvriers_d_analyse);
+    // One preparer per thread that parses, each page ready before a parse
+    // asks for it: a parse thread that faults in its own pages spends a
+    // quarter of its time on them on a table of millions of rows.
+    chargement.reserve.avance = partage.preparateurs ? partage.preparateurs + 1 : 0;
 
-    S_TEMPS_RUN temps;
-    lit_fichier(&chargement, &lecteur, premier, fichier_premier, true);
-    for (T_ENTIER_POSITIF i = premier; i < nb_rods; ++i) {
-        S_FICHIER_LU& lu = i == premier ? chargement.fichiers[i] : attend_fichier(&chargement, &lecteur, i);
-        if (lu.ouvert)
-            remet_fichier(lu, i, &temps, &chargement.reserve, consomme);
-        else
-            consomme(S_FICHIER_ROD{i, T_ISSUE_FICHIER::non_ouvert, lu.erreur_ouverture, false, 0, nullptr, nullptr});
-        {
-            std::lock_guard<std::mutex> verrou(chargement.verrou);
-            chargement.limite = i + 1 + chargement.fenetre;
+    // The team: the calling thread (0) parses the first file and hands the
+    // files over in order, members 1 to ouvriers_d_analyse parse the files
+    // after it, the next ones prepare pages. A member that does not start
+    // leaves its files to the calling thread, its pages to the parses.
+    S_EQUIPE equipe(1 + partage.ouvriers_d_analyse + partage.preparateurs);
+    chargement.equipe = &equipe;
+    equipe.travaille(equipe.taille(), [&](uint32_t ouvrier) {
+        if (ouvrier > partage.ouvriers_d_analyse)
+            return prepare_pages(&chargement.reserve);
+        if (ouvrier > 0)
+            return travaille(&chargement);
+        const S_GARDE_PREPARATEURS preparateurs{&chargement.reserve};
+        S_TEMPS_RUN temps;
+        lit_fichier(&chargement, &lecteur, premier, fichier_premier, true);
+        for (T_ENTIER_POSITIF i = premier; i < nb_rods; ++i) {
+            S_FICHIER_LU& lu = i == premier ? chargement.fichiers[i] : attend_fichier(&chargement, &lecteur, i);
+            if (lu.ouvert)
+                remet_fichier(lu, i, &temps, &chargement.reserve, consomme);
+            else
+                consomme(
+                    S_FICHIER_ROD{i, T_ISSUE_FICHIER::non_ouvert, lu.erreur_ouverture, false, 0, nullptr, nullptr});
+            {
+                std::lock_guard<std::mutex> garde(equipe.verrou);
+                chargement.limite = i + 1 + chargement.fenetre;
+            }
+            equipe.pour_ouvriers.notify_all();
         }
-        chargement.changement.notify_all();
-    }
+    });
 }
 
 S_ARBRE_ROD lit_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REGLAGES_CHARGEMENT& reglages)

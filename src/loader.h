@@ -4,29 +4,17 @@
 
 #include "arblod.h"
 #include "grammar_actions.h"
+#include "work_team.h"
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-// The threads that a loading may use, from the text of ZIROZEV_THREADS
-// (null when it is unset): a whole number of 1 or more in plain decimal
-// digits asks for that many, never more than cpus; anything else (unset,
-// empty, 0, a sign, a blank, any other character) gives cpus.
-T_ENTIER_POSITIF nombre_d_ouvriers(const char* demande, T_ENTIER_POSITIF cpus);
-// The CPUs this process may run on, 1 at least.
-T_ENTIER_POSITIF cpus_disponibles();
-// The threads this process may use: its CPUs, or 1 under a limit on its
-// address space or data size (ulimit -v, -d). Every thread reserves address
-// space of its own (its stack, a heap of the C library), so that under such
-// a limit the memory left to the trees would depend on the thread count,
-// and with it whether a campaign loads.
-T_ENTIER_POSITIF ouvriers_possibles();
-
 // How a loading runs; main reads them once.
 struct S_REGLAGES_CHARGEMENT {
     // Threads that may parse report files at the same time, the helpers
-    // that scan chunks counted; 1 parses everything in the calling thread.
+    // that scan chunks counted (partage_du_chargement, work_team.h); 1
+    // parses everything in the calling thread.
     T_ENTIER_POSITIF nb_ouvriers = 1;
     // Nominal bytes of a chunk of a large regular file, whose chunks are
     // scanned by several threads when the threads outnumber the files.

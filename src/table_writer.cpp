@@ -1,19 +1,15 @@
 #include "table_writer.h"
 
 #include "checked_calls.h"
+#include "ordered_output.h"
 #include "output_buffer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -305,7 +301,6 @@ struct S_PART {
     size_t entree_arret = 0;
     size_t lignes_arret = 0;
     size_t lignes_sous_arbres = 0;  // formatted from whole subtrees
-    std::atomic<bool> prete{false};
 
     explicit S_PART(size_t lignes_par_part)
         : octets(new char[TAILLE_SORTIE]),
@@ -458,197 +453,74 @@ struct alignas(LIGNE_DE_CACHE) S_OUTILS_OUVRIER {
     explicit S_OUTILS_OUVRIER(T_ENTIER_POSITIF nb_rods) : cases(nb_rods) { parcours.a_parcourir.reserve(64); }
 };
 
-// The formatting threads and the window of parts they share with the
-// calling thread, which cuts and writes them in order. Its end stops and
-// joins the threads, however the writing ends.
-class S_EQUIPE_DE_FORMATAGE {
-public:
-    // Borrows the part already cut, which the caller owns. Throws
-    // std::bad_alloc when the window cannot be had; starts as many threads
-    // as it can, up to nb_ouvriers.
-    S_EQUIPE_DE_FORMATAGE(S_PART* premiere, size_t lignes_par_part, T_ENTIER_POSITIF nb_ouvriers,
-                          const S_FORMAT_TABLE& format)
-        : format_(format)
-    {
-        const size_t nb_parts = PARTS_PAR_OUVRIER * nb_ouvriers;
-        parts_.reserve(nb_parts);
-        autres_parts_.reserve(nb_parts - 1);
-        parts_.push_back(premiere);
-        while (parts_.size() < nb_parts) {
-            autres_parts_.push_back(std::make_unique<S_PART>(lignes_par_part));
-            parts_.push_back(autres_parts_.back().get());
-        }
-        outils_.reserve(nb_ouvriers);
-        for (T_ENTIER_POSITIF i = 0; i < nb_ouvriers; ++i)
-            outils_.emplace_back(format.nb_rods);
-        ouvriers_.reserve(nb_ouvriers);
-        // A thread that cannot start leaves its share to the others.
-        for (T_ENTIER_POSITIF i = 0; i < nb_ouvriers; ++i) {
-            try {
-                ouvriers_.emplace_back(&S_EQUIPE_DE_FORMATAGE::formate, this, &outils_[i]);
-            } catch (const std::system_error&) {
-                break;
-            } catch (const std::bad_alloc&) {
-                break;
-            }
-        }
-    }
-    ~S_EQUIPE_DE_FORMATAGE()
-    {
-        {
-            const std::lock_guard<std::mutex> verrou(mutex_);
-            arret_ = true;
-        }
-        travail_.notify_all();
-        for (std::thread& ouvrier : ouvriers_)
-            ouvrier.join();
-    }
-    S_EQUIPE_DE_FORMATAGE(const S_EQUIPE_DE_FORMATAGE&) = delete;
-    S_EQUIPE_DE_FORMATAGE& operator=(const S_EQUIPE_DE_FORMATAGE&) = delete;
-
-    T_ENTIER_POSITIF nb_ouvriers() const { return T_ENTIER_POSITIF(ouvriers_.size()); }
-
-    // Writes the first part and the rest of the walk. Subtrees deeper than
-    // profondeur go whole into the parts; a subtree that does not fit in
-    // one makes the cut go one list deeper.
-    void ecrit(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, size_t lignes_par_part, S_CASES& cases)
-    {
-        size_t coupees = 1, ecrites = 0;
-        publie(coupees);
-        size_t profondeur = PROFONDEUR_SOUS_ARBRES;
-        size_t lignes_sous_arbres = 0, sous_arbres = 0;  // of the parts written
-        S_PARCOURS_LIGNES reprise;
-        bool reste = true;
-        for (;;) {
-            // Refilled by halves, each handed over at once: waking threads
-            // part by part would cost the calling thread its processor.
-            if (reste && coupees - ecrites <= parts_.size() / 2) {
-                while (reste && coupees - ecrites < parts_.size()) {
-                    const size_t estimation =
-                        sous_arbres ? std::max<size_t>(1, lignes_sous_arbres / sous_arbres) : LIGNES_PAR_SOUS_ARBRE;
-                    reste = coupe_part(parts_[coupees % parts_.size()], parcours, lignes_par_part, profondeur,
-                                       estimation);
-                    coupees += reste;
-                }
-                publie(coupees);
-            }
-            if (ecrites == coupees)
-                return;
-            const S_PART& part = *parts_[ecrites % parts_.size()];
-            attends(part);
-            ajoute_formatees(sortie, part, format_, cases);
-            const size_t arret = part.entree_arret;
-            ecrit_entrees(sortie, part.entrees.data() + arret, part.entrees.size() - arret, part.lignes_arret,
-                          &reprise, format_, cases);
-            if (arret < part.entrees.size() && part.entrees[arret].sous_arbre)
-                ++profondeur;
-            lignes_sous_arbres += part.lignes_sous_arbres;
-            sous_arbres += part.nb_sous_arbres;
-            ++ecrites;
-        }
-    }
-
-private:
-    // Hands the parts cut up to coupees to the team. The threads take
-    // parts and tell when one is formatted without the mutex: it is only
-    // for sleeping, so that the calling thread is not held by a thread that
-    // lost its processor while holding it.
-    void publie(size_t coupees)
-    {
-        for (size_t i = publiees_.load(std::memory_order_relaxed); i < coupees; ++i)
-            parts_[i % parts_.size()]->prete.store(false, std::memory_order_relaxed);
-        publiees_.store(coupees);
-        if (dormeurs_.load())
-            reveille(travail_);
-    }
-
-    // Waits until the part is formatted.
-    void attends(const S_PART& part)
-    {
-        if (part.prete.load())
-            return;
-        std::unique_lock<std::mutex> verrou(mutex_);
-        appelant_attend_.store(true);
-        pretes_.wait(verrou, [&part] { return part.prete.load(); });
-        appelant_attend_.store(false);
-    }
-
-    // Wakes the threads that sleep on the condition: taking the mutex
-    // between the change and the wake-up lets none miss it.
-    void reveille(std::condition_variable& condition)
-    {
-        { const std::lock_guard<std::mutex> verrou(mutex_); }
-        condition.notify_all();
-    }
-
-    void formate(S_OUTILS_OUVRIER* outils)
-    {
-        for (;;) {
-            size_t prise = prises_.load();
-            if (prise < publiees_.load()) {
-                if (!prises_.compare_exchange_weak(prise, prise + 1))
-                    continue;
-                S_PART* part = parts_[prise % parts_.size()];
-                formate_part(part, &outils->parcours, format_, outils->cases);
-                part->prete.store(true);
-                if (appelant_attend_.load())
-                    reveille(pretes_);
-                continue;
-            }
-            std::unique_lock<std::mutex> verrou(mutex_);
-            ++dormeurs_;
-            travail_.wait(verrou, [this] { return arret_ || prises_.load() < publiees_.load(); });
-            --dormeurs_;
-            if (arret_)
-                return;
-        }
-    }
-
-    const S_FORMAT_TABLE& format_;
-    std::vector<S_PART*> parts_;  // the window, in the order of the ring
-    std::vector<std::unique_ptr<S_PART>> autres_parts_;
-    std::vector<S_OUTILS_OUVRIER> outils_;
-    std::vector<std::thread> ouvriers_;
-    std::mutex mutex_;
-    std::condition_variable travail_;
-    std::condition_variable pretes_;
-    std::atomic<size_t> publiees_{0};
-    std::atomic<size_t> prises_{0};
-    std::atomic<size_t> dormeurs_{0};
-    std::atomic<bool> appelant_attend_{false};
-    bool arret_ = false;  // under the mutex
-};
-
-// Every row of the walk, formatted by up to nb_ouvriers threads beside the
-// calling one. A table of one part, a window that cannot be had or a team
-// without a thread leaves the rows to the calling thread: the output is the
-// same, and one thread needs the least memory.
+// Every row of the walk, formatted by a team of up to nb_ouvriers threads,
+// the calling one included, and written in order by the calling thread
+// (ordered_output.h). A table of one part or a window that cannot be had
+// leaves the rows to the calling thread: the output is the same, and one
+// thread needs the least memory.
 void ecrit_en_equipe(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_FORMAT_TABLE& format,
                      S_CASES& cases, S_PARTAGE_LIGNES partage)
 {
-    std::unique_ptr<S_PART> premiere;
+    std::vector<std::unique_ptr<S_PART>> parts;
+    std::vector<S_OUTILS_OUVRIER> outils;
     try {
-        premiere = std::make_unique<S_PART>(partage.lignes_par_part);
+        parts.push_back(std::make_unique<S_PART>(partage.lignes_par_part));
     } catch (const std::bad_alloc&) {
         return ecrit_lignes(sortie, parcours, format, cases);
     }
     // The first part row by row: whether there is more than one.
-    S_PART* const part = premiere.get();
-    std::unique_ptr<S_EQUIPE_DE_FORMATAGE> equipe;
-    if (coupe_part(part, parcours, partage.lignes_par_part, SIZE_MAX, 1) &&
-        part->entrees.size() == partage.lignes_par_part) {
+    S_PART* const premiere = parts[0].get();
+    bool en_equipe = false;
+    if (coupe_part(premiere, parcours, partage.lignes_par_part, SIZE_MAX, 1) &&
+        premiere->entrees.size() == partage.lignes_par_part) {
         try {
-            equipe = std::make_unique<S_EQUIPE_DE_FORMATAGE>(part, partage.lignes_par_part, partage.nb_ouvriers - 1,
-                                                             format);
+            const size_t nb_parts = PARTS_PAR_OUVRIER * (partage.nb_ouvriers - 1);
+            while (parts.size() < nb_parts)
+                parts.push_back(std::make_unique<S_PART>(partage.lignes_par_part));
+            outils.reserve(partage.nb_ouvriers);
+            for (T_ENTIER_POSITIF i = 0; i < partage.nb_ouvriers; ++i)
+                outils.emplace_back(format.nb_rods);
+            en_equipe = true;
         } catch (const std::bad_alloc&) {
         }
     }
-    if (equipe && equipe->nb_ouvriers())
-        return equipe->ecrit(sortie, parcours, partage.lignes_par_part, cases);
-    equipe.reset();
-    S_PARCOURS_LIGNES sans_sous_arbre;
-    ecrit_entrees(sortie, part->entrees.data(), part->entrees.size(), 0, &sans_sous_arbre, format, cases);
-    ecrit_lignes(sortie, parcours, format, cases);
+    if (!en_equipe) {
+        parts.resize(1);
+        S_PARCOURS_LIGNES sans_sous_arbre;
+        ecrit_entrees(sortie, premiere->entrees.data(), premiere->entrees.size(), 0, &sans_sous_arbre, format,
+                      cases);
+        return ecrit_lignes(sortie, parcours, format, cases);
+    }
+    // Subtrees deeper than profondeur go whole into the parts; a subtree
+    // that does not fit in one makes the cut go one list deeper.
+    size_t coupees = 0;
+    size_t profondeur = PROFONDEUR_SOUS_ARBRES;
+    size_t lignes_sous_arbres = 0, sous_arbres = 0;  // of the parts written
+    S_PARCOURS_LIGNES reprise;
+    S_EQUIPE equipe(partage.nb_ouvriers);
+    ecrit_en_ordre(equipe, parts.size(),
+                   {[&](size_t place) {
+                        if (coupees++ == 0)
+                            return true;  // the first part, cut already
+                        const size_t estimation = sous_arbres ? std::max<size_t>(1, lignes_sous_arbres / sous_arbres)
+                                                              : LIGNES_PAR_SOUS_ARBRE;
+                        return coupe_part(parts[place].get(), parcours, partage.lignes_par_part, profondeur,
+                                          estimation);
+                    },
+                    [&](size_t place, uint32_t ouvrier) {
+                        formate_part(parts[place].get(), &outils[ouvrier].parcours, format, outils[ouvrier].cases);
+                    },
+                    [&](size_t place) {
+                        const S_PART& part = *parts[place];
+                        ajoute_formatees(sortie, part, format, cases);
+                        const size_t arret = part.entree_arret;
+                        ecrit_entrees(sortie, part.entrees.data() + arret, part.entrees.size() - arret,
+                                      part.lignes_arret, &reprise, format, cases);
+                        if (arret < part.entrees.size() && part.entrees[arret].sous_arbre)
+                            ++profondeur;
+                        lignes_sous_arbres += part.lignes_sous_arbres;
+                        sous_arbres += part.nb_sous_arbres;
+                    }});
 }
 
 }  // namespace

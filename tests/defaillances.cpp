@@ -7,6 +7,12 @@
 //                              it and every later one fail
 //   DEFAILLANCE_GRANDES=n      every allocation of n bytes or more fails, as
 //                              under a tight address-space limit
+//   DEFAILLANCE_HORS_PRINCIPAL=1  DEFAILLANCE_ALLOCATION counts, and fails,
+//                              only the allocations of the threads that main
+//                              started, not those of the main thread
+//   DEFAILLANCE_THREAD=n       the n-th thread creation (pthread_create)
+//                              fails with EAGAIN, as under a limit on the
+//                              processes of the user; "n+": from then on
 //   DEFAILLANCE_FORMATAGE=n    the n-th vsnprintf fails with EOVERFLOW;
 //                              "n+": from then on
 //   DEFAILLANCE_SORTIE=n       the n-th write to standard output (write(2) on
@@ -37,6 +43,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <new>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -59,8 +66,10 @@ struct Compteur {
 };
 
 std::atomic<bool> arme{false};
-Compteur allocations, formatages, sorties, erreurs;
+Compteur allocations, formatages, sorties, erreurs, threads;
 size_t seuil_grandes = 0;  // 0: no size fails
+bool hors_principal = false;
+__thread bool principal __attribute__((tls_model("initial-exec")));
 int descripteur_eintr = -1;
 // The file with a bad block, while it is open: workers open files at once.
 std::atomic<int> descripteur_eio{-1};
@@ -75,10 +84,11 @@ bool Compteur::echoue()
     return cible && (n == cible || (toujours && n > cible));
 }
 
-// Whether this allocation is one that fails; every allocation is counted.
+// Whether this allocation is one that fails; every allocation is counted
+// (outside the main thread only, under DEFAILLANCE_HORS_PRINCIPAL).
 bool allocation_echoue(size_t taille)
 {
-    const bool compte = allocations.echoue();
+    const bool compte = !(hors_principal && principal) && allocations.echoue();
     return compte || (seuil_grandes && taille >= seuil_grandes && arme.load(std::memory_order_relaxed) &&
                       !imbrication);
 }
@@ -230,6 +240,9 @@ int main_compte(int argc, char** argv, char** envp)
     lit_regle("DEFAILLANCE_FORMATAGE", &formatages);
     lit_regle("DEFAILLANCE_SORTIE", &sorties);
     lit_regle("DEFAILLANCE_ERREURS", &erreurs);
+    lit_regle("DEFAILLANCE_THREAD", &threads);
+    hors_principal = std::getenv("DEFAILLANCE_HORS_PRINCIPAL") != nullptr;
+    principal = true;
     if (const char* seuil = std::getenv("DEFAILLANCE_GRANDES"))
         seuil_grandes = std::strtoul(seuil, nullptr, 10);
     if (const char* tampon = std::getenv("DEFAILLANCE_TAMPON_SORTIE")) {
@@ -330,6 +343,16 @@ char* strndup(const char* texte, size_t longueur)
     }
     Imbrique dedans;
     return reelle(texte, longueur);
+}
+
+// Threads.
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributs, void* (*debut)(void*), void* argument)
+{
+    SUIVANTE(pthread_create, int(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*));
+    if (threads.echoue())
+        return EAGAIN;
+    return reelle(thread, attributs, debut, argument);
 }
 
 }  // extern "C"

@@ -385,31 +385,6 @@ std::vector<std::string> grande_campagne()
     return {fichier_temporaire(premier + "FS \"S\" \"7\"\n"), fichier_temporaire(second + "FS \"S\" \"8\"\n")};
 }
 
-// A run of the program: its environment, its conditions and, once run, its
-// result.
-struct Lancement {
-    std::vector<std::string> environnement;
-    Conditions conditions;
-    ResultatProgramme resultat;
-};
-
-// Runs every one with the same arguments, four at a time.
-void lance_tous(const std::vector<std::string>& arguments, std::vector<Lancement>* lancements)
-{
-    std::atomic<size_t> suivant{0};
-    std::vector<std::thread> travailleurs;
-    for (int i = 0; i < 4; ++i)
-        travailleurs.emplace_back([&] {
-            for (size_t j; (j = suivant++) < lancements->size();) {
-                Lancement& lancement = (*lancements)[j];
-                lancement.resultat =
-                    lance_programme(ZIROZEV_PROGRAM, arguments, lancement.environnement, lancement.conditions);
-            }
-        });
-    for (std::thread& t : travailleurs)
-        t.join();
-}
-
 TEST(Defaillances, PieceQuiEchoueAuMilieuDUneGrandeTable)
 {
     // Standard output full, its buffer larger than the writer's: the
@@ -431,7 +406,7 @@ TEST(Defaillances, PieceQuiEchoueAuMilieuDUneGrandeTable)
             lancement.conditions.sortie_vers = "/dev/full";
             lancements.push_back(lancement);
         }
-    lance_tous(fichiers, &lancements);
+    lance_tous(ZIROZEV_PROGRAM, fichiers, &lancements);
     std::set<std::string> vus;
     for (size_t i = 0; i < lancements.size(); ++i) {
         const ResultatProgramme& r = lancements[i].resultat;
@@ -465,7 +440,7 @@ TEST(Defaillances, EspaceDAdressageBorne)
             lancement.conditions.limite_memoire = mio << 20;
             lancements.push_back(lancement);
         }
-    lance_tous(arguments, &lancements);
+    lance_tous(ZIROZEV_PROGRAM, arguments, &lancements);
     int chargees = 0;  // limits under which the campaign loaded
     for (size_t j = 0; j < lancements.size(); j += std::size(OUVRIERS_DE_L_ECRITURE)) {
         const ResultatProgramme& un = lancements[j].resultat;
@@ -719,6 +694,19 @@ TEST(Defaillances, FusionEnEquipeSousLimites)
 #endif
 }
 
+// -TITLE and the report files that generate_reports writes, seed 7, for
+// the shape, count and size given; -TITLE alone when it fails.
+std::vector<std::string> campagne_generee(const char* forme, const char* fichiers, const char* taille)
+{
+    const ResultatProgramme generes = lance_programme(
+        GENERATE_REPORTS, {std::string("--shape=") + forme, "7", fichiers, taille, repertoire_temporaire()}, {});
+    EXPECT_EQ(generes.statut, 0) << generes.erreurs;
+    std::vector<std::string> arguments{"-TITLE"};
+    for (size_t debut = 0, fin; (fin = generes.sortie.find('\n', debut)) != std::string::npos; debut = fin + 1)
+        arguments.push_back(generes.sortie.substr(debut, fin - debut));
+    return arguments;
+}
+
 // Campaigns of large generated files, whose files several threads scan in
 // chunks: the bytes of one thread, under a descriptor limit too.
 TEST(Defaillances, GrandsFichiersEnMorceaux)
@@ -730,15 +718,8 @@ TEST(Defaillances, GrandsFichiersEnMorceaux)
     };
     for (const Campagne& campagne : {Campagne{"sparse", "3", "3M"}, Campagne{"dense", "3", "3M"},
                                      Campagne{"many", "12", "2500K"}, Campagne{"mixed", "1", "9M"}}) {
-        const std::string repertoire = repertoire_temporaire();
-        const ResultatProgramme generes =
-            lance_programme(GENERATE_REPORTS,
-                            {std::string("--shape=") + campagne.forme, "7", campagne.fichiers, campagne.taille, repertoire},
-                            {});
-        ASSERT_EQ(generes.statut, 0) << generes.erreurs;
-        std::vector<std::string> arguments{"-TITLE"};
-        for (size_t debut = 0, fin; (fin = generes.sortie.find('\n', debut)) != std::string::npos; debut = fin + 1)
-            arguments.push_back(generes.sortie.substr(debut, fin - debut));
+        const std::vector<std::string> arguments = campagne_generee(campagne.forme, campagne.fichiers, campagne.taille);
+        ASSERT_GT(arguments.size(), 1u) << campagne.forme;
         const ResultatProgramme seul =
             lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, "ZIROZEV_THREADS=1"});
         EXPECT_EQ(seul.statut, 0) << campagne.forme;
@@ -758,6 +739,77 @@ TEST(Defaillances, GrandsFichiersEnMorceaux)
                 EXPECT_EQ(r.statut, seul.statut) << campagne.forme << ", limit " << limite << ", " << ouvriers;
             }
         }
+    }
+}
+
+#if !defined(ZIROZEV_SANITIZE) && !defined(__SANITIZE_THREAD__)
+// Three generated files that every team of zirozev works on with eight
+// threads: parse workers for the files after the first, chunk helpers
+// (each file is two chunks or more), the merge team (its top level queues
+// enough child lists) and the writer's team (the table is more than one
+// part).
+TEST(Defaillances, AllocationRefuseeDansChaqueEquipe)
+{
+    // Each allocation in turn fails once, in whichever thread meets it,
+    // then among those of the threads that main started: the run ends with
+    // the table of a run without failure, with status 7 and the memory
+    // message, or with the scanner's own (status 2), never hung. (The
+    // sanitizer runtimes need the heap in the threads that start.)
+    const std::vector<std::string> arguments = campagne_generee("mixed", "3", "700K");
+    ASSERT_EQ(arguments.size(), 4u);
+    const ResultatProgramme reference =
+        lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, "ZIROZEV_THREADS=1"});
+    ASSERT_EQ(reference.statut, 0) << reference.erreurs;
+    for (const bool hors_principal : {false, true}) {
+        std::vector<std::string> environnement = {INSTALLATION, "ZIROZEV_THREADS=8"};
+        environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
+        if (hors_principal)
+            environnement.push_back("DEFAILLANCE_HORS_PRINCIPAL=1");
+        const long allocations = allocations_d_une_execution(ZIROZEV_PROGRAM, arguments, environnement);
+        ASSERT_GT(allocations, 10) << hors_principal;
+        int fautes = 0;
+        for (const Lancement& l :
+             lance_par_allocation(ZIROZEV_PROGRAM, arguments, environnement, allocations, allocations / 800, 20)) {
+            const ResultatProgramme& r = l.resultat;
+            const bool permise =
+                (r.statut == 0 && r.sortie == reference.sortie && r.erreurs == reference.erreurs) ||
+                (r.statut == 7 && commence_par(reference.sortie, r.sortie) &&
+                 finit_par(r.erreurs, message_fatal(false, "malloc"))) ||
+                (r.statut == 2 && finit_par(r.erreurs, MESSAGES_SCANNER[0]));
+            if (!permise && ++fautes <= 10)
+                ADD_FAILURE() << l.environnement.back() << (hors_principal ? " outside the main thread" : "")
+                              << ": status " << r.statut << "\n" << r.erreurs.substr(0, 300);
+        }
+        EXPECT_EQ(fautes, 0) << allocations << " allocations" << (hors_principal ? " outside the main thread" : "");
+    }
+}
+#endif
+
+// Each thread creation in turn refused by the system, once or from then
+// on: the same table as one thread, for a campaign that every team works
+// on.
+TEST(Defaillances, ThreadsRefusesMemeTable)
+{
+    const std::vector<std::string> arguments = campagne_generee("mixed", "3", "700K");
+    ASSERT_EQ(arguments.size(), 4u);
+    const ResultatProgramme seul = lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, "ZIROZEV_THREADS=1"});
+    ASSERT_EQ(seul.statut, 0) << seul.erreurs;
+    std::vector<Lancement> lancements;
+    for (int n = 1; n <= 24; ++n)
+        for (const char* suite : {"", "+"}) {
+            Lancement lancement{{INSTALLATION, "ZIROZEV_THREADS=8", "DEFAILLANCE_THREAD=" + std::to_string(n) + suite},
+                                {},
+                                {}};
+            lancement.environnement.insert(lancement.environnement.end(), ENVIRONNEMENT_OUTILS.begin(),
+                                           ENVIRONNEMENT_OUTILS.end());
+            lancement.conditions.delai_secondes = 20;
+            lancements.push_back(lancement);
+        }
+    lance_tous(ZIROZEV_PROGRAM, arguments, &lancements);
+    for (const Lancement& l : lancements) {
+        EXPECT_EQ(l.resultat.statut, 0) << l.environnement[2] << "\n" << l.resultat.erreurs;
+        EXPECT_TRUE(l.resultat.sortie == seul.sortie) << l.environnement[2];
+        EXPECT_EQ(l.resultat.erreurs, seul.erreurs) << l.environnement[2];
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -176,6 +178,50 @@ ResultatProgramme lance_programme(const std::string& programme, const std::vecto
     resultat.erreurs = conditions.erreurs_vers.empty() ? lit_et_efface(chemin_erreurs) : "";
     resultat.statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
     return resultat;
+}
+
+void lance_tous(const std::string& programme, const std::vector<std::string>& arguments,
+                std::vector<Lancement>* lancements)
+{
+    std::atomic<size_t> suivant{0};
+    std::vector<std::thread> travailleurs;
+    for (int i = 0; i < 4; ++i)
+        travailleurs.emplace_back([&] {
+            for (size_t j; (j = suivant++) < lancements->size();) {
+                Lancement& lancement = (*lancements)[j];
+                lancement.resultat =
+                    lance_programme(programme, arguments, lancement.environnement, lancement.conditions);
+            }
+        });
+    for (std::thread& t : travailleurs)
+        t.join();
+}
+
+long allocations_d_une_execution(const std::string& programme, const std::vector<std::string>& arguments,
+                                 const std::vector<std::string>& environnement)
+{
+    const std::string comptes = fichier_temporaire("");
+    std::vector<std::string> avec_comptes = environnement;
+    avec_comptes.push_back("DEFAILLANCE_COMPTES=" + comptes);
+    lance_programme(programme, arguments, avec_comptes);
+    long allocations = 0;
+    std::ifstream(comptes) >> allocations;
+    return allocations;
+}
+
+std::vector<Lancement> lance_par_allocation(const std::string& programme, const std::vector<std::string>& arguments,
+                                            const std::vector<std::string>& environnement, long allocations,
+                                            long pas, unsigned delai)
+{
+    std::vector<Lancement> lancements;
+    for (long n = 1; n <= allocations + 1; n += std::max(1l, pas)) {
+        Lancement lancement{environnement, {}, {}};
+        lancement.environnement.push_back("DEFAILLANCE_ALLOCATION=" + std::to_string(n));
+        lancement.conditions.delai_secondes = delai;
+        lancements.push_back(lancement);
+    }
+    lance_tous(programme, arguments, &lancements);
+    return lancements;
 }
 
 ResultatProgramme lance_dans_les_deux_modes(const std::string& programme, const std::vector<std::string>& arguments,

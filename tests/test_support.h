@@ -52,6 +52,30 @@ ResultatProgramme lance_programme(const std::string& programme, const std::vecto
                                   const std::vector<std::string>& environnement,
                                   const Conditions& conditions = Conditions());
 
+// A run of a program: its environment, its conditions and, once run, its
+// result.
+struct Lancement {
+    std::vector<std::string> environnement;
+    Conditions conditions;
+    ResultatProgramme resultat;
+};
+
+// Runs every one of the program with the same arguments, four at a time.
+void lance_tous(const std::string& programme, const std::vector<std::string>& arguments,
+                std::vector<Lancement>* lancements);
+
+// The allocations that the fault library (tests/defaillances.cpp, which
+// environnement preloads) counts in one run.
+long allocations_d_une_execution(const std::string& programme, const std::vector<std::string>& arguments,
+                                 const std::vector<std::string>& environnement);
+// Runs of the program with its n-th allocation failing once
+// (DEFAILLANCE_ALLOCATION=n), for n from 1 to one past allocations, every
+// pas-th n; each run is ended by SIGALRM after delai seconds, so that a
+// hang is a status of 142 instead of a hung suite.
+std::vector<Lancement> lance_par_allocation(const std::string& programme, const std::vector<std::string>& arguments,
+                                            const std::vector<std::string>& environnement, long allocations,
+                                            long pas, unsigned delai);
+
 // Runs zirozev (or zirozev-compare) as lance_programme does, twice: with
 // every report file parsed in the calling thread (ZIROZEV_THREADS=1), then
 // with worker threads. The two runs must write the same bytes and end with

@@ -1,7 +1,5 @@
 #include "compare/align.h"
 
-#include "compare/parallel.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cassert>
@@ -524,38 +522,89 @@ struct S_SOMMET {
 }  // namespace
 
 struct S_FLUX_DE_FUSION::S_ETAT {
-    S_ETAT(S_UNION& c, uint32_t en_vol, S_EQUIPE& e, size_t par_ouvrier)
-        : campagne(c), runs_en_vol(std::max<uint32_t>(en_vol, 1)), equipe(e), temps_par_ouvrier(par_ouvrier),
-          partage{c, {}}, sommet(partage, 0), cellules(c.nb_runs, 0)
+    S_ETAT(S_UNION& c, uint32_t en_vol, S_EQUIPE& f, S_EQUIPE& g, size_t par_ouvrier)
+        : campagne(c), runs_en_vol(std::max<uint32_t>(en_vol, 1)), flux(f), grande(g),
+          temps_par_ouvrier(par_ouvrier), partage{c, {}}, sommet(partage, 0), aide(partage, 0),
+          cellules(c.nb_runs, 0)
     {
     }
 
     S_UNION& campagne;
     uint32_t runs_en_vol;
-    S_EQUIPE& equipe;
+    S_EQUIPE& flux;    // its lock guards what follows partage
+    S_EQUIPE& grande;  // for the runs merged alone
     size_t temps_par_ouvrier;
     S_PARTAGE partage;
-    S_FUSION sommet;  // the calling thread's: the top levels
-    std::mutex verrou;  // what follows
-    std::condition_variable tache_prete, run_fini;
+    // The calling thread's: the top levels, and the subtrees it merges
+    // while it waits.
+    S_FUSION sommet;
+    S_FUSION aide;
     std::deque<S_TACHE_DE_RUN> pretes;
     std::unordered_map<uint32_t, S_SOMMET> sommets;
     std::map<uint32_t, std::unique_ptr<S_RUN_EN_VOL>> en_vol;
     std::vector<uint64_t> cellules;  // per run merged
-    bool arret = false;
-    std::exception_ptr echec;
 
-    // With the lock held: throws what a thread's merge threw.
-    void verifie() const
+    // With garde holding the lock: merges the first ready subtree with
+    // fusion; the next task into the same element becomes ready, and the
+    // run's last task places its own times and frees its tree. garde holds
+    // the lock again on return, or on a throw that is not from fusionne.
+    void fait_une_tache(S_FUSION& fusion, std::unique_lock<std::mutex>& garde)
     {
-        if (echec)
-            std::rethrow_exception(echec);
+        const S_TACHE_DE_RUN tache = pretes.front();
+        pretes.pop_front();
+        S_RUN_EN_VOL& r = *tache.run;
+        garde.unlock();
+        const uint64_t avant = fusion.cellules_remplies;
+        fusion.run = r.run;
+        fusion.temps_a_placer = &r.a_placer[tache.indice].elements;
+        fusion.fusionne(tache.tache);
+        fusion.temps_a_placer = nullptr;
+        garde.lock();
+        r.cellules_remplies += fusion.cellules_remplies - avant;
+        S_SOMMET& element = sommets[tache.tache.noeud];
+        if (element.attente.empty()) {
+            element.pris = false;
+        } else {
+            pretes.push_back(element.attente.front());
+            element.attente.pop_front();
+            flux.pour_ouvriers.notify_one();
+        }
+        if (--r.taches_restantes)
+            return;
+        // The run's last task: its own times, in one walk, then its tree
+        // freed.
+        garde.unlock();
+        size_t prochain = 0;
+        for (const S_ELEMENTS_A_PLACER& a_placer : r.a_placer)
+            place_temps(a_placer.elements.data(), a_placer.elements.data() + a_placer.elements.size(),
+                        r.temps_propres, &prochain, r.temps_propres.size());
+        garde.lock();
+        cellules[r.run] = r.cellules_remplies;
+        std::unique_ptr<S_RUN_EN_VOL> fini = std::move(en_vol.at(r.run));
+        en_vol.erase(r.run);
+        garde.unlock();
+        fini.reset();
+        flux.pour_appelant.notify_all();
+        garde.lock();
+    }
+
+    // In the calling thread, with garde holding the lock: waits until
+    // pret(), merging the ready subtrees meanwhile.
+    template <typename T_PRET>
+    void attend_en_aidant(std::unique_lock<std::mutex>& garde, T_PRET pret)
+    {
+        while (!pret()) {
+            if (!pretes.empty())
+                fait_une_tache(aide, garde);
+            else
+                flux.attend(flux.pour_appelant, garde, [&] { return pret() || !pretes.empty(); });
+        }
     }
 };
 
-S_FLUX_DE_FUSION::S_FLUX_DE_FUSION(S_UNION& campagne, uint32_t runs_en_vol, S_EQUIPE& equipe,
+S_FLUX_DE_FUSION::S_FLUX_DE_FUSION(S_UNION& campagne, uint32_t runs_en_vol, S_EQUIPE& flux, S_EQUIPE& grande,
                                    size_t temps_par_ouvrier)
-    : etat(std::make_unique<S_ETAT>(campagne, runs_en_vol, equipe, temps_par_ouvrier))
+    : etat(std::make_unique<S_ETAT>(campagne, runs_en_vol, flux, grande, temps_par_ouvrier))
 {
     campagne.noeuds.fixe_les_blocs();
     campagne.listes.fixe_les_blocs();
@@ -573,16 +622,16 @@ void S_FLUX_DE_FUSION::ajoute_run(S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE
     nouveau->run = run;
     nouveau->arbre = arbre;
     arbre = S_ARBRE_ROD{};
-    const bool grand = temps_propres.size() >= OUVRIERS_D_UN_GRAND_RUN * std::max<size_t>(e.temps_par_ouvrier, 1);
+    const bool grand =
+        temps_propres.size() >= OUVRIERS_D_UN_GRAND_RUN * std::max<size_t>(e.temps_par_ouvrier, 1);
     {
         // A large run is merged by the team once the runs before it are.
-        std::unique_lock<std::mutex> garde(e.verrou);
-        e.run_fini.wait(garde, [&] { return e.echec || e.en_vol.size() < (grand ? 1 : e.runs_en_vol); });
-        e.verifie();
+        std::unique_lock<std::mutex> garde(e.flux.verrou);
+        e.attend_en_aidant(garde, [&] { return e.en_vol.size() < (grand ? 1 : e.runs_en_vol); });
     }
     if (grand) {
         e.cellules[run] =
-            fusionne_run(e.campagne, nouveau->arbre.racine, temps_propres, run, e.equipe, e.temps_par_ouvrier);
+            fusionne_run(e.campagne, nouveau->arbre.racine, temps_propres, run, e.grande, e.temps_par_ouvrier);
         return;
     }
     note_fusion(e.campagne, run);
@@ -597,8 +646,7 @@ void S_FLUX_DE_FUSION::ajoute_run(S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE
     r.a_placer.resize(taches.size());
     r.taches_restantes = taches.size();
     {
-        std::lock_guard<std::mutex> garde(e.verrou);
-        e.verifie();
+        std::lock_guard<std::mutex> garde(e.flux.verrou);
         e.en_vol.emplace(run, std::move(nouveau));
         for (uint32_t t = 0; t < uint32_t(taches.size()); ++t) {
             S_SOMMET& sommet = e.sommets[taches[t].noeud];
@@ -611,84 +659,25 @@ void S_FLUX_DE_FUSION::ajoute_run(S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE
             }
         }
     }
-    e.tache_prete.notify_all();
+    e.flux.pour_ouvriers.notify_all();
 }
 
 void S_FLUX_DE_FUSION::attend_les_runs()
 {
     S_ETAT& e = *etat;
-    std::unique_lock<std::mutex> garde(e.verrou);
-    e.run_fini.wait(garde, [&] { return e.echec || e.en_vol.empty(); });
-    e.verifie();
+    std::unique_lock<std::mutex> garde(e.flux.verrou);
+    e.attend_en_aidant(garde, [&] { return e.en_vol.empty(); });
 }
 
 void S_FLUX_DE_FUSION::travaille()
 {
     S_ETAT& e = *etat;
     S_FUSION fusion(e.partage, 0);
-    std::unique_lock<std::mutex> garde(e.verrou);
+    std::unique_lock<std::mutex> garde(e.flux.verrou);
     for (;;) {
-        e.tache_prete.wait(garde, [&] { return e.arret || !e.pretes.empty(); });
-        if (e.arret)
-            return;
-        const S_TACHE_DE_RUN tache = e.pretes.front();
-        e.pretes.pop_front();
-        S_RUN_EN_VOL& r = *tache.run;
-        garde.unlock();
-        const uint64_t avant = fusion.cellules_remplies;
-        try {
-            fusion.run = r.run;
-            fusion.temps_a_placer = &r.a_placer[tache.indice].elements;
-            fusion.fusionne(tache.tache);
-            fusion.temps_a_placer = nullptr;
-        } catch (...) {
-            garde.lock();
-            if (!e.echec)
-                e.echec = std::current_exception();
-            e.arret = true;
-            e.tache_prete.notify_all();
-            e.run_fini.notify_all();
-            return;
-        }
-        garde.lock();
-        r.cellules_remplies += fusion.cellules_remplies - avant;
-        S_SOMMET& sommet = e.sommets[tache.tache.noeud];
-        if (sommet.attente.empty()) {
-            sommet.pris = false;
-        } else {
-            e.pretes.push_back(sommet.attente.front());
-            sommet.attente.pop_front();
-            e.tache_prete.notify_one();
-        }
-        if (--r.taches_restantes)
-            continue;
-        // The run's last task: its own times, in one walk, then its tree
-        // freed.
-        garde.unlock();
-        size_t prochain = 0;
-        for (const S_ELEMENTS_A_PLACER& a_placer : r.a_placer)
-            place_temps(a_placer.elements.data(), a_placer.elements.data() + a_placer.elements.size(),
-                        r.temps_propres, &prochain, r.temps_propres.size());
-        garde.lock();
-        e.cellules[r.run] = r.cellules_remplies;
-        std::unique_ptr<S_RUN_EN_VOL> fini = std::move(e.en_vol.at(r.run));
-        e.en_vol.erase(r.run);
-        garde.unlock();
-        fini.reset();
-        e.run_fini.notify_all();
-        garde.lock();
+        e.flux.attend(e.flux.pour_ouvriers, garde, [&] { return !e.pretes.empty(); });
+        e.fait_une_tache(fusion, garde);
     }
-}
-
-void S_FLUX_DE_FUSION::arrete()
-{
-    S_ETAT& e = *etat;
-    {
-        std::lock_guard<std::mutex> garde(e.verrou);
-        e.arret = true;
-    }
-    e.tache_prete.notify_all();
-    e.run_fini.notify_all();
 }
 
 uint64_t S_FLUX_DE_FUSION::cellules_remplies(uint32_t run) const

@@ -10,8 +10,8 @@
 
 #include "arblod.h"
 #include "arena.h"
-#include "compare/parallel.h"
 #include "compare/sequence.h"
+#include "work_team.h"
 #include "grammar_actions.h"
 
 #include <cassert>
@@ -180,31 +180,35 @@ constexpr size_t OUVRIERS_D_UN_GRAND_RUN = 8;
 uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S_TEMPS_PROPRE>& temps_propres,
                       uint32_t run, S_EQUIPE& equipe, size_t temps_par_ouvrier);
 
-// Runs merged in their order while earlier runs' merges go on in threads.
+// Runs merged in their order while earlier runs' merges go on in threads:
+// a job of the team flux (borrowed), whose calling thread hands the runs
+// over (ajoute_run, attend_les_runs) while its members merge (travaille).
 // The top level of a run is aligned in the calling thread; the subtree of
 // each of its elements is then merged by a thread once the earlier runs'
 // merges into the same element of the union are done: the union is that of
-// merging the runs one after the other. At most runs_en_vol runs are in
-// flight; a run of OUVRIERS_D_UN_GRAND_RUN * temps_par_ouvrier own times or more
-// waits for them and is merged by fusionne_run with the team.
+// merging the runs one after the other. The calling thread merges ready
+// subtrees itself while it waits, so that a team without members merges
+// everything. At most runs_en_vol runs are in flight; a run of
+// OUVRIERS_D_UN_GRAND_RUN * temps_par_ouvrier own times or more waits for
+// them and is merged by fusionne_run with the team grande (borrowed).
 class S_FLUX_DE_FUSION {
 public:
-    S_FLUX_DE_FUSION(S_UNION& campagne, uint32_t runs_en_vol, S_EQUIPE& equipe, size_t temps_par_ouvrier);
+    S_FLUX_DE_FUSION(S_UNION& campagne, uint32_t runs_en_vol, S_EQUIPE& flux, S_EQUIPE& grande,
+                     size_t temps_par_ouvrier);
     ~S_FLUX_DE_FUSION();
     S_FLUX_DE_FUSION(const S_FLUX_DE_FUSION&) = delete;
     S_FLUX_DE_FUSION& operator=(const S_FLUX_DE_FUSION&) = delete;
 
-    // Merges run `run`, taking its tree (arbre is left empty; the tree is
-    // freed once merged) and its own times (moved from when the merge
-    // outlives the call). Waits while runs_en_vol runs are in flight; throws
-    // what a thread's merge threw.
+    // In the calling thread: merges run `run`, taking its tree (arbre is
+    // left empty; the tree is freed once merged) and its own times (moved
+    // from when the merge outlives the call). Waits while runs_en_vol runs
+    // are in flight; a failed member ends the wait (S_ARRET_EQUIPE).
     void ajoute_run(S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE>& temps_propres, uint32_t run);
-    // Waits until every run is merged; throws what a thread's merge threw.
+    // In the calling thread: waits until every run is merged.
     void attend_les_runs();
-    // The work of a thread of the merges, until arrete.
+    // A member of the team: merges subtrees until the calling thread's
+    // part is over.
     void travaille();
-    // The threads stop once their task is done.
-    void arrete();
     // The cells that run `run` filled, once it is merged.
     uint64_t cellules_remplies(uint32_t run) const;
 

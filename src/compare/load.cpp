@@ -87,34 +87,24 @@ void charge_campagne(char** runs, uint32_t nb_runs, uint32_t squelette, const S_
         cellules[run] = fusionne_run(campagne.runs, arbre.racine, temps, run, equipe, temps_par_ouvrier);
         detruit_rapport(&arbre);
     };
-    bool fusionnes = false;
     if (reglages.nb_ouvriers > 1) {
         // The runs overlap: their subtrees are merged by up to OUVRIERS_DU_FLUX
-        // threads while the calling thread loads the next runs.
-        S_FLUX_DE_FUSION flux(campagne.runs, RUNS_EN_VOL, equipe, temps_par_ouvrier);
-        const uint32_t parts = uint32_t(std::min<uint64_t>(reglages.nb_ouvriers, OUVRIERS_DU_FLUX + 1));
-        fusionnes = en_meme_temps(parts, [&](uint32_t part) {
-            if (part) {
-                flux.travaille();
-                return;
-            }
-            try {
-                charge([&](S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE>& temps, uint32_t run) {
-                    flux.ajoute_run(arbre, temps, run);
-                });
-                flux.attend_les_runs();
-            } catch (...) {
-                flux.arrete();
-                throw;
-            }
-            flux.arrete();
+        // members while the calling thread loads the next runs.
+        S_EQUIPE equipe_du_flux(std::min<uint32_t>(reglages.nb_ouvriers, OUVRIERS_DU_FLUX + 1));
+        S_FLUX_DE_FUSION flux(campagne.runs, RUNS_EN_VOL, equipe_du_flux, equipe, temps_par_ouvrier);
+        equipe_du_flux.travaille(equipe_du_flux.taille(), [&](uint32_t ouvrier) {
+            if (ouvrier)
+                return flux.travaille();
+            charge([&](S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE>& temps, uint32_t run) {
+                flux.ajoute_run(arbre, temps, run);
+            });
+            flux.attend_les_runs();
         });
-        if (fusionnes)
-            for (uint32_t run = 0; run < nb_runs; ++run)
-                cellules[run] = flux.cellules_remplies(run);
-    }
-    if (!fusionnes)
+        for (uint32_t run = 0; run < nb_runs; ++run)
+            cellules[run] = flux.cellules_remplies(run);
+    } else {
         charge(en_une_fois);
+    }
     // A run read whole that gave no row.
     for (uint32_t run = 0; run < nb_runs; ++run)
         if (!cellules[run] && campagne.etats[run].etat == T_ETAT_RUN::complet)

@@ -1,6 +1,8 @@
 #include "compare/rows.h"
 
-#include "compare/parallel.h"
+#include "checked_calls.h"
+#include "ordered_output.h"
+#include "work_team.h"
 
 #include <algorithm>
 #include <atomic>
@@ -457,18 +459,44 @@ void ecrit_en_parallele(
     // the number of runs.
     const uint32_t lignes_par_lot =
         uint32_t(std::max<uint64_t>(1, table.parallelisme.cellules_par_lot / table.nb_runs));
-    // As many formatting threads as parts: this one, which writes, spends
-    // most of its time in the system's copy of the bytes.
     const uint32_t parts = nb_parts(table);
-    const uint32_t formateurs = parts > 1 ? parts : 0;
     std::vector<S_SUIVI_LIGNES> suivis(parts);
     const uint32_t nombre = lignes ? uint32_t(lignes->size()) : uint32_t(table.lignes.size());
-    formate_en_ordre(tampon, nombre, lignes_par_lot, formateurs,
-                     [&](S_TAMPON& sortie, uint32_t premiere, uint32_t derniere, uint32_t formateur) {
-                         S_SUIVI_LIGNES& suivi = suivis[formateur];
-                         for (uint32_t rang = premiere; rang < derniere; ++rang)
-                             ecrit(sortie, lignes ? (*lignes)[rang] : rang, suivi);
-                     });
+    const auto formate = [&](S_TAMPON& sortie, uint32_t premiere, uint32_t derniere, uint32_t ouvrier) {
+        S_SUIVI_LIGNES& suivi = suivis[ouvrier];
+        for (uint32_t rang = premiere; rang < derniere; ++rang)
+            ecrit(sortie, lignes ? (*lignes)[rang] : rang, suivi);
+    };
+    if (parts == 1)
+        return formate(tampon, 0, nombre, 0);
+    // Batches of consecutive rows, formatted by the team into buffers of
+    // their own and handed to tampon in order by this thread; a few in
+    // flight per thread: while one thread is held up by the system, the
+    // others go on with the batches after its own.
+    constexpr uint32_t LOTS_EN_VOL_PAR_OUVRIER = 4;
+    struct alignas(64) S_LOT {
+        S_TAMPON tampon = tampon_en_memoire();
+        uint32_t premiere = 0, derniere = 0;
+    };
+    std::vector<S_LOT> lots(size_t(LOTS_EN_VOL_PAR_OUVRIER) * parts);
+    uint32_t prochaine = 0;
+    S_EQUIPE equipe(parts);
+    ecrit_en_ordre(equipe, lots.size(),
+                   {[&](size_t place) {
+                        if (prochaine == nombre)
+                            return false;
+                        lots[place].premiere = prochaine;
+                        prochaine = uint32_t(std::min<uint64_t>(nombre, uint64_t(prochaine) + lignes_par_lot));
+                        lots[place].derniere = prochaine;
+                        return true;
+                    },
+                    [&](size_t place, uint32_t ouvrier) {
+                        formate(lots[place].tampon, lots[place].premiere, lots[place].derniere, ouvrier);
+                    },
+                    [&](size_t place) {
+                        if (!envoie_suite(tampon, lots[place].tampon))
+                            erreur_printf("%s");
+                    }});
 }
 
 void ecrit_resume(S_TAMPON& tampon, const S_RESUME& total, const char* const (&textes)[5])

@@ -136,9 +136,10 @@ struct alignas(64) S_SUIVI_LIGNES {
 std::string_view cle_suivie(S_SUIVI_LIGNES& suivi, const S_TABLE& table, uint32_t ligne);
 void mesure_changements(S_SUIVI_LIGNES& suivi, const S_TABLE& table, uint32_t ligne);
 // Writes the rows of `lignes` (all rows when null) in order with
-// ecrit(sortie, ligne, suivi): for many cells, threads format batches of
-// rows, each with a suivi of its own, while this thread writes the batches
-// in order (see formate_en_ordre).
+// ecrit(sortie, ligne, suivi): for many cells, a team formats batches of
+// rows, each thread with a suivi of its own, while this thread writes the
+// batches in order (ecrit_en_ordre, ordered_output.h); a failed write ends
+// the program (status 7) once the team is done.
 void ecrit_en_parallele(
     S_TAMPON& tampon, const S_TABLE& table, const std::vector<uint32_t>* lignes,
     const std::function<void(S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi)>& ecrit);

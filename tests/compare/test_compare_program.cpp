@@ -437,6 +437,96 @@ TEST(Comparaison, DescripteursPartagesParLesOuvriers)
         }
 }
 
+#ifdef ZIROZEV_SANITIZE
+// The fault library comes before the sanitizer runtime; a fatal end leaves
+// its memory to the end of the process.
+const std::vector<std::string> DEFAILLANCES_PRECHARGEES = {
+    "LD_PRELOAD=" DEFAILLANCES, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+#else
+const std::vector<std::string> DEFAILLANCES_PRECHARGEES = {"LD_PRELOAD=" DEFAILLANCES};
+#endif
+
+// Three runs of 300 top-level scenarios each, merged by the flow of four
+// threads.
+std::vector<std::string> campagne_du_flux()
+{
+    std::vector<std::string> fichiers;
+    for (int run = 0; run < 3; ++run) {
+        std::string texte = "VEX_REPORT \"flux\"\n";
+        for (int s = 0; s < 300; ++s) {
+            texte += "DS\n";
+            for (int l = 0; l < 4; ++l)
+                texte += "SN \"s" + std::to_string((l * 7 + s + run) % 9) + "\" \"x\" \"" + std::to_string(s * 10 + l) +
+                         "\" \"" + std::to_string(l + run) + "\"\nCH \"a\" \"b\"\n";
+            texte += "FS \"S" + std::to_string(s % 40) + "\" \"" + std::to_string(s) + "\"\n";
+        }
+        fichiers.push_back(fichier_temporaire(texte));
+    }
+    return fichiers;
+}
+
+TEST(Comparaison, ThreadsRefusesMemeRapport)
+{
+    // Each thread creation in turn refused, once or from then on: the
+    // members that start, or the calling thread alone, give the report of
+    // one thread.
+    const std::vector<std::string> fichiers = campagne_du_flux();
+    const ResultatProgramme seul = compare(fichiers, {"ZIROZEV_THREADS=1"});
+    ASSERT_EQ(seul.statut, 0) << seul.erreurs;
+    std::vector<Lancement> lancements;
+    for (int n = 1; n <= 12; ++n)
+        for (const char* suite : {"", "+"}) {
+            Lancement lancement{DEFAILLANCES_PRECHARGEES, {}, {}};
+            lancement.environnement.push_back("ZIROZEV_THREADS=4");
+            lancement.environnement.push_back("DEFAILLANCE_THREAD=" + std::to_string(n) + suite);
+            lancement.conditions.delai_secondes = 20;
+            lancements.push_back(lancement);
+        }
+    lance_tous(COMPARE_PROGRAM, fichiers, &lancements);
+    for (const Lancement& l : lancements) {
+        EXPECT_EQ(l.resultat.statut, 0) << l.environnement.back() << "\n" << l.resultat.erreurs;
+        EXPECT_TRUE(l.resultat.sortie == seul.sortie) << l.environnement.back();
+    }
+}
+
+#if !defined(ZIROZEV_SANITIZE) && !defined(__SANITIZE_THREAD__)
+TEST(Comparaison, AllocationRefuseeDansLeFluxDeFusion)
+{
+    // Each allocation of a threaded campaign in turn fails once, in
+    // whichever thread meets it, then among the allocations of the members
+    // alone: the run ends with the report of a run without failure, with
+    // status 7 and the memory message, or with the scanner's own (status
+    // 2), never hung. Every pas-th allocation, pas keeping the runs to
+    // about 400 per walk. (The sanitizer runtimes need the heap in the
+    // threads that start.)
+    const std::vector<std::string> fichiers = campagne_du_flux();
+    const ResultatProgramme reference = compare(fichiers, {"ZIROZEV_THREADS=4"});
+    ASSERT_EQ(reference.statut, 0) << reference.erreurs;
+    const std::string memoire = "FATAL ERROR on malloc,\n Please contact your administrative.\n";
+    for (const bool hors_principal : {false, true}) {
+        std::vector<std::string> environnement = DEFAILLANCES_PRECHARGEES;
+        environnement.push_back("ZIROZEV_THREADS=4");
+        if (hors_principal)
+            environnement.push_back("DEFAILLANCE_HORS_PRINCIPAL=1");
+        const long allocations = allocations_d_une_execution(COMPARE_PROGRAM, fichiers, environnement);
+        ASSERT_GT(allocations, 100) << hors_principal;
+        int fautes = 0;
+        for (const Lancement& l :
+             lance_par_allocation(COMPARE_PROGRAM, fichiers, environnement, allocations, allocations / 400, 20)) {
+            const ResultatProgramme& r = l.resultat;
+            const bool permise =
+                (r.statut == 0 && r.sortie == reference.sortie && r.erreurs == reference.erreurs) ||
+                (r.statut == 7 && reference.sortie.compare(0, r.sortie.size(), r.sortie) == 0 &&
+                 r.erreurs.size() >= memoire.size() && r.erreurs.compare(r.erreurs.size() - memoire.size(), memoire.size(), memoire) == 0) ||
+                (r.statut == 2 && r.erreurs == "out of dynamic memory in yy_create_buffer()\n");
+            if (!permise && ++fautes <= 10)
+                ADD_FAILURE() << l.environnement.back() << (hors_principal ? " outside the main thread" : "")
+                              << ": status " << r.statut << "\n" << r.erreurs.substr(0, 300);
+        }
+        EXPECT_EQ(fautes, 0) << allocations << " allocations" << (hors_principal ? " outside the main thread" : "");
+    }
+}
+#endif
 
 TEST(Comparaison, ImbricationProfondeSurUnePetitePile)
 {
