@@ -31,14 +31,7 @@ const char* const OUVRIERS_DE_L_ECRITURE[] = {"ZIROZEV_THREADS=1", "ZIROZEV_THRE
 // The shipped catalogues: every fatal message has its French text.
 const std::string INSTALLATION_LIVREE = "VORPEXDIR=" ZIROZEV_INSTALLATION;
 
-#ifdef ZIROZEV_SANITIZE
-// The library must come before the sanitizer runtime; a fatal end leaves its
-// memory to the end of the process, as documented.
-const std::vector<std::string> ENVIRONNEMENT_OUTILS = {
-    "LD_PRELOAD=" DEFAILLANCES, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
-#else
-const std::vector<std::string> ENVIRONNEMENT_OUTILS = {"LD_PRELOAD=" DEFAILLANCES};
-#endif
+const std::vector<std::string> ENVIRONNEMENT_OUTILS = defaillances_prechargees();
 
 // The message of a failed checked call; the two prints name their format.
 std::string message_fatal(bool francais, const std::string& appel, const std::string& format = "")
@@ -760,28 +753,10 @@ TEST(Defaillances, AllocationRefuseeDansChaqueEquipe)
     const ResultatProgramme reference =
         lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, "ZIROZEV_THREADS=1"});
     ASSERT_EQ(reference.statut, 0) << reference.erreurs;
-    for (const bool hors_principal : {false, true}) {
-        std::vector<std::string> environnement = {INSTALLATION, "ZIROZEV_THREADS=8"};
-        environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
-        if (hors_principal)
-            environnement.push_back("DEFAILLANCE_HORS_PRINCIPAL=1");
-        const long allocations = allocations_d_une_execution(ZIROZEV_PROGRAM, arguments, environnement);
-        ASSERT_GT(allocations, 10) << hors_principal;
-        int fautes = 0;
-        for (const Lancement& l :
-             lance_par_allocation(ZIROZEV_PROGRAM, arguments, environnement, allocations, allocations / 800, 20)) {
-            const ResultatProgramme& r = l.resultat;
-            const bool permise =
-                (r.statut == 0 && r.sortie == reference.sortie && r.erreurs == reference.erreurs) ||
-                (r.statut == 7 && commence_par(reference.sortie, r.sortie) &&
-                 finit_par(r.erreurs, message_fatal(false, "malloc"))) ||
-                (r.statut == 2 && finit_par(r.erreurs, MESSAGES_SCANNER[0]));
-            if (!permise && ++fautes <= 10)
-                ADD_FAILURE() << l.environnement.back() << (hors_principal ? " outside the main thread" : "")
-                              << ": status " << r.statut << "\n" << r.erreurs.substr(0, 300);
-        }
-        EXPECT_EQ(fautes, 0) << allocations << " allocations" << (hors_principal ? " outside the main thread" : "");
-    }
+    std::vector<std::string> environnement = {INSTALLATION, "ZIROZEV_THREADS=8"};
+    environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
+    verifie_allocations_refusees(ZIROZEV_PROGRAM, arguments, environnement, reference, message_fatal(false, "malloc"),
+                                 800);
 }
 #endif
 
@@ -794,23 +769,9 @@ TEST(Defaillances, ThreadsRefusesMemeTable)
     ASSERT_EQ(arguments.size(), 4u);
     const ResultatProgramme seul = lance_programme(ZIROZEV_PROGRAM, arguments, {INSTALLATION, "ZIROZEV_THREADS=1"});
     ASSERT_EQ(seul.statut, 0) << seul.erreurs;
-    std::vector<Lancement> lancements;
-    for (int n = 1; n <= 24; ++n)
-        for (const char* suite : {"", "+"}) {
-            Lancement lancement{{INSTALLATION, "ZIROZEV_THREADS=8", "DEFAILLANCE_THREAD=" + std::to_string(n) + suite},
-                                {},
-                                {}};
-            lancement.environnement.insert(lancement.environnement.end(), ENVIRONNEMENT_OUTILS.begin(),
-                                           ENVIRONNEMENT_OUTILS.end());
-            lancement.conditions.delai_secondes = 20;
-            lancements.push_back(lancement);
-        }
-    lance_tous(ZIROZEV_PROGRAM, arguments, &lancements);
-    for (const Lancement& l : lancements) {
-        EXPECT_EQ(l.resultat.statut, 0) << l.environnement[2] << "\n" << l.resultat.erreurs;
-        EXPECT_TRUE(l.resultat.sortie == seul.sortie) << l.environnement[2];
-        EXPECT_EQ(l.resultat.erreurs, seul.erreurs) << l.environnement[2];
-    }
+    std::vector<std::string> environnement = {INSTALLATION, "ZIROZEV_THREADS=8"};
+    environnement.insert(environnement.end(), ENVIRONNEMENT_OUTILS.begin(), ENVIRONNEMENT_OUTILS.end());
+    verifie_threads_refuses(ZIROZEV_PROGRAM, arguments, environnement, seul, 24);
 }
 
 }  // namespace

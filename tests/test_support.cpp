@@ -224,6 +224,57 @@ std::vector<Lancement> lance_par_allocation(const std::string& programme, const 
     return lancements;
 }
 
+void verifie_allocations_refusees(const std::string& programme, const std::vector<std::string>& arguments,
+                                  const std::vector<std::string>& environnement, const ResultatProgramme& reference,
+                                  const std::string& memoire, long essais)
+{
+    const auto finit_par = [](const std::string& texte, const std::string& fin) {
+        return texte.size() >= fin.size() && texte.compare(texte.size() - fin.size(), fin.size(), fin) == 0;
+    };
+    for (const bool hors_principal : {false, true}) {
+        std::vector<std::string> avec_regle = environnement;
+        if (hors_principal)
+            avec_regle.push_back("DEFAILLANCE_HORS_PRINCIPAL=1");
+        const std::string quelles = hors_principal ? " outside the main thread" : "";
+        const long allocations = allocations_d_une_execution(programme, arguments, avec_regle);
+        ASSERT_GT(allocations, 10) << "the library counted nothing" << quelles;
+        int fautes = 0;
+        for (const Lancement& l :
+             lance_par_allocation(programme, arguments, avec_regle, allocations, allocations / essais, 20)) {
+            const ResultatProgramme& r = l.resultat;
+            const bool permise =
+                (r.statut == 0 && r.sortie == reference.sortie && r.erreurs == reference.erreurs) ||
+                (r.statut == 7 && reference.sortie.compare(0, r.sortie.size(), r.sortie) == 0 &&
+                 finit_par(r.erreurs, memoire)) ||
+                (r.statut == 2 && finit_par(r.erreurs, "out of dynamic memory in yy_create_buffer()\n"));
+            if (!permise && ++fautes <= 10)
+                ADD_FAILURE() << l.environnement.back() << quelles << ": status " << r.statut << "\n"
+                              << r.erreurs.substr(0, 300);
+        }
+        EXPECT_EQ(fautes, 0) << allocations << " allocations" << quelles;
+    }
+}
+
+void verifie_threads_refuses(const std::string& programme, const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& environnement, const ResultatProgramme& seul,
+                             int creations)
+{
+    std::vector<Lancement> lancements;
+    for (int n = 1; n <= creations; ++n)
+        for (const char* suite : {"", "+"}) {
+            Lancement lancement{environnement, {}, {}};
+            lancement.environnement.push_back("DEFAILLANCE_THREAD=" + std::to_string(n) + suite);
+            lancement.conditions.delai_secondes = 20;
+            lancements.push_back(lancement);
+        }
+    lance_tous(programme, arguments, &lancements);
+    for (const Lancement& l : lancements) {
+        EXPECT_EQ(l.resultat.statut, seul.statut) << l.environnement.back() << "\n" << l.resultat.erreurs;
+        EXPECT_TRUE(l.resultat.sortie == seul.sortie) << l.environnement.back();
+        EXPECT_EQ(l.resultat.erreurs, seul.erreurs) << l.environnement.back();
+    }
+}
+
 ResultatProgramme lance_dans_les_deux_modes(const std::string& programme, const std::vector<std::string>& arguments,
                                             const std::vector<std::string>& environnement,
                                             const Conditions& conditions)

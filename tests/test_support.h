@@ -10,6 +10,21 @@
 extern const std::string INSTALLATION;
 extern const std::string BANDEAU;
 
+#ifdef DEFAILLANCES
+// The environment that preloads the fault library (tests/defaillances.cpp),
+// for the test programs that have its path: in a sanitized build it comes
+// before the sanitizer runtime, and a fatal end leaves its memory to the end
+// of the process, as documented.
+inline std::vector<std::string> defaillances_prechargees()
+{
+#ifdef ZIROZEV_SANITIZE
+    return {"LD_PRELOAD=" DEFAILLANCES, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+#else
+    return {"LD_PRELOAD=" DEFAILLANCES};
+#endif
+}
+#endif
+
 // The text given, fois times over.
 std::string repete(const std::string& texte, int fois);
 
@@ -75,6 +90,24 @@ long allocations_d_une_execution(const std::string& programme, const std::vector
 std::vector<Lancement> lance_par_allocation(const std::string& programme, const std::vector<std::string>& arguments,
                                             const std::vector<std::string>& environnement, long allocations,
                                             long pas, unsigned delai);
+
+// Walks lance_par_allocation over every thread's allocations, then over
+// those of the threads that main started alone (DEFAILLANCE_HORS_PRINCIPAL),
+// each walk of about essais runs with a 20 s alarm: every run must end as
+// reference did (status 0), with status 7 after a beginning of reference's
+// output and memoire at the end of standard error, or with status 2 and the
+// scanner's own memory message. A test failure names the first ten others.
+void verifie_allocations_refusees(const std::string& programme, const std::vector<std::string>& arguments,
+                                  const std::vector<std::string>& environnement, const ResultatProgramme& reference,
+                                  const std::string& memoire, long essais);
+
+// Runs with the n-th thread creation refused by the system
+// (DEFAILLANCE_THREAD), once or from then on, for n from 1 to creations,
+// each with a 20 s alarm: every run must give the bytes and the status of
+// seul, a run of one thread.
+void verifie_threads_refuses(const std::string& programme, const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& environnement, const ResultatProgramme& seul,
+                             int creations);
 
 // Runs zirozev (or zirozev-compare) as lance_programme does, twice: with
 // every report file parsed in the calling thread (ZIROZEV_THREADS=1), then

@@ -437,14 +437,6 @@ TEST(Comparaison, DescripteursPartagesParLesOuvriers)
         }
 }
 
-#ifdef ZIROZEV_SANITIZE
-// The fault library comes before the sanitizer runtime; a fatal end leaves
-// its memory to the end of the process.
-const std::vector<std::string> DEFAILLANCES_PRECHARGEES = {
-    "LD_PRELOAD=" DEFAILLANCES, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
-#else
-const std::vector<std::string> DEFAILLANCES_PRECHARGEES = {"LD_PRELOAD=" DEFAILLANCES};
-#endif
 
 // Three runs of 300 top-level scenarios each, merged by the flow of four
 // threads.
@@ -473,20 +465,9 @@ TEST(Comparaison, ThreadsRefusesMemeRapport)
     const std::vector<std::string> fichiers = campagne_du_flux();
     const ResultatProgramme seul = compare(fichiers, {"ZIROZEV_THREADS=1"});
     ASSERT_EQ(seul.statut, 0) << seul.erreurs;
-    std::vector<Lancement> lancements;
-    for (int n = 1; n <= 12; ++n)
-        for (const char* suite : {"", "+"}) {
-            Lancement lancement{DEFAILLANCES_PRECHARGEES, {}, {}};
-            lancement.environnement.push_back("ZIROZEV_THREADS=4");
-            lancement.environnement.push_back("DEFAILLANCE_THREAD=" + std::to_string(n) + suite);
-            lancement.conditions.delai_secondes = 20;
-            lancements.push_back(lancement);
-        }
-    lance_tous(COMPARE_PROGRAM, fichiers, &lancements);
-    for (const Lancement& l : lancements) {
-        EXPECT_EQ(l.resultat.statut, 0) << l.environnement.back() << "\n" << l.resultat.erreurs;
-        EXPECT_TRUE(l.resultat.sortie == seul.sortie) << l.environnement.back();
-    }
+    std::vector<std::string> environnement = defaillances_prechargees();
+    environnement.push_back("ZIROZEV_THREADS=4");
+    verifie_threads_refuses(COMPARE_PROGRAM, fichiers, environnement, seul, 12);
 }
 
 #if !defined(ZIROZEV_SANITIZE) && !defined(__SANITIZE_THREAD__)
@@ -502,29 +483,10 @@ TEST(Comparaison, AllocationRefuseeDansLeFluxDeFusion)
     const std::vector<std::string> fichiers = campagne_du_flux();
     const ResultatProgramme reference = compare(fichiers, {"ZIROZEV_THREADS=4"});
     ASSERT_EQ(reference.statut, 0) << reference.erreurs;
-    const std::string memoire = "FATAL ERROR on malloc,\n Please contact your administrative.\n";
-    for (const bool hors_principal : {false, true}) {
-        std::vector<std::string> environnement = DEFAILLANCES_PRECHARGEES;
-        environnement.push_back("ZIROZEV_THREADS=4");
-        if (hors_principal)
-            environnement.push_back("DEFAILLANCE_HORS_PRINCIPAL=1");
-        const long allocations = allocations_d_une_execution(COMPARE_PROGRAM, fichiers, environnement);
-        ASSERT_GT(allocations, 100) << hors_principal;
-        int fautes = 0;
-        for (const Lancement& l :
-             lance_par_allocation(COMPARE_PROGRAM, fichiers, environnement, allocations, allocations / 400, 20)) {
-            const ResultatProgramme& r = l.resultat;
-            const bool permise =
-                (r.statut == 0 && r.sortie == reference.sortie && r.erreurs == reference.erreurs) ||
-                (r.statut == 7 && reference.sortie.compare(0, r.sortie.size(), r.sortie) == 0 &&
-                 r.erreurs.size() >= memoire.size() && r.erreurs.compare(r.erreurs.size() - memoire.size(), memoire.size(), memoire) == 0) ||
-                (r.statut == 2 && r.erreurs == "out of dynamic memory in yy_create_buffer()\n");
-            if (!permise && ++fautes <= 10)
-                ADD_FAILURE() << l.environnement.back() << (hors_principal ? " outside the main thread" : "")
-                              << ": status " << r.statut << "\n" << r.erreurs.substr(0, 300);
-        }
-        EXPECT_EQ(fautes, 0) << allocations << " allocations" << (hors_principal ? " outside the main thread" : "");
-    }
+    std::vector<std::string> environnement = defaillances_prechargees();
+    environnement.push_back("ZIROZEV_THREADS=4");
+    verifie_allocations_refusees(COMPARE_PROGRAM, fichiers, environnement, reference,
+                                 "FATAL ERROR on malloc,\n Please contact your administrative.\n", 400);
 }
 #endif
 
