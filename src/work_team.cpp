@@ -48,7 +48,7 @@ void S_EQUIPE::termine(const std::exception_ptr& erreur)
             echouee = true;
             echec_signale.store(true, std::memory_order_relaxed);
         } else {
-            close = true;
+            fermee = true;
         }
         fin_du_travail.store(true, std::memory_order_relaxed);
     }
@@ -96,7 +96,7 @@ void S_EQUIPE::travaille(uint32_t parts, const std::function<void(uint32_t ouvri
         demarre();
     {
         std::lock_guard<std::mutex> garde(verrou);
-        echouee = close = false;
+        echouee = fermee = false;
         echec = nullptr;
         fin_du_travail.store(false, std::memory_order_relaxed);
         echec_signale.store(false, std::memory_order_relaxed);

@@ -68,7 +68,7 @@ public:
     template <typename T_PRET>
     void attend(std::condition_variable& condition, std::unique_lock<std::mutex>& garde, T_PRET pret)
     {
-        condition.wait(garde, [&] { return echouee || pret() || close; });
+        condition.wait(garde, [&] { return echouee || pret() || fermee; });
         if (echouee || !pret())
             throw S_ARRET_EQUIPE{};
     }
@@ -92,7 +92,7 @@ private:
     bool demarree = false;
     // Under verrou: the job's end, its failure.
     bool echouee = false;
-    bool close = false;
+    bool fermee = false;
     std::exception_ptr echec;
     std::atomic<bool> fin_du_travail{false};
     std::atomic<bool> echec_signale{false};
