@@ -8,6 +8,7 @@ constexpr int STATUT_USAGE = 1;                // bad command line
 constexpr int STATUT_ERREUR_SCANNER = 2;       // the scanner could not go on
 constexpr int STATUT_REGRESSION = 3;           // the gate failed (zirozev-compare --fail-on-regression)
 constexpr int STATUT_INCOMPLET = 4;            // an incomplete campaign (zirozev-compare)
+constexpr int STATUT_INDECIS = 6;              // the gate could not decide: too few runs (zirozev-compare)
 constexpr int STATUT_ERREUR_FATALE = 7;        // a failed write or allocation
 constexpr int STATUT_SANS_INSTALLATION = 255;  // no installation directory (zirozev)
 

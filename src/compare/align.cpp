@@ -359,6 +359,7 @@ S_UNION cree_union(uint32_t nb_runs)
     S_UNION campagne;
     campagne.nb_runs = nb_runs;
     campagne.rang_de_fusion.assign(nb_runs, AUCUN);
+    campagne.cellules_remplies.assign(nb_runs, 0);
     campagne.cellules = S_SUITE_PAR_BLOCS<S_CELLULE>(nb_runs);
     campagne.presents = S_SUITE_PAR_BLOCS<uint8_t>(nb_runs);
     campagne.listes.push_back(AUCUN);

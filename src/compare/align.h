@@ -148,6 +148,8 @@ struct S_UNION {
     // set by the calling thread as each run's merge starts.
     std::vector<uint32_t> rang_de_fusion;
     uint32_t runs_fusionnes = 0;
+    // Per run, the cells its merge filled (0: it gave no row).
+    std::vector<uint64_t> cellules_remplies;
 };
 
 // Runs a union holds at most: a node's run takes 24 bits.

@@ -159,15 +159,33 @@ void ajoute_seuils(S_TAMPON& tampon, const S_TABLE& table, const char* debut, co
     }
 }
 
-void ajoute_note_trop_peu(S_TAMPON& tampon, const S_TABLE& table)
+void ajoute_note_indecision(S_TAMPON& tampon, const S_TABLE& table)
 {
-    ajoute_texte(tampon, "too few runs: ");
-    ajoute_entier(tampon, int64_t(table.comparaison.references.size()));
-    ajoute_texte(tampon, " baseline and ");
-    ajoute_entier(tampon, int64_t(table.comparaison.candidats.size()));
-    ajoute_texte(tampon, " candidate runs cannot give a p-value below ");
-    ajoute_nombre(tampon, table.comparaison.seuils.alpha);
-    ajoute_texte(tampon, ", so no change is flagged");
+    const S_COMPARAISON& comparaison = table.comparaison;
+    const char* separateur = "";
+    if (comparaison.candidats.empty())
+        return ajoute_texte(tampon, "no candidate run, so nothing is compared: the gate cannot decide");
+    if (table.trop_peu_de_runs) {
+        ajoute_texte(tampon, "too few runs: ");
+        ajoute_entier(tampon, int64_t(comparaison.references.size()));
+        ajoute_texte(tampon, " baseline and ");
+        ajoute_entier(tampon, int64_t(comparaison.candidats.size()));
+        ajoute_texte(tampon, " candidate runs cannot give a p-value below ");
+        ajoute_nombre(tampon, comparaison.seuils.alpha);
+        ajoute_texte(tampon, ", so no change is flagged");
+        separateur = "; ";
+    }
+    if (table.sous_le_minimum) {
+        ajoute_texte(tampon, separateur);
+        ajoute_texte(tampon, "too few runs: ");
+        ajoute_entier(tampon, table.references_avec_lignes);
+        ajoute_texte(tampon, " baseline and ");
+        ajoute_entier(tampon, table.candidats_avec_lignes);
+        ajoute_texte(tampon, " candidate runs gave rows, fewer than --min-runs=");
+        ajoute_entier(tampon, comparaison.runs_minimum);
+        ajoute_texte(tampon, " on a side");
+    }
+    ajoute_texte(tampon, ": the gate cannot decide");
 }
 
 void ajoute_liste_runs(S_TAMPON& tampon, const std::vector<uint32_t>& runs)

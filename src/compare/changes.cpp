@@ -98,14 +98,16 @@ T_DRAPEAU pire_drapeau(T_DRAPEAU jusquici, T_DRAPEAU drapeau)
     return jusquici == T_DRAPEAU::regression || drapeau == T_DRAPEAU::aucun ? jusquici : drapeau;
 }
 
-void compte_drapeau(S_RESUME& total, T_DRAPEAU drapeau)
+void compte_changement(S_RESUME& total, const S_CHANGEMENT& changement)
 {
-    switch (drapeau) {
+    switch (changement.drapeau) {
     case T_DRAPEAU::regression: ++total.regressions; break;
     case T_DRAPEAU::manquant: ++total.manquants; break;
     case T_DRAPEAU::nouveau: ++total.nouveaux; break;
     default: break;
     }
+    if (changement.drapeau == T_DRAPEAU::regression && changement.candidats_manquants)
+        ++total.manquants;
 }
 
 void ajoute_resume(S_RESUME& total, const S_RESUME& partie)

@@ -36,6 +36,9 @@ struct S_CHANGEMENT {
     uint32_t nb_reference = 0, nb_valeurs = 0;
     int64_t etendue_reference = 0, etendue_valeurs = 0;
     double p = std::nan("");
+    // Sides: the candidate runs that lack the row where it is missing (its
+    // flag then, but for a regression of the others).
+    uint32_t candidats_manquants = 0;
 };
 // The change in percent of the baseline's size (0 when it is not defined):
 // worked out only where it is needed, the formats write it in integers.
@@ -63,11 +66,12 @@ S_CHANGEMENT compare_cotes(T_TYPE_ROD type, int64_t* reference, uint32_t nb_refe
 // any other, else the flag of the last one that has one.
 T_DRAPEAU pire_drapeau(T_DRAPEAU jusquici, T_DRAPEAU drapeau);
 
-// Flags counted over every row and comparison.
+// Flags counted over every row and comparison: a row missing from
+// candidate runs counts once, also beside a regression.
 struct S_RESUME {
     uint64_t lignes = 0, regressions = 0, manquants = 0, nouveaux = 0;
 };
-void compte_drapeau(S_RESUME& total, T_DRAPEAU drapeau);
+void compte_changement(S_RESUME& total, const S_CHANGEMENT& changement);
 // Adds the counts of partie (rows apart from total's) to total.
 void ajoute_resume(S_RESUME& total, const S_RESUME& partie);
 

@@ -89,6 +89,20 @@ void ajoute_nombre_ou_rien(S_TAMPON& tampon, bool present, int64_t nombre)
         ajoute_entier(tampon, nombre);
 }
 
+// The "missing from" cell of sides: the candidate runs (from 1) that lack
+// the row, divided by blanks.
+void ajoute_runs_sans_la_ligne(S_TAMPON& tampon, const S_TABLE& table, const S_MESURES& mesures,
+                               std::vector<uint32_t>& runs)
+{
+    ajoute_octet(tampon, ',');
+    candidats_sans_la_ligne(table, mesures, &runs);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (i)
+            ajoute_octet(tampon, ' ');
+        ajoute_entier(tampon, runs[i] + 1);
+    }
+}
+
 // The three cells of a side: its runs with a value, their median (doubled)
 // and spread, the last two empty when no run has one.
 void ajoute_cote(S_TAMPON& tampon, uint32_t nb_runs, int64_t mediane2, int64_t etendue)
@@ -112,16 +126,17 @@ void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pre
         ajoute_titre(tampon, brouillon, "value", noms[run]);
     for (uint32_t run = 0; run < table.nb_runs; ++run)
         ajoute_titre(tampon, brouillon, "time", noms[run]);
+    // A gate that cannot decide (too few runs): the flag columns say so.
+    const char* const drapeau = verdict_impossible(table) ? "flag (too few runs)" : "flag";
     if (table.par_cotes) {
         for (const char* titre : {"baseline runs", "baseline median", "baseline spread", "candidate runs",
                                   "candidate median", "candidate spread", "change", "percent", "p"})
             ajoute_titre(tampon, brouillon, titre, "");
-        // Sides too small for any p below alpha: the flag column says why
-        // it flags no change.
-        ajoute_titre(tampon, brouillon, table.trop_peu_de_runs ? "flag (too few runs)" : "flag", "");
+        ajoute_titre(tampon, brouillon, drapeau, "");
+        ajoute_titre(tampon, brouillon, "missing from", "");
     } else {
         for (const uint32_t run : table.comparaison.candidats)
-            for (const char* titre : {"change", "percent", "flag"})
+            for (const char* titre : {"change", "percent", drapeau})
                 ajoute_titre(tampon, brouillon, titre, noms[run]);
     }
     ajoute_texte(tampon, FIN_DE_LIGNE);
@@ -158,6 +173,8 @@ void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pre
             }
             ajoute_octet(sortie, ',');
             ajoute_texte(sortie, nom_drapeau(c.drapeau));
+            if (table.par_cotes)
+                ajoute_runs_sans_la_ligne(sortie, table, mesures, suivi.runs);
         }
         ajoute_texte(sortie, FIN_DE_LIGNE);
         vide_si_plein(sortie);

@@ -132,9 +132,9 @@ void ecrit_runs(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
                                            "minus smallest), and a change is flagged only with a two-sided "
                                            "Mann-Whitney U p-value below alpha.</p>\n"
                                          : ".</p>\n");
-    if (table.trop_peu_de_runs) {
+    if (verdict_impossible(table)) {
         ajoute_texte(tampon, "<p class=\"too-few\"><b>");
-        ajoute_note_trop_peu(tampon, table);
+        ajoute_note_indecision(tampon, table);
         ajoute_texte(tampon, ".</b></p>\n");
     }
     ecrit_resume(tampon, resume(table),
@@ -232,6 +232,9 @@ void ecrit_manquants_et_nouveaux(S_TAMPON& tampon, S_TAMPON& brouillon, const S_
             for (uint32_t c = 0; c < suivi.changements.size(); ++c)
                 if (suivi.changements[c].drapeau == cherche)
                     runs.push_back(table.par_cotes ? AUCUN : table.comparaison.candidats[c]);
+            // Sides: the runs that lack the row, also beside a regression.
+            if (table.par_cotes && cherche == T_DRAPEAU::manquant)
+                candidats_sans_la_ligne(table, suivi.mesures, &runs);
             if (runs.empty() || ++total > ENTREES_PAR_LISTE)
                 continue;
             ++montres;
@@ -240,8 +243,8 @@ void ecrit_manquants_et_nouveaux(S_TAMPON& tampon, S_TAMPON& brouillon, const S_
             ajoute_texte(tampon, "</span> (");
             ajoute_texte(tampon, mot_cle_type(suivi.mesures.type));
             ajoute_texte(tampon, "): ");
-            if (table.par_cotes)
-                ajoute_texte(tampon, cherche == T_DRAPEAU::manquant ? "every candidate run" : "candidate runs");
+            if (table.par_cotes && cherche == T_DRAPEAU::nouveau)
+                ajoute_texte(tampon, "candidate runs");
             else
                 ajoute_liste_runs(tampon, runs);
             ajoute_texte(tampon, "</li>\n");

@@ -81,9 +81,11 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
     ajoute_nombre(tampon, seuils.alpha);
     ajoute_texte(tampon, ",\"too_few_runs\":");
     ajoute_texte(tampon, table.trop_peu_de_runs ? "true" : "false");
-    if (table.trop_peu_de_runs) {
+    ajoute_texte(tampon, ",\"undecided\":");
+    ajoute_texte(tampon, verdict_impossible(table) ? "true" : "false");
+    if (verdict_impossible(table)) {
         S_TAMPON note = tampon_en_memoire();
-        ajoute_note_trop_peu(note, table);
+        ajoute_note_indecision(note, table);
         ajoute_texte(tampon, ",\"note\":");
         ajoute_chaine(tampon, contenu(note));
     }
@@ -127,6 +129,9 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
                     ajoute_nombre(sortie, c.p);
                 else
                     ajoute_texte(sortie, "null");
+                ajoute_texte(sortie, ",\"missing_from\":");
+                candidats_sans_la_ligne(table, mesures, &suivi.runs);
+                ajoute_numeros(sortie, suivi.runs);
             } else {
                 ajoute_texte(sortie, "\"run\":");
                 ajoute_entier(sortie, table.comparaison.candidats[k] + 1);

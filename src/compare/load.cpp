@@ -39,7 +39,7 @@ void charge_campagne(char** runs, uint32_t nb_runs, uint32_t squelette, const S_
     avec_temps.temps_propres = true;
     // The threads that merge a large run's subtrees.
     S_EQUIPE equipe(reglages.nb_ouvriers);
-    std::vector<uint64_t> cellules(nb_runs, 0);
+    std::vector<uint64_t>& cellules = campagne.runs.cellules_remplies;
     // Loads the files, handing each run read to fusionne(arbre, temps, run),
     // which takes the tree and may take the times, in run order from the
     // skeleton on.

@@ -7,6 +7,7 @@
 #include "compare/load.h"
 #include "compare/output_file.h"
 #include "compare/selection.h"
+#include "compare/sides.h"
 #include "compare/writers.h"
 #include "exit_statuses.h"
 #include "fatal_errors.h"
@@ -44,15 +45,23 @@ const char AIDE[] =
     "  --baseline=LIST       the baseline runs: 2, 1-3, 1,2,5 (default 1); runs count\n"
     "                        from 1 in the order of the report files\n"
     "  --candidate=LIST      the runs compared with them (default: all others)\n"
+    "  --baseline-files=PATTERN, --candidate-files=PATTERN\n"
+    "                        instead: the sides by shell patterns of the report\n"
+    "                        files as typed ('base/*'), each option repeatable;\n"
+    "                        every file must match the patterns of one side\n"
     "  --threshold=PCT       a change is beyond the thresholds when larger than PCT\n"
     "                        percent of the baseline (default 10)...\n"
     "  --min-change=N        ...and larger than N in the row's unit (default 0)\n"
     "  --alpha=A             with several baseline runs, flag a change only when the\n"
     "                        Mann-Whitney U test gives p < A (default 0.05)\n"
+    "  --min-runs=N          the gate cannot decide when a side has fewer than N runs\n"
+    "                        that gave rows (default 1)\n"
     "  --fail-on-rise=REGEX  PRINT rows whose key matches count as regressions when\n"
     "                        they rise beyond the thresholds (error counters)\n"
-    "  --fail-on-regression  exit with status 3 on a regression, or on a baseline row\n"
-    "                        missing from a candidate run\n"
+    "  --fail-on-regression  exit with status 3 on a regression (also under another\n"
+    "                        pairing as good, for an ambiguous row), or on a baseline\n"
+    "                        row missing from a candidate run; else with status 6\n"
+    "                        when the gate cannot decide\n"
     "  --allow-missing       with --fail-on-regression, missing rows do not fail\n"
     "  --allow-incomplete    write the report of an incomplete campaign, its runs\n"
     "                        flagged, instead of failing with status 4\n"
@@ -76,6 +85,8 @@ const char AIDE[] =
     "Exit status: 0 done; 1 bad command line; 2 a report file could not be read;\n"
     "3 the gate failed under --fail-on-regression; 4 an incomplete campaign (a file\n"
     "that cannot be opened or read, a parse that stopped, a run without rows);\n"
+    "6 the gate could not decide: too few runs to test (under --fail-on-regression:\n"
+    "no candidate run, sides too small for the test, a side below --min-runs);\n"
     "7 a write or an allocation failed.\n"
     "When VORPEXDIR is set and holds lib/locale, its catalogues are used.\n";
 
@@ -91,8 +102,10 @@ enum class T_ACTION { compare, aide, version };
 
 struct S_COMMANDE {
     T_ACTION action = T_ACTION::compare;
-    const char* references = "1";
+    uint32_t runs_minimum = 1;  // --min-runs
+    const char* references = nullptr;
     const char* candidats = nullptr;
+    S_MOTIFS_COTES motifs;  // --baseline-files, --candidate-files
     S_SEUILS seuils;
     const char* hausse_fatale = nullptr;
     bool echec_si_regression = false;
@@ -165,15 +178,19 @@ std::vector<uint32_t> lit_liste(const char* texte, const char* option, uint32_t 
 S_COMMANDE analyse_commande(int argc, char** argv)
 {
     enum {
-        BASELINE = 256, CANDIDATE, THRESHOLD, MIN_CHANGE, ALPHA, FAIL_ON_RISE, FAIL, ALLOW_MISSING,
-        ALLOW_INCOMPLETE, FORMAT, OUTPUT, ONLY_FLAGGED, FILTER, SORT, COLOR, HELP, VERSION
+        BASELINE = 256, CANDIDATE, BASELINE_FILES, CANDIDATE_FILES, THRESHOLD, MIN_CHANGE, ALPHA, MIN_RUNS,
+        FAIL_ON_RISE, FAIL, ALLOW_MISSING, ALLOW_INCOMPLETE, FORMAT, OUTPUT, ONLY_FLAGGED, FILTER, SORT, COLOR, HELP,
+        VERSION
     };
     static const option options[] = {
         {"baseline", required_argument, nullptr, BASELINE},
         {"candidate", required_argument, nullptr, CANDIDATE},
+        {"baseline-files", required_argument, nullptr, BASELINE_FILES},
+        {"candidate-files", required_argument, nullptr, CANDIDATE_FILES},
         {"threshold", required_argument, nullptr, THRESHOLD},
         {"min-change", required_argument, nullptr, MIN_CHANGE},
         {"alpha", required_argument, nullptr, ALPHA},
+        {"min-runs", required_argument, nullptr, MIN_RUNS},
         {"fail-on-rise", required_argument, nullptr, FAIL_ON_RISE},
         {"fail-on-regression", no_argument, nullptr, FAIL},
         {"allow-missing", no_argument, nullptr, ALLOW_MISSING},
@@ -204,6 +221,8 @@ S_COMMANDE analyse_commande(int argc, char** argv)
         switch (option) {
         case BASELINE: commande.references = optarg; break;
         case CANDIDATE: commande.candidats = optarg; break;
+        case BASELINE_FILES: commande.motifs.references.push_back(optarg); break;
+        case CANDIDATE_FILES: commande.motifs.candidats.push_back(optarg); break;
         case THRESHOLD:
             if (!lit_nombre(optarg, &commande.seuils.pourcentage) || commande.seuils.pourcentage < 0)
                 refuse("--threshold wants a percent, 0 or more");
@@ -220,6 +239,13 @@ S_COMMANDE analyse_commande(int argc, char** argv)
                 commande.seuils.alpha >= 1)
                 refuse("--alpha wants a number between 0 and 1");
             break;
+        case MIN_RUNS: {
+            const char* fin = optarg + std::strlen(optarg);
+            const auto lu = std::from_chars(optarg, fin, commande.runs_minimum);
+            if (lu.ec != std::errc() || lu.ptr != fin || commande.runs_minimum == 0)
+                refuse("--min-runs wants a whole number, 1 or more");
+            break;
+        }
         case FAIL_ON_RISE: commande.hausse_fatale = optarg; break;
         case FAIL: commande.echec_si_regression = true; break;
         case ALLOW_MISSING: commande.manquants_permis = true; break;
@@ -256,12 +282,40 @@ S_COMMANDE analyse_commande(int argc, char** argv)
     return commande;
 }
 
+// The sides chosen by patterns of the report files' names.
+void repartit(const S_COMMANDE& commande, S_COMPARAISON& comparaison)
+{
+    if (commande.motifs.references.empty())
+        refuse("--candidate-files needs --baseline-files");
+    S_REPARTITION repartition = repartit_par_motifs(commande.runs, commande.nb_runs, commande.motifs);
+    switch (repartition.issue) {
+    case T_REPARTITION::faite: break;
+    case T_REPARTITION::fichier_sans_cote:
+        refuse("%1 matches neither --baseline-files nor --candidate-files", commande.runs[repartition.fichier]);
+    case T_REPARTITION::fichier_des_deux_cotes:
+        refuse("%1 matches both --baseline-files and --candidate-files", commande.runs[repartition.fichier]);
+    case T_REPARTITION::motif_sans_fichier:
+        refuse("%1 matches no report file",
+               std::string(repartition.motif_de_reference ? "--baseline-files=" : "--candidate-files=") +
+                   repartition.motif);
+    }
+    comparaison.references = std::move(repartition.references);
+    comparaison.candidats = std::move(repartition.candidats);
+}
+
 // The baseline and candidate runs of the command line.
 S_COMPARAISON comparaison_de(const S_COMMANDE& commande)
 {
     S_COMPARAISON comparaison;
     comparaison.seuils = commande.seuils;
-    comparaison.references = lit_liste(commande.references, "--baseline", commande.nb_runs);
+    comparaison.runs_minimum = commande.runs_minimum;
+    if (!commande.motifs.references.empty() || !commande.motifs.candidats.empty()) {
+        if (commande.references || commande.candidats)
+            refuse("--baseline-files and --candidate-files exclude --baseline and --candidate");
+        repartit(commande, comparaison);
+        return comparaison;
+    }
+    comparaison.references = lit_liste(commande.references ? commande.references : "1", "--baseline", commande.nb_runs);
     if (commande.candidats) {
         comparaison.candidats = lit_liste(commande.candidats, "--candidate", commande.nb_runs);
         for (const uint32_t run : comparaison.candidats)
@@ -408,7 +462,10 @@ int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32
     if (!commande.echec_si_regression)
         return STATUT_FAIT;
     const S_RESUME total = resume(table);
-    return total.regressions || (total.manquants && !commande.manquants_permis) ? STATUT_REGRESSION : STATUT_FAIT;
+    if (total.regressions || (total.manquants && !commande.manquants_permis))
+        return STATUT_REGRESSION;
+    // A gate that cannot test does not pass in silence.
+    return verdict_impossible(table) ? STATUT_INDECIS : STATUT_FAIT;
 }
 
 }  // namespace

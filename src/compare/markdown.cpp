@@ -68,9 +68,9 @@ void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION
     if (table.par_cotes)
         ajoute_texte(tampon, " (medians per side, two-sided Mann-Whitney U)");
     ajoute_texte(tampon, "; SEND and MESSAGE compared by their own times.\n\n");
-    if (table.trop_peu_de_runs) {
+    if (verdict_impossible(table)) {
         ajoute_texte(tampon, "**");
-        ajoute_note_trop_peu(tampon, table);
+        ajoute_note_indecision(tampon, table);
         ajoute_texte(tampon, ".**\n\n");
     }
 

@@ -269,6 +269,15 @@ S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaiso
     table.trop_peu_de_runs = table.par_cotes && p_minimum(uint32_t(comparaison.candidats.size()),
                                                           uint32_t(comparaison.references.size())) >=
                                                     comparaison.seuils.alpha;
+    table.a_des_lignes.assign(campagne.nb_runs, 0);
+    for (uint32_t run = 0; run < campagne.nb_runs; ++run)
+        table.a_des_lignes[run] = run < campagne.cellules_remplies.size() && campagne.cellules_remplies[run];
+    for (const uint32_t run : comparaison.references)
+        table.references_avec_lignes += table.a_des_lignes[run];
+    for (const uint32_t run : comparaison.candidats)
+        table.candidats_avec_lignes += table.a_des_lignes[run];
+    table.sous_le_minimum =
+        std::min(table.references_avec_lignes, table.candidats_avec_lignes) < comparaison.runs_minimum;
 
     // The top level in this thread: its labels counted in order.
     std::vector<S_SOMMET> sommets;
@@ -318,6 +327,11 @@ S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaiso
     for (const S_TRANCHE& tranche : tranches)
         table.largeur_cle_maximale = std::max(table.largeur_cle_maximale, tranche.largeur_cle_maximale);
     return table;
+}
+
+bool verdict_impossible(const S_TABLE& table)
+{
+    return table.comparaison.candidats.empty() || table.trop_peu_de_runs || table.sous_le_minimum;
 }
 
 std::string_view label_ligne(const S_TABLE& table, uint32_t ligne)
@@ -396,7 +410,38 @@ S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures
     // candidate run nothing is missing from one either.
     if (table.trop_peu_de_runs && (resultat.comparable || comparaison.candidats.empty()))
         resultat.drapeau = T_DRAPEAU::aucun;
+    // A run that lacks a row is missing it, whatever the number of runs;
+    // a regression of the others still shows.
+    resultat.candidats_manquants = candidats_sans_la_ligne(table, mesures, nullptr);
+    if (resultat.candidats_manquants && resultat.drapeau != T_DRAPEAU::regression)
+        resultat.drapeau = T_DRAPEAU::manquant;
     return resultat;
+}
+
+uint32_t candidats_sans_la_ligne(const S_TABLE& table, const S_MESURES& mesures, std::vector<uint32_t>* runs)
+{
+    const S_COMPARAISON& comparaison = table.comparaison;
+    if (runs)
+        runs->clear();
+    if (!table.par_cotes)
+        return 0;
+    bool toutes_les_references = true, une_reference = false, un_candidat = false;
+    for (const uint32_t run : comparaison.references) {
+        une_reference |= mesures.presents[run] != 0;
+        toutes_les_references &= mesures.presents[run] || !table.a_des_lignes[run];
+    }
+    for (const uint32_t run : comparaison.candidats)
+        un_candidat |= mesures.presents[run] != 0;
+    if (!une_reference || (!toutes_les_references && un_candidat))
+        return 0;
+    uint32_t sans = 0;
+    for (const uint32_t run : comparaison.candidats)
+        if (!mesures.presents[run]) {
+            ++sans;
+            if (runs)
+                runs->push_back(run);
+        }
+    return sans;
 }
 
 S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, uint32_t c)
@@ -518,7 +563,7 @@ S_RESUME resume(const S_TABLE& table)
         for (uint32_t ligne = debut; ligne < fin; ++ligne) {
             mesure_changements(suivi, table, ligne);
             for (const S_CHANGEMENT& c : suivi.changements)
-                compte_drapeau(partie, c.drapeau);
+                compte_changement(partie, c);
         }
         parties[part] = partie;
     });

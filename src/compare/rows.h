@@ -38,6 +38,9 @@ struct S_COMPARAISON {
     std::vector<uint32_t> references;  // the baseline runs, from 0, in order
     std::vector<uint32_t> candidats;   // the runs compared with them
     S_SEUILS seuils;
+    // A side with fewer runs that gave rows leaves the gate undecided
+    // (--min-runs).
+    uint32_t runs_minimum = 1;
 };
 
 // Everything the writers show. Borrows the union it was built from.
@@ -51,6 +54,11 @@ struct S_TABLE {
     bool par_cotes = false;
     // Sides too small for any p-value below alpha: nothing is flagged.
     bool trop_peu_de_runs = false;
+    // Per run, whether it gave rows; the runs of each side that did, and
+    // whether a side has fewer than comparaison.runs_minimum.
+    std::vector<uint8_t> a_des_lignes;
+    uint32_t references_avec_lignes = 0, candidats_avec_lignes = 0;
+    bool sous_le_minimum = false;
     S_PARALLELISME parallelisme;
     S_SUITE_PAR_BLOCS<S_ETAPE_CLE> etapes;
     S_SUITE_PAR_BLOCS<S_LIGNE> lignes;
@@ -70,6 +78,10 @@ struct S_TABLE {
 // rows later, as parallelisme says.
 S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaison,
                         const S_PARALLELISME& parallelisme);
+
+// Whether the gate cannot decide, whatever the rows: no candidate run, sides
+// too small for the test, or a side below --min-runs.
+bool verdict_impossible(const S_TABLE& table);
 
 // The comparisons of a row: one per candidate run, or one of the sides.
 inline uint32_t nb_comparaisons(const S_TABLE& table)
@@ -95,6 +107,12 @@ struct S_MESURES {
 void mesure_ligne(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures);
 // The compared number of a row in a run; false for an empty cell.
 bool mesure(const S_TABLE& table, uint32_t ligne, uint32_t run, int64_t* valeur);
+
+// With sides, the candidate runs that lack the measured row where that
+// makes it missing: every baseline run that gave rows holds it, or no
+// candidate run does while a baseline run does. Answers how many; the runs,
+// in order, into runs when it is not null.
+uint32_t candidats_sans_la_ligne(const S_TABLE& table, const S_MESURES& mesures, std::vector<uint32_t>* runs);
 
 // Comparison c of the measured row.
 S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures, uint32_t c,
@@ -131,6 +149,7 @@ struct alignas(64) S_SUIVI_LIGNES {
     std::vector<S_CHANGEMENT> changements;
     S_DISTRIBUTIONS_U distributions;
     S_TAMPON mesures_texte = tampon_en_memoire();  // a writer's draft of one cell
+    std::vector<uint32_t> runs;  // a writer's list of runs
 };
 // The key of the row, and its changes into suivi.changements.
 std::string_view cle_suivie(S_SUIVI_LIGNES& suivi, const S_TABLE& table, uint32_t ligne);

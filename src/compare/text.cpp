@@ -153,7 +153,7 @@ S_LARGEURS mesure_colonnes(const S_TABLE& table, const S_PRESENTATION& presentat
         for (uint32_t ligne = debut; ligne < fin; ++ligne) {
             mesure_changements(suivi, table, ligne);
             for (const S_CHANGEMENT& c : suivi.changements)
-                compte_drapeau(partie.total, c.drapeau);
+                compte_changement(partie.total, c);
             if (!ecrites.empty() && !ecrites[ligne])
                 continue;
             const S_MESURES& mesures = suivi.mesures;
@@ -273,8 +273,8 @@ void ecrit_texte(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& p
     if (table.par_cotes)
         ajoute_texte(tampon, "; medians and spreads (largest minus smallest) per side, two-sided Mann-Whitney U");
     ajoute_texte(tampon, "; SEND and MESSAGE show their own times\n");
-    if (table.trop_peu_de_runs) {
-        ajoute_note_trop_peu(tampon, table);
+    if (verdict_impossible(table)) {
+        ajoute_note_indecision(tampon, table);
         ajoute_octet(tampon, '\n');
     }
     ajoute_octet(tampon, '\n');

@@ -70,8 +70,9 @@ void ajoute_si_incomplet(S_TAMPON& tampon, const S_PRESENTATION& presentation, u
 // debut, the percent, "%, min change", the floor, then with sides ", alpha"
 // and alpha, each name followed by apres_nom (": " or " ").
 void ajoute_seuils(S_TAMPON& tampon, const S_TABLE& table, const char* debut, const char* apres_nom);
-// The note of sides too small for any p-value below alpha.
-void ajoute_note_trop_peu(S_TAMPON& tampon, const S_TABLE& table);
+// Why the gate cannot decide (verdict_impossible): no candidate run, sides
+// too small for any p-value below alpha, a side below --min-runs.
+void ajoute_note_indecision(S_TAMPON& tampon, const S_TABLE& table);
 // The start of a label that fits a chart's label column, cut between
 // characters (valid UTF-8 sequences, or single other bytes).
 std::string_view label_court(std::string_view label);

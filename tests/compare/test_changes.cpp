@@ -1,6 +1,7 @@
 // Changes of zirozev-compare's rows under the thresholds, their flags and
 // the rows missing from the candidate runs.
 #include "campaigns.h"
+#include "compare/writers.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,100 @@ TEST(Changements, SansCandidatRienNeManque)
             for (uint32_t ligne = 0; ligne < t.lignes.size(); ++ligne)
                 signalees += drapeau_ligne(t, ligne) != T_DRAPEAU::aucun;
             EXPECT_EQ(signalees, cas.manquants) << cas.nom;
+        }, comparaison);
+    }
+}
+
+struct CasManquantDesCotes {
+    const char* nom;
+    std::vector<std::string> rapports;  // run 1 to 3 the baseline side, then the candidates
+    uint64_t manquants, regressions;
+    T_DRAPEAU drapeau;            // of row s/b
+    std::vector<uint32_t> runs;   // the candidate runs that lack s/b
+};
+
+// With sides, a row that every baseline run (that gave rows) holds is
+// missing as soon as one candidate run lacks it, counted once per row, also
+// beside a regression of the other candidates; a row that only some
+// baseline runs hold is intermittent, missing only when no candidate holds
+// it.
+TEST(Changements, ManquantDUnRunQuelQueSoitLeNombreDeRuns)
+{
+    const std::string ab = scenario("s", sends({"a", "b"}, 5)), a = scenario("s", sends({"a"}, 5));
+    const std::string b_lent = scenario("s", sn("a", 0, 5) + sn("b", 0, 900));
+    using D = T_DRAPEAU;
+    const std::vector<CasManquantDesCotes> table = {
+        {"un candidat coupe", {ab, ab, ab, ab, a, ab, ab}, 1, 0, D::manquant, {4}},
+        {"deux candidats coupes: une ligne", {ab, ab, ab, a, ab, a, ab}, 1, 0, D::manquant, {3, 5}},
+        {"les autres regressent: les deux comptent", {ab, ab, ab, b_lent, b_lent, b_lent, b_lent, a}, 1, 1,
+         D::regression, {7}},
+        {"intermittent dans la reference", {ab, a, ab, ab, a, ab, ab}, 0, 0, D::aucun, {}},
+        {"intermittent, absent de tout candidat", {ab, a, ab, a, a, a, a}, 1, 0, D::manquant, {3, 4, 5, 6}},
+        {"une reference sans ligne ne compte pas", {ab, "", ab, ab, a, ab, ab}, 1, 0, D::manquant, {4}},
+        {"un candidat sans ligne manque tout", {ab, ab, ab, ab, "", ab, ab}, 3, 0, D::manquant, {4}},
+    };
+    for (const CasManquantDesCotes& cas : table) {
+        S_COMPARAISON comparaison;
+        comparaison.references = {0, 1, 2};
+        for (uint32_t r = 3; r < cas.rapports.size(); ++r)
+            comparaison.candidats.push_back(r);
+        avec_table(cas.rapports, [&](const S_TABLE& t) {
+            const S_RESUME total = resume(t);
+            EXPECT_EQ(total.manquants, cas.manquants) << cas.nom;
+            EXPECT_EQ(total.regressions, cas.regressions) << cas.nom;
+            ASSERT_EQ(cle(t, 2), "s/b") << cas.nom;
+            const S_CHANGEMENT c = changement(t, 2, 0);
+            EXPECT_EQ(c.drapeau, cas.drapeau) << cas.nom;
+            EXPECT_EQ(c.candidats_manquants, cas.runs.size()) << cas.nom;
+            S_MESURES mesures;
+            mesure_ligne(t, 2, mesures);
+            std::vector<uint32_t> runs;
+            EXPECT_EQ(candidats_sans_la_ligne(t, mesures, &runs), cas.runs.size()) << cas.nom;
+            EXPECT_EQ(runs, cas.runs) << cas.nom;
+        }, comparaison);
+    }
+}
+
+struct CasIndecision {
+    const char* nom;
+    std::vector<uint32_t> references, candidats;
+    uint32_t runs_minimum;
+    bool impossible;
+    const char* note;  // part of it
+};
+
+// The gate cannot decide without a candidate run, with sides too small for
+// any p below alpha, or with a side below --min-runs (a run without rows
+// not counted); the note says why.
+TEST(Changements, VerdictImpossible)
+{
+    const std::string s = scenario("s", sends({"a"}, 5));
+    const std::vector<std::string> rapports = {s, s, s, s, s, s, s, s, ""};
+    const std::vector<CasIndecision> table = {
+        {"un contre un", {0}, {1}, 1, false, ""},
+        {"aucun candidat", {0, 1}, {}, 1, true, "no candidate run, so nothing is compared: the gate cannot decide"},
+        {"trois contre trois", {0, 1, 2}, {3, 4, 5}, 1, true,
+         "too few runs: 3 baseline and 3 candidate runs cannot give a p-value below 0.05, so no change is flagged: the "
+         "gate cannot decide"},
+        {"quatre contre quatre", {0, 1, 2, 3}, {4, 5, 6, 7}, 1, false, ""},
+        {"sous --min-runs", {0}, {1}, 2, true,
+         "too few runs: 1 baseline and 1 candidate runs gave rows, fewer than --min-runs=2 on a side: the gate "
+         "cannot decide"},
+        {"un run sans ligne ne compte pas", {0, 1, 2, 3}, {4, 5, 6, 8}, 4, true, "and 3 candidate runs gave rows"},
+        {"le seul candidat sans ligne", {0}, {8}, 1, true, "1 baseline and 0 candidate runs gave rows"},
+    };
+    for (const CasIndecision& cas : table) {
+        S_COMPARAISON comparaison;
+        comparaison.references = cas.references;
+        comparaison.candidats = cas.candidats;
+        comparaison.runs_minimum = cas.runs_minimum;
+        avec_table(rapports, [&](const S_TABLE& t) {
+            EXPECT_EQ(verdict_impossible(t), cas.impossible) << cas.nom;
+            if (!cas.impossible)
+                return;
+            S_TAMPON note = tampon_en_memoire();
+            ajoute_note_indecision(note, t);
+            EXPECT_NE(contenu(note).find(cas.note), std::string::npos) << contenu(note);
         }, comparaison);
     }
 }

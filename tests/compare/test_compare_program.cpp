@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -135,8 +136,8 @@ TEST(Comparaison, StatutsDeSortie)
         {"une hausse de compteur sous --fail-on-rise",
          {"--fail-on-regression", "--threshold=60", "--allow-missing", "--fail-on-rise=errors$", RUN1, RUN2}, {}, "",
          "run 1: ", "", 3},
-        {"que des references: aucun candidat, rien ne manque",
-         {"--fail-on-regression", "--baseline=1-3", RUN1, RUN2, RUN3}, {}, "", "run 1: ", "", 0},
+        {"que des references: aucun candidat, rien ne manque, la porte ne peut decider",
+         {"--fail-on-regression", "--baseline=1-3", RUN1, RUN2, RUN3}, {}, "", "run 1: ", "", 6},
         {"regression sans --fail-on-regression", {RUN1, RUN2, RUN3}, {}, "", "run 1: ", "", 0},
         {"autre reference: plus de regression",
          {"--fail-on-regression", "--allow-missing", "--baseline=3", RUN1, RUN2, RUN3}, {}, "", "run 1: ", "", 0},
@@ -173,6 +174,120 @@ TEST(Comparaison, StatutsDeSortie)
         }
         EXPECT_EQ(r.erreurs, cas.erreurs) << cas.nom;
         EXPECT_EQ(r.statut, cas.statut) << cas.nom;
+    }
+}
+
+// A run of one scenario per value: SEND "a" of own time temps in each.
+std::string run_de(const std::vector<int>& temps)
+{
+    std::string rapport = "VEX_\n";
+    for (size_t s = 0; s < temps.size(); ++s)
+        rapport += "DS\nSN \"a\" \"\" \"0\" \"" + std::to_string(temps[s]) + "\"\nCH\nFS \"s" + std::to_string(s) +
+                   "\" \"1\"\n";
+    return rapport;
+}
+
+struct CasPorte {
+    const char* nom;
+    std::vector<std::string> arguments;
+    std::string erreurs;  // standard error, whole
+    std::string dans_la_sortie;
+    int statut;
+};
+
+// The CI gate as a new user meets it: sides by patterns of the report
+// files' names, a candidate run cut after a scenario, sides too small to
+// decide, no candidate run, a floor of runs. Each in both thread modes.
+TEST(Comparaison, PorteDeCI)
+{
+    const std::string racine = repertoire_temporaire();
+    for (const char* repertoire : {"/base", "/new"})
+        std::filesystem::create_directory(racine + repertoire);
+    const auto ecrit = [&](const std::string& nom, const std::string& contenu) {
+        std::ofstream(racine + "/" + nom, std::ios::binary) << contenu;
+        return racine + "/" + nom;
+    };
+    // Three scenarios of 10 ms in every baseline run, 900 ms in the slow
+    // candidates; a candidate that ends cleanly after its first scenario.
+    std::vector<std::string> base, lents, egaux;
+    for (int r = 1; r <= 5; ++r) {
+        base.push_back(ecrit("base/run" + std::to_string(r) + ".rod", run_de({10, 10, 10})));
+        lents.push_back(ecrit("new/slow" + std::to_string(r) + ".rod", run_de({900, 900, 900})));
+        egaux.push_back(ecrit("new/same" + std::to_string(r) + ".rod", run_de({10, 10, 10})));
+    }
+    const std::string coupe = ecrit("new/cut.rod", run_de({10}));
+    const std::string ailleurs = ecrit("other.rod", run_de({10, 10, 10}));
+    const std::string motifs_base = "--baseline-files=" + racine + "/base/*";
+    const std::string motifs_new = "--candidate-files=" + racine + "/new/*";
+    const auto campagne = [](std::vector<std::string> options, const std::vector<std::vector<std::string>>& cotes) {
+        for (const std::vector<std::string>& cote : cotes)
+            options.insert(options.end(), cote.begin(), cote.end());
+        return options;
+    };
+    const std::vector<std::string> quatre_base(base.begin(), base.begin() + 4);
+    const std::vector<std::string> trois_base(base.begin(), base.begin() + 3);
+    const std::vector<std::string> trois_lents(lents.begin(), lents.begin() + 3);
+    const std::vector<std::string> quatre_egaux(egaux.begin(), egaux.begin() + 4);
+    const std::string erreur = "zirozev-compare: ";
+    const std::vector<CasPorte> table = {
+        {"par motifs: 4 references, 5 candidats lents", campagne({"--fail-on-regression", motifs_base, motifs_new},
+                                                                 {quatre_base, lents}),
+         "", "regressions: 3,", 3},
+        {"les runs gardent leur numero de la ligne de commande",
+         campagne({"--fail-on-regression", motifs_base, motifs_new}, {{lents[0]}, quatre_base, {lents[1], lents[2]}}),
+         "", "run 2: " + base[0] + " (baseline)\n", 3},
+        {"motifs repetes",
+         campagne({"--fail-on-regression", "--baseline-files=" + racine + "/base/run[12]*",
+                   "--baseline-files=*/run[34].rod", motifs_new},
+                  {quatre_base, lents}),
+         "", "regressions: 3,", 3},
+        {"un fichier d'aucun cote", campagne({motifs_base, motifs_new}, {quatre_base, {ailleurs}, lents}),
+         erreur + ailleurs + " matches neither --baseline-files nor --candidate-files\n" + USAGE, "", 1},
+        {"un fichier des deux cotes", campagne({motifs_base, "--candidate-files=*.rod"}, {quatre_base, lents}),
+         erreur + base[0] + " matches both --baseline-files and --candidate-files\n" + USAGE, "", 1},
+        {"un motif sans fichier",
+         campagne({motifs_base, motifs_new, "--candidate-files=*/newer/*"}, {quatre_base, lents}),
+         erreur + "--candidate-files=*/newer/* matches no report file\n" + USAGE, "", 1},
+        {"motifs et numeros a la fois", campagne({motifs_base, "--candidate=5"}, {quatre_base, lents}),
+         erreur + "--baseline-files and --candidate-files exclude --baseline and --candidate\n" + USAGE, "", 1},
+        {"des candidats sans reference", campagne({motifs_new}, {lents}),
+         erreur + "--candidate-files needs --baseline-files\n" + USAGE, "", 1},
+        {"un candidat coupe apres un scenario manque ses lignes",
+         campagne({"--fail-on-regression", motifs_base, motifs_new}, {quatre_base, quatre_egaux, {coupe}}), "",
+         "missing: 4,", 3},
+        {"de meme contre une reference", campagne({"--fail-on-regression"}, {{base[0]}, {coupe}}), "", "missing: 4,",
+         3},
+        {"--allow-missing: la porte passe",
+         campagne({"--fail-on-regression", "--allow-missing", motifs_base, motifs_new},
+                  {quatre_base, quatre_egaux, {coupe}}),
+         "", "missing: 4,", 0},
+        {"3 contre 3: +8900 % ne se teste pas", campagne({"--fail-on-regression", motifs_base, motifs_new},
+                                                        {trois_base, trois_lents}),
+         "", "the gate cannot decide\n", 6},
+        {"sans --fail-on-regression le rapport dit pourquoi",
+         campagne({motifs_base, motifs_new}, {trois_base, trois_lents}),
+         "", "too few runs: 3 baseline and 3 candidate runs cannot give a p-value below 0.05", 0},
+        {"1 contre 1 le signale par seuil", campagne({"--fail-on-regression"}, {{base[0]}, {lents[0]}}), "",
+         "regressions: 3,", 3},
+        {"aucun candidat", campagne({"--fail-on-regression", motifs_base}, {base}), "",
+         "no candidate run, so nothing is compared: the gate cannot decide\n", 6},
+        {"--min-runs au-dessus d'un cote", campagne({"--fail-on-regression", "--min-runs=5", motifs_base, motifs_new},
+                                                    {quatre_base, egaux}),
+         "", "4 baseline and 5 candidate runs gave rows, fewer than --min-runs=5 on a side", 6},
+        {"une regression l'emporte sur --min-runs", campagne({"--fail-on-regression", "--min-runs=5", motifs_base,
+                                                              motifs_new}, {quatre_base, lents}),
+         "", "regressions: 3,", 3},
+        {"--min-runs atteint", campagne({"--fail-on-regression", "--min-runs=4", motifs_base, motifs_new},
+                                        {quatre_base, egaux}),
+         "", "regressions: 0, missing: 0,", 0},
+        {"--min-runs=0 refuse", campagne({"--min-runs=0"}, {{base[0]}}),
+         erreur + "--min-runs wants a whole number, 1 or more\n" + USAGE, "", 1},
+    };
+    for (const CasPorte& cas : table) {
+        const ResultatProgramme r = lance_dans_les_deux_modes(COMPARE_PROGRAM, cas.arguments, {});
+        EXPECT_EQ(r.erreurs, cas.erreurs) << cas.nom;
+        EXPECT_EQ(r.statut, cas.statut) << cas.nom;
+        EXPECT_NE(r.sortie.find(cas.dans_la_sortie), std::string::npos) << cas.nom << "\n" << r.sortie;
     }
 }
 
