@@ -118,7 +118,20 @@ struct alignas(64) S_FUSION {
     std::vector<uint64_t> jetons_union, jetons_run;
     std::vector<uint32_t> correspondances;
     std::vector<T_APPARIEMENT> appariements;
+    std::vector<S_PAIRE> autres_paires;
     S_ESPACE_ALIGNEMENT espace;
+    // The rows of the pairings that were a guess, until rend_ambiguites.
+    std::vector<S_AMBIGUITE> ambiguites;
+
+    // Hands the rows paired by a guess to the union.
+    void rend_ambiguites()
+    {
+        if (ambiguites.empty())
+            return;
+        std::lock_guard<std::mutex> garde(partage.verrou);
+        campagne.ambiguites.insert(campagne.ambiguites.end(), ambiguites.begin(), ambiguites.end());
+        ambiguites.clear();
+    }
 
     // n consecutive places of a sequence; agrandit(k) adds k entries to it
     // and answers the first.
@@ -210,12 +223,24 @@ struct alignas(64) S_FUSION {
             jetons_union.push_back(jeton(campagne.noeuds[n].type, campagne.noeuds[n].label));
         }
         const uint32_t nu = uint32_t(liste_union.size()), nr = uint32_t(cadre.elts.size());
-        aligne_sequences(jetons_union.data(), nu, jetons_run.data(), nr, correspondances, appariements, espace);
+        aligne_sequences(jetons_union.data(), nu, jetons_run.data(), nr, correspondances, appariements, autres_paires,
+                         espace);
         cadre.noeuds.resize(nr);
         bool nouveaux = false;
         for (uint32_t j = 0; j < nr; ++j) {
             nouveaux |= correspondances[j] == AUCUN;
             cadre.noeuds[j] = correspondances[j] != AUCUN ? liste_union[correspondances[j]] : cree_noeud(cadre.elts[j]);
+        }
+        // Element i of the union could take element j of the run, whose
+        // number stands in the row where j went; and that row the number
+        // of the row of i, which gave i's up.
+        for (const S_PAIRE& paire : autres_paires) {
+            const uint32_t ligne_i = campagne.noeuds[liste_union[paire.i]].ligne;
+            const uint32_t ligne_j = campagne.noeuds[cadre.noeuds[paire.j]].ligne;
+            if (ligne_i == AUCUN || ligne_j == AUCUN)
+                continue;
+            ambiguites.push_back({ligne_i, run, ligne_j});
+            ambiguites.push_back({ligne_j, run, ligne_i});
         }
         if (!nouveaux)
             return;
@@ -483,8 +508,10 @@ uint64_t fusionne_run(S_UNION& campagne, PU_ELTS_ROD racine, const std::vector<S
         }
     }
     uint64_t cellules_remplies = 0;
-    for (const std::unique_ptr<S_FUSION>& fusion : fusions)
+    for (const std::unique_ptr<S_FUSION>& fusion : fusions) {
         cellules_remplies += fusion->cellules_remplies;
+        fusion->rend_ambiguites();
+    }
     return cellules_remplies;
 }
 
@@ -560,6 +587,7 @@ struct S_FLUX_DE_FUSION::S_ETAT {
         fusion.temps_a_placer = &r.a_placer[tache.indice].elements;
         fusion.fusionne(tache.tache);
         fusion.temps_a_placer = nullptr;
+        fusion.rend_ambiguites();
         garde.lock();
         r.cellules_remplies += fusion.cellules_remplies - avant;
         S_SOMMET& element = sommets[tache.tache.noeud];
@@ -641,6 +669,7 @@ void S_FLUX_DE_FUSION::ajoute_run(S_ARBRE_ROD& arbre, std::vector<S_TEMPS_PROPRE
     std::vector<S_TACHE> taches;
     e.sommet.run = run;
     e.sommet.aligne_en_taches(0, nouveau->arbre.racine, taches);
+    e.sommet.rend_ambiguites();
     if (taches.empty())
         return;
     S_RUN_EN_VOL& r = *nouveau;

@@ -133,6 +133,16 @@ struct S_CELLULE {
     int32_t temps_propre;
 };
 
+// A row whose cell in run `run` could hold, under another pairing of that
+// run's list as good as the one chosen, the number that the run gives row
+// `autre` (whose cell may be empty: the row would then lack it). Rows by
+// their cells (S_NOEUD::ligne).
+struct S_AMBIGUITE {
+    uint32_t ligne;
+    uint32_t run;
+    uint32_t autre;
+};
+
 // Threads of a merge take places of nodes, lists and rows by thousands: a
 // place left unused at the end of a merge belongs to no list and is never
 // read.
@@ -150,6 +160,8 @@ struct S_UNION {
     uint32_t runs_fusionnes = 0;
     // Per run, the cells its merge filled (0: it gave no row).
     std::vector<uint64_t> cellules_remplies;
+    // The rows paired by a guess among alignments as good, in no order.
+    std::vector<S_AMBIGUITE> ambiguites;
 };
 
 // Runs a union holds at most: a node's run takes 24 bits.

@@ -77,6 +77,51 @@ size_t longueur_changement(const S_CHANGEMENT& changement)
     return size_t(ecrit_changement(brouillon, changement) - brouillon);
 }
 
+void ajoute_ambiguite(S_TAMPON& tampon, const S_CHANGEMENT& changement)
+{
+    ajoute_texte(tampon, "ambiguous: ");
+    ajoute_demi(tampon, changement.plus_petit2, false);
+    ajoute_texte(tampon, " to ");
+    ajoute_demi(tampon, changement.plus_grand2, false);
+    if (regression_sous_un_autre_appariement(changement)) {
+        ajoute_texte(tampon, ", regression at ");
+        ajoute_demi(tampon, changement.plus_grand2, false);
+    }
+}
+
+T_DRAPEAU drapeau_montre(const std::vector<S_CHANGEMENT>& changements, bool* ambigue)
+{
+    T_DRAPEAU drapeau = T_DRAPEAU::aucun;
+    *ambigue = false;
+    for (const S_CHANGEMENT& c : changements) {
+        drapeau = pire_drapeau(drapeau, regression_sous_un_autre_appariement(c) ? T_DRAPEAU::regression : c.drapeau);
+        *ambigue |= c.ambigu;
+    }
+    return drapeau;
+}
+
+void ajoute_note_ambigue(S_TAMPON& tampon, const S_CHANGEMENT& changement)
+{
+    if (!changement.ambigu)
+        return;
+    ajoute_texte(tampon, " (");
+    ajoute_ambiguite(tampon, changement);
+    ajoute_octet(tampon, ')');
+}
+
+void ajoute_resume_ambigu(S_TAMPON& tampon, const S_RESUME& total, const char* debut, const char* fin)
+{
+    if (!total.ambigues)
+        return;
+    ajoute_texte(tampon, debut);
+    ajoute_texte(tampon, "ambiguous rows: ");
+    ajoute_entier(tampon, int64_t(total.ambigues));
+    ajoute_texte(tampon, " (");
+    ajoute_entier(tampon, int64_t(total.regressions_ambigues));
+    ajoute_texte(tampon, " a regression under another pairing as good)");
+    ajoute_texte(tampon, fin);
+}
+
 void ajoute_pourcentage(S_TAMPON& tampon, const S_CHANGEMENT& changement, int decimales, bool signe)
 {
     ajoute_quotient(tampon, numerateur_pourcentage(changement), denominateur_pourcentage(changement), decimales,

@@ -93,6 +93,12 @@ S_CHANGEMENT compare_cotes(T_TYPE_ROD type, int64_t* reference, uint32_t nb_refe
     return resultat;
 }
 
+bool regression_sous_un_autre_appariement(const S_CHANGEMENT& changement)
+{
+    return changement.ambigu && changement.drapeau != T_DRAPEAU::regression &&
+           changement.drapeau_pire == T_DRAPEAU::regression;
+}
+
 T_DRAPEAU pire_drapeau(T_DRAPEAU jusquici, T_DRAPEAU drapeau)
 {
     return jusquici == T_DRAPEAU::regression || drapeau == T_DRAPEAU::aucun ? jusquici : drapeau;
@@ -108,6 +114,8 @@ void compte_changement(S_RESUME& total, const S_CHANGEMENT& changement)
     }
     if (changement.drapeau == T_DRAPEAU::regression && changement.candidats_manquants)
         ++total.manquants;
+    total.ambigues += changement.ambigu;
+    total.regressions_ambigues += regression_sous_un_autre_appariement(changement);
 }
 
 void ajoute_resume(S_RESUME& total, const S_RESUME& partie)
@@ -115,4 +123,6 @@ void ajoute_resume(S_RESUME& total, const S_RESUME& partie)
     total.regressions += partie.regressions;
     total.manquants += partie.manquants;
     total.nouveaux += partie.nouveaux;
+    total.ambigues += partie.ambigues;
+    total.regressions_ambigues += partie.regressions_ambigues;
 }

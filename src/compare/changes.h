@@ -39,6 +39,14 @@ struct S_CHANGEMENT {
     // Sides: the candidate runs that lack the row where it is missing (its
     // flag then, but for a regression of the others).
     uint32_t candidats_manquants = 0;
+    // An ambiguous row: another pairing as good gives a run of the
+    // comparison another number. The compared number (doubled; for sides
+    // the candidates' median) at its smallest and at its largest, and the
+    // flag under the pairing worst for the gate: the candidate runs at their
+    // largest, the baseline runs at their smallest.
+    bool ambigu = false;
+    int64_t plus_petit2 = 0, plus_grand2 = 0;
+    T_DRAPEAU drapeau_pire = T_DRAPEAU::aucun;
 };
 // The change in percent of the baseline's size (0 when it is not defined):
 // worked out only where it is needed, the formats write it in integers.
@@ -62,14 +70,20 @@ S_CHANGEMENT compare_cotes(T_TYPE_ROD type, int64_t* reference, uint32_t nb_refe
                            uint32_t nb_valeurs, const S_SEUILS& seuils, bool hausse_fatale,
                            S_DISTRIBUTIONS_U& distributions);
 
+// An ambiguous row that only the pairing worst for the gate makes a
+// regression.
+bool regression_sous_un_autre_appariement(const S_CHANGEMENT& changement);
+
 // The flag that stands for a row over its comparisons: a regression before
 // any other, else the flag of the last one that has one.
 T_DRAPEAU pire_drapeau(T_DRAPEAU jusquici, T_DRAPEAU drapeau);
 
 // Flags counted over every row and comparison: a row missing from
-// candidate runs counts once, also beside a regression.
+// candidate runs counts once, also beside a regression; ambiguous rows, and
+// those of them that only the pairing worst for the gate makes regressions.
 struct S_RESUME {
     uint64_t lignes = 0, regressions = 0, manquants = 0, nouveaux = 0;
+    uint64_t ambigues = 0, regressions_ambigues = 0;
 };
 void compte_changement(S_RESUME& total, const S_CHANGEMENT& changement);
 // Adds the counts of partie (rows apart from total's) to total.

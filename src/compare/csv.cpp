@@ -139,6 +139,13 @@ void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pre
             for (const char* titre : {"change", "percent", drapeau})
                 ajoute_titre(tampon, brouillon, titre, noms[run]);
     }
+    // Last, so that the other columns keep their places: what an ambiguous
+    // row's comparison can be.
+    if (table.par_cotes)
+        ajoute_titre(tampon, brouillon, "ambiguous", "");
+    else
+        for (const uint32_t run : table.comparaison.candidats)
+            ajoute_titre(tampon, brouillon, "ambiguous", noms[run]);
     ajoute_texte(tampon, FIN_DE_LIGNE);
 
     ecrit_en_parallele(tampon, table, presentation.lignes, [&](S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi) {
@@ -175,6 +182,15 @@ void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pre
             ajoute_texte(sortie, nom_drapeau(c.drapeau));
             if (table.par_cotes)
                 ajoute_runs_sans_la_ligne(sortie, table, mesures, suivi.runs);
+        }
+        for (const S_CHANGEMENT& c : suivi.changements) {
+            ajoute_octet(sortie, ',');
+            if (!c.ambigu)
+                continue;
+            // ASCII with a comma, no quote.
+            ajoute_octet(sortie, '"');
+            ajoute_ambiguite(sortie, c);
+            ajoute_octet(sortie, '"');
         }
         ajoute_texte(sortie, FIN_DE_LIGNE);
         vide_si_plein(sortie);

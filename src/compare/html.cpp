@@ -137,9 +137,11 @@ void ecrit_runs(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
         ajoute_note_indecision(tampon, table);
         ajoute_texte(tampon, ".</b></p>\n");
     }
-    ecrit_resume(tampon, resume(table),
+    const S_RESUME total = resume(table);
+    ecrit_resume(tampon, total,
                  {"<p class=\"summary\">rows: <b>", "</b>, regressions: <b>", "</b>, missing: <b>", "</b>, new: <b>",
                   "</b></p>\n"});
+    ajoute_resume_ambigu(tampon, total, "<p class=\"ambiguous\">", ".</p>\n");
 }
 
 struct S_CELLULE_CHANGEE {
@@ -151,7 +153,10 @@ struct S_CELLULE_CHANGEE {
 // (no percent) after those with one; then by the size of the change.
 bool avant(const S_CELLULE_CHANGEE& a, const S_CELLULE_CHANGEE& b)
 {
-    const bool ra = a.changement.drapeau == T_DRAPEAU::regression, rb = b.changement.drapeau == T_DRAPEAU::regression;
+    const auto regresse = [](const S_CHANGEMENT& c) {
+        return c.drapeau == T_DRAPEAU::regression || regression_sous_un_autre_appariement(c);
+    };
+    const bool ra = regresse(a.changement), rb = regresse(b.changement);
     if (ra != rb)
         return ra;
     if (a.changement.pourcentage_defini != b.changement.pourcentage_defini)
@@ -173,7 +178,8 @@ void ecrit_plus_grands_changements(S_TAMPON& tampon, S_TAMPON& brouillon, const 
     for (const uint32_t ligne : lignes) {
         mesure_changements(suivi, table, ligne);
         for (uint32_t c = 0; c < suivi.changements.size(); ++c)
-            if (suivi.changements[c].comparable && suivi.changements[c].drapeau != T_DRAPEAU::aucun)
+            if (suivi.changements[c].comparable && (suivi.changements[c].drapeau != T_DRAPEAU::aucun ||
+                                                     regression_sous_un_autre_appariement(suivi.changements[c])))
                 cellules.push_back({ligne, c, suivi.changements[c]});
     }
     const size_t total = cellules.size();
@@ -204,6 +210,7 @@ void ecrit_plus_grands_changements(S_TAMPON& tampon, S_TAMPON& brouillon, const 
         ajoute_demi(tampon, c.valeur2, false);
         ajoute_texte(tampon, "</td><td class=\"n\">");
         ajoute_changement(tampon, c);
+        ajoute_note_ambigue(tampon, c);
         ajoute_texte(tampon, "</td><td>");
         ajoute_texte(tampon, nom_drapeau(c.drapeau));
         ajoute_texte(tampon, "</td></tr>\n");
@@ -364,6 +371,7 @@ void ecrit_tableau_scenario(S_TAMPON& tampon, S_TAMPON& brouillon, const S_TABLE
             ajoute_texte(tampon, nom_drapeau(c.drapeau));
             ajoute_texte(tampon, "\">");
             ajoute_changement(tampon, c);
+            ajoute_note_ambigue(tampon, c);
             ajoute_texte(tampon, "</td>");
             if (table.par_cotes) {
                 ajoute_texte(tampon, "<td class=\"n\">");

@@ -41,6 +41,18 @@ void ajoute_numeros(S_TAMPON& tampon, const std::vector<uint32_t>& runs)
     ajoute_octet(tampon, ']');
 }
 
+// A flag's name, null for none.
+void ajoute_drapeau(S_TAMPON& tampon, T_DRAPEAU drapeau)
+{
+    if (drapeau == T_DRAPEAU::aucun) {
+        ajoute_texte(tampon, "null");
+        return;
+    }
+    ajoute_octet(tampon, '"');
+    ajoute_texte(tampon, nom_drapeau(drapeau));
+    ajoute_octet(tampon, '"');
+}
+
 void ajoute_champ_demi(S_TAMPON& tampon, const char* nom, bool present, int64_t double_nombre)
 {
     ajoute_texte(tampon, nom);
@@ -89,8 +101,13 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
         ajoute_texte(tampon, ",\"note\":");
         ajoute_chaine(tampon, contenu(note));
     }
-    ecrit_resume(tampon, resume(table),
-                 {",\"summary\":{\"rows\":", ",\"regressions\":", ",\"missing\":", ",\"new\":", "},\n\"rows\":["});
+    const S_RESUME total = resume(table);
+    ecrit_resume(tampon, total, {",\"summary\":{\"rows\":", ",\"regressions\":", ",\"missing\":", ",\"new\":", ""});
+    ajoute_texte(tampon, ",\"ambiguous\":");
+    ajoute_entier(tampon, int64_t(total.ambigues));
+    ajoute_texte(tampon, ",\"ambiguous_regressions\":");
+    ajoute_entier(tampon, int64_t(total.regressions_ambigues));
+    ajoute_texte(tampon, "},\n\"rows\":[");
 
     ecrit_en_parallele(tampon, table, presentation.lignes, [&](S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi) {
         mesure_changements(suivi, table, ligne);
@@ -143,12 +160,16 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
             else
                 ajoute_texte(sortie, "null");
             ajoute_texte(sortie, ",\"flag\":");
-            if (c.drapeau == T_DRAPEAU::aucun) {
-                ajoute_texte(sortie, "null");
+            ajoute_drapeau(sortie, c.drapeau);
+            ajoute_texte(sortie, ",\"ambiguous\":");
+            if (c.ambigu) {
+                ajoute_champ_demi(sortie, "{\"smallest\":", true, c.plus_petit2);
+                ajoute_champ_demi(sortie, ",\"largest\":", true, c.plus_grand2);
+                ajoute_texte(sortie, ",\"worst_flag\":");
+                ajoute_drapeau(sortie, c.drapeau_pire);
+                ajoute_octet(sortie, '}');
             } else {
-                ajoute_octet(sortie, '"');
-                ajoute_texte(sortie, nom_drapeau(c.drapeau));
-                ajoute_octet(sortie, '"');
+                ajoute_texte(sortie, "null");
             }
             ajoute_octet(sortie, '}');
         }

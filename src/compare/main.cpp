@@ -462,7 +462,8 @@ int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32
     if (!commande.echec_si_regression)
         return STATUT_FAIT;
     const S_RESUME total = resume(table);
-    if (total.regressions || (total.manquants && !commande.manquants_permis))
+    // An ambiguous row fails the gate when a pairing as good regresses.
+    if (total.regressions || total.regressions_ambigues || (total.manquants && !commande.manquants_permis))
         return STATUT_REGRESSION;
     // A gate that cannot test does not pass in silence.
     return verdict_impossible(table) ? STATUT_INDECIS : STATUT_FAIT;

@@ -50,6 +50,7 @@ void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION
     const S_RESUME total = resume(table);
     ajoute_texte(tampon, "## zirozev-compare: ");
     ecrit_resume(tampon, total, {"", " rows, ", " regressions, ", " missing, ", " new\n\n"});
+    ajoute_resume_ambigu(tampon, total, "", ".\n\n");
     // Runs.
     ajoute_texte(tampon, "| run | report file | role |\n|---:|---|---|\n");
     for (uint32_t run = 0; run < table.nb_runs; ++run) {
@@ -84,7 +85,7 @@ void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION
         mesure_changements(suivi, table, ligne);
         bool signalee = false;
         for (const S_CHANGEMENT& c : suivi.changements)
-            signalee |= c.drapeau != T_DRAPEAU::aucun;
+            signalee |= c.drapeau != T_DRAPEAU::aucun || c.ambigu;
         if (signalee && ++total_signalees <= ENTREES_PAR_LISTE)
             signalees.push_back(ligne);
     }
@@ -111,11 +112,12 @@ void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION
     }
     for (const uint32_t ligne : signalees) {
         mesure_changements(suivi, table, ligne);
-        T_DRAPEAU drapeau = T_DRAPEAU::aucun;
-        for (const S_CHANGEMENT& c : suivi.changements)
-            drapeau = pire_drapeau(drapeau, c.drapeau);
+        bool ambigue;
+        const T_DRAPEAU drapeau = drapeau_montre(suivi.changements, &ambigue);
         ajoute_texte(tampon, "| ");
-        ajoute_texte(tampon, drapeau == T_DRAPEAU::regression ? "**regression**" : nom_drapeau(drapeau));
+        ajoute_texte(tampon, drapeau == T_DRAPEAU::regression ? "**regression**"
+                             : drapeau == T_DRAPEAU::aucun     ? "ambiguous"
+                                                               : nom_drapeau(drapeau));
         ajoute_texte(tampon, " | ");
         S_TAMPON cle = tampon_en_memoire();
         ajoute_cle(cle, table, ligne);
@@ -137,7 +139,10 @@ void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION
             colonne([&](S_TAMPON& t) { if (c.nb_reference) ajoute_entier(t, c.etendue_reference); });
             colonne([&](S_TAMPON& t) { if (c.nb_valeurs) ajoute_demi(t, c.valeur2, false); });
             colonne([&](S_TAMPON& t) { if (c.nb_valeurs) ajoute_entier(t, c.etendue_valeurs); });
-            colonne([&](S_TAMPON& t) { ajoute_changement(t, c); });
+            colonne([&](S_TAMPON& t) {
+                ajoute_changement(t, c);
+                ajoute_note_ambigue(t, c);
+            });
             colonne([&](S_TAMPON& t) { if (c.comparable) ajoute_p(t, c.p); });
         } else {
             const uint32_t reference = table.comparaison.references[0];
@@ -151,7 +156,10 @@ void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION
                     if (suivi.mesures.presents[run])
                         ajoute_entier(t, suivi.mesures.nombres[run]);
                 });
-                colonne([&](S_TAMPON& t) { ajoute_changement(t, suivi.changements[k]); });
+                colonne([&](S_TAMPON& t) {
+                    ajoute_changement(t, suivi.changements[k]);
+                    ajoute_note_ambigue(t, suivi.changements[k]);
+                });
             }
         }
         ajoute_octet(tampon, '\n');

@@ -276,6 +276,10 @@ S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaiso
         table.references_avec_lignes += table.a_des_lignes[run];
     for (const uint32_t run : comparaison.candidats)
         table.candidats_avec_lignes += table.a_des_lignes[run];
+    table.ambiguites = campagne.ambiguites;
+    std::sort(table.ambiguites.begin(), table.ambiguites.end(), [](const S_AMBIGUITE& x, const S_AMBIGUITE& y) {
+        return x.ligne != y.ligne ? x.ligne < y.ligne : x.run != y.run ? x.run < y.run : x.autre < y.autre;
+    });
     table.sous_le_minimum =
         std::min(table.references_avec_lignes, table.candidats_avec_lignes) < comparaison.runs_minimum;
 
@@ -375,6 +379,38 @@ void mesure_ligne(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures)
         mesures.valeurs[run] = present ? c.valeur : 0;
         mesures.nombres[run] = present ? (temps ? c.temps_propre : c.valeur) : 0;
     }
+    mesures.ambigue = false;
+    if (table.ambiguites.empty())
+        return;
+    const auto autres = std::equal_range(
+        table.ambiguites.begin(), table.ambiguites.end(), S_AMBIGUITE{l.cellules, 0, 0},
+        [](const S_AMBIGUITE& x, const S_AMBIGUITE& y) { return x.ligne < y.ligne; });
+    if (autres.first == autres.second)
+        return;
+    mesures.ambigue = true;
+    mesures.ambigus.assign(nb_runs, S_MESURES::AUCUNE);
+    mesures.plus_petits.resize(nb_runs);
+    mesures.plus_grands.resize(nb_runs);
+    const auto ajoute = [&](uint32_t run, int64_t nombre) {
+        uint8_t& etat = mesures.ambigus[run];
+        if (etat != S_MESURES::AVEC_NOMBRES) {
+            mesures.plus_petits[run] = mesures.plus_grands[run] = nombre;
+            etat = S_MESURES::AVEC_NOMBRES;
+        }
+        mesures.plus_petits[run] = std::min(mesures.plus_petits[run], nombre);
+        mesures.plus_grands[run] = std::max(mesures.plus_grands[run], nombre);
+    };
+    for (auto autre = autres.first; autre != autres.second; ++autre) {
+        const uint32_t run = autre->run;
+        if (mesures.ambigus[run] == S_MESURES::AUCUNE) {
+            mesures.ambigus[run] = S_MESURES::SANS_NOMBRE;
+            if (mesures.presents[run])
+                ajoute(run, mesures.nombres[run]);
+        }
+        S_CELLULE c;
+        if (cellule(*table.campagne, autre->autre, run, &c))
+            ajoute(run, temps ? c.temps_propre : c.valeur);
+    }
 }
 
 namespace {
@@ -386,35 +422,99 @@ bool hausse_fatale(const S_TABLE& table, uint32_t ligne)
 
 }  // namespace
 
+namespace {
+
+// Which number of a run's cell a comparison takes: the one of the pairing
+// chosen, or for an ambiguous row the smallest or the largest that a pairing
+// as good gives.
+enum class T_APPARIEMENT_RETENU : uint8_t { choisi, plus_petit, plus_grand };
+
+// Whether the run has a number under that pairing, and which.
+bool nombre_retenu(const S_MESURES& mesures, uint32_t run, T_APPARIEMENT_RETENU retenu, int64_t* nombre)
+{
+    if (retenu != T_APPARIEMENT_RETENU::choisi && mesures.ambigue &&
+        mesures.ambigus[run] == S_MESURES::AVEC_NOMBRES) {
+        *nombre = retenu == T_APPARIEMENT_RETENU::plus_petit ? mesures.plus_petits[run] : mesures.plus_grands[run];
+        return true;
+    }
+    *nombre = mesures.nombres[run];
+    return mesures.presents[run];
+}
+
+// The runs' numbers under that pairing into nombres.
+void cote(const S_MESURES& mesures, const std::vector<uint32_t>& runs, T_APPARIEMENT_RETENU retenu,
+          std::vector<int64_t>& nombres)
+{
+    nombres.clear();
+    for (const uint32_t run : runs) {
+        int64_t nombre;
+        if (nombre_retenu(mesures, run, retenu, &nombre))
+            nombres.push_back(nombre);
+    }
+}
+
+}  // namespace
+
 S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures, uint32_t c,
                         S_DISTRIBUTIONS_U& distributions)
 {
+    using R = T_APPARIEMENT_RETENU;
     const S_COMPARAISON& comparaison = table.comparaison;
+    const bool fatale = hausse_fatale(table, ligne);
     if (!table.par_cotes) {
         const uint32_t r = comparaison.references[0], run = comparaison.candidats[c];
-        return evalue_changement(mesures.type, mesures.presents[r], mesures.nombres[r], mesures.presents[run],
-                                 mesures.nombres[run], comparaison.seuils, hausse_fatale(table, ligne));
+        const auto evalue = [&](R retenu_reference, R retenu) {
+            int64_t reference, valeur;
+            const bool a_reference = nombre_retenu(mesures, r, retenu_reference, &reference);
+            const bool a_valeur = nombre_retenu(mesures, run, retenu, &valeur);
+            return evalue_changement(mesures.type, a_reference, reference, a_valeur, valeur, comparaison.seuils, fatale);
+        };
+        S_CHANGEMENT resultat = evalue(R::choisi, R::choisi);
+        if (mesures.ambigue &&
+            (mesures.ambigus[r] != S_MESURES::AUCUNE || mesures.ambigus[run] != S_MESURES::AUCUNE)) {
+            resultat.ambigu = true;
+            resultat.drapeau_pire = evalue(R::plus_petit, R::plus_grand).drapeau;
+            int64_t nombre;
+            if (nombre_retenu(mesures, run, R::plus_petit, &nombre))
+                resultat.plus_petit2 = 2 * nombre;
+            if (nombre_retenu(mesures, run, R::plus_grand, &nombre))
+                resultat.plus_grand2 = 2 * nombre;
+        }
+        return resultat;
     }
-    const auto cote = [&](const std::vector<uint32_t>& runs, std::vector<int64_t>& nombres) {
-        nombres.clear();
-        for (const uint32_t run : runs)
-            if (mesures.presents[run])
-                nombres.push_back(mesures.nombres[run]);
-    };
-    cote(comparaison.references, mesures.reference);
-    cote(comparaison.candidats, mesures.candidats);
-    S_CHANGEMENT resultat = compare_cotes(mesures.type, mesures.reference.data(), uint32_t(mesures.reference.size()),
-                                          mesures.candidats.data(), uint32_t(mesures.candidats.size()),
-                                          comparaison.seuils, hausse_fatale(table, ligne), distributions);
     // Too few runs for any p below alpha: no change is flagged; without a
     // candidate run nothing is missing from one either.
-    if (table.trop_peu_de_runs && (resultat.comparable || comparaison.candidats.empty()))
-        resultat.drapeau = T_DRAPEAU::aucun;
+    const auto compare = [&](R retenu_reference, R retenu) {
+        cote(mesures, comparaison.references, retenu_reference, mesures.reference);
+        cote(mesures, comparaison.candidats, retenu, mesures.candidats);
+        S_CHANGEMENT resultat = compare_cotes(mesures.type, mesures.reference.data(), uint32_t(mesures.reference.size()),
+                                              mesures.candidats.data(), uint32_t(mesures.candidats.size()),
+                                              comparaison.seuils, fatale, distributions);
+        if (table.trop_peu_de_runs && (resultat.comparable || comparaison.candidats.empty()))
+            resultat.drapeau = T_DRAPEAU::aucun;
+        return resultat;
+    };
+    S_CHANGEMENT resultat = compare(R::choisi, R::choisi);
     // A run that lacks a row is missing it, whatever the number of runs;
     // a regression of the others still shows.
     resultat.candidats_manquants = candidats_sans_la_ligne(table, mesures, nullptr);
     if (resultat.candidats_manquants && resultat.drapeau != T_DRAPEAU::regression)
         resultat.drapeau = T_DRAPEAU::manquant;
+    // Whether a run of the comparison is ambiguous on this row.
+    const auto ambigu = [&](const std::vector<uint32_t>& runs) {
+        return mesures.ambigue && std::any_of(runs.begin(), runs.end(), [&](uint32_t run) {
+                   return mesures.ambigus[run] != S_MESURES::AUCUNE;
+               });
+    };
+    if (ambigu(comparaison.references) || ambigu(comparaison.candidats)) {
+        const S_CHANGEMENT pire = compare(R::plus_petit, R::plus_grand);
+        resultat.ambigu = true;
+        resultat.drapeau_pire = pire.drapeau;
+        resultat.plus_grand2 = pire.valeur2;
+        cote(mesures, comparaison.candidats, R::plus_petit, mesures.candidats);
+        if (!mesures.candidats.empty())
+            resultat.plus_petit2 = mediane_double(mesures.candidats.data(), uint32_t(mesures.candidats.size()));
+    }
     return resultat;
 }
 
@@ -450,6 +550,16 @@ S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, uint32_t c)
     S_DISTRIBUTIONS_U distributions;
     mesure_ligne(table, ligne, mesures);
     return changement(table, ligne, mesures, c, distributions);
+}
+
+bool ligne_signalee(const S_TABLE& table, uint32_t ligne)
+{
+    for (uint32_t c = 0; c < nb_comparaisons(table); ++c) {
+        const S_CHANGEMENT changement_c = changement(table, ligne, c);
+        if (changement_c.drapeau != T_DRAPEAU::aucun || changement_c.ambigu)
+            return true;
+    }
+    return false;
 }
 
 T_DRAPEAU drapeau_ligne(const S_TABLE& table, uint32_t ligne)

@@ -66,6 +66,9 @@ struct S_TABLE {
     // the SCENARIO row scenarios[g] and the rows whose innermost scenario it
     // is.
     std::vector<uint32_t> scenarios{AUCUN};
+    // The rows paired by a guess (S_UNION::ambiguites), by row, run and
+    // other row.
+    std::vector<S_AMBIGUITE> ambiguites;
     // PRINT rows whose rise is a regression (--fail-on-rise), per row; empty
     // when no row is.
     std::vector<uint8_t> hausses_fatales;
@@ -102,6 +105,14 @@ struct S_MESURES {
     std::vector<int32_t> valeurs;  // zirozev's numbers
     std::vector<int64_t> nombres;  // the compared numbers
     std::vector<int64_t> reference, candidats;  // room for the sides
+    // Whether another pairing as good gives the row other numbers in some
+    // run; if so per run AUCUNE, SANS_NOMBRE (ambiguous, without a number in
+    // any pairing) or AVEC_NOMBRES, with the smallest and largest compared
+    // number it can have.
+    bool ambigue = false;
+    enum : uint8_t { AUCUNE, SANS_NOMBRE, AVEC_NOMBRES };
+    std::vector<uint8_t> ambigus;
+    std::vector<int64_t> plus_petits, plus_grands;
 };
 // Fills mesures with the row's cells (mesures keeps its memory).
 void mesure_ligne(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures);
@@ -121,6 +132,8 @@ S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures
 S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, uint32_t c);
 // The worst flag of the row's comparisons (pire_drapeau).
 T_DRAPEAU drapeau_ligne(const S_TABLE& table, uint32_t ligne);
+// Whether a comparison of the row has a flag or is ambiguous.
+bool ligne_signalee(const S_TABLE& table, uint32_t ligne);
 
 S_RESUME resume(const S_TABLE& table);
 // Writes the four counts of total (rows, regressions, missing, new), each

@@ -43,7 +43,7 @@ bool selectionne_lignes(const S_TABLE& table, const S_SELECTION& selection, std:
     const auto garde = [&](uint32_t ligne, const std::string* cle) {
         if (selection.filtre && !correspond(*selection.filtre, *cle))
             return;
-        if (selection.seulement_signalees && drapeau_ligne(table, ligne) == T_DRAPEAU::aucun)
+        if (selection.seulement_signalees && !ligne_signalee(table, ligne))
             return;
         lignes.push_back(ligne);
         if (selection.tri == T_TRI::cle)

@@ -17,6 +17,7 @@ struct S_ALIGNEUR {
     const uint64_t* b;
     std::vector<uint32_t>& correspondances;
     std::vector<T_APPARIEMENT>& appariements;
+    std::vector<S_PAIRE>& autres_paires;
     S_ESPACE_ALIGNEMENT& espace;
 
     void apparie(uint32_t i, uint32_t j)
@@ -134,6 +135,86 @@ struct S_ALIGNEUR {
         pousse(p.a0, fin_a, p.b0, fin_b);
     }
 
+    // The pairs of tokens repeated in the window that some longest common
+    // subsequence of it holds: F(i, j) + 1 + B(i + 1, j + 1) equals its
+    // length, F and B the lengths of the common subsequences of the prefixes
+    // and of the suffixes. Equal elements at either end whose token is not
+    // repeated are matched in every longest one and bound no choice: the
+    // window starts and ends past them.
+    void analyse_ambiguites(S_PLAGE p)
+    {
+        auto& comptes = espace.comptes;
+        comptes.clear();
+        for (uint32_t i = p.a0; i < p.a1; ++i)
+            ++comptes[a[i]].first;
+        bool repete = false;
+        for (uint32_t j = p.b0; j < p.b1; ++j) {
+            const auto trouve = comptes.find(b[j]);
+            if (trouve != comptes.end())
+                repete |= ++trouve->second.second == 2 || trouve->second.first >= 2;
+        }
+        if (!repete)
+            return;
+        const auto est_repete = [&](uint64_t jeton) {
+            const auto trouve = comptes.find(jeton);
+            return trouve != comptes.end() && trouve->second.second && (trouve->second.first >= 2 || trouve->second.second >= 2);
+        };
+        while (p.a0 < p.a1 && p.b0 < p.b1 && a[p.a0] == b[p.b0] && !est_repete(a[p.a0]))
+            ++p.a0, ++p.b0;
+        while (p.a0 < p.a1 && p.b0 < p.b1 && a[p.a1 - 1] == b[p.b1 - 1] && !est_repete(a[p.a1 - 1]))
+            --p.a1, --p.b1;
+        const uint32_t n = p.a1 - p.a0, m = p.b1 - p.b0;
+        if (!n || !m)
+            return;
+        espace.repete_a.resize(n);
+        for (uint32_t i = 0; i < n; ++i)
+            espace.repete_a[i] = est_repete(a[p.a0 + i]);
+        // B backwards, row by row; at each cell of a repeated token its
+        // B(i + 1, j + 1), from the last cell to the first.
+        std::vector<uint32_t>& ligne = espace.longueurs;
+        std::vector<uint32_t>& voisine = espace.longueurs_suivantes;
+        ligne.assign(m + 1, 0);
+        voisine.assign(m + 1, 0);
+        espace.suffixes.clear();
+        for (uint32_t i = n; i-- > 0;) {
+            std::swap(ligne, voisine);
+            const uint64_t jeton = a[p.a0 + i];
+            const bool retient = espace.repete_a[i];
+            ligne[m] = 0;
+            for (uint32_t j = m; j-- > 0;) {
+                if (jeton == b[p.b0 + j]) {
+                    if (retient)
+                        espace.suffixes.push_back(voisine[j + 1]);
+                    ligne[j] = voisine[j + 1] + 1;
+                } else {
+                    ligne[j] = std::max(voisine[j], ligne[j + 1]);
+                }
+            }
+        }
+        const uint32_t longueur = ligne[0];
+        // F forwards: voisine holds F(i, *) while row i + 1 is worked out.
+        voisine.assign(m + 1, 0);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint64_t jeton = a[p.a0 + i];
+            const bool retient = espace.repete_a[i];
+            ligne[0] = 0;
+            for (uint32_t j = 0; j < m; ++j) {
+                if (jeton == b[p.b0 + j]) {
+                    if (retient) {
+                        const uint32_t apres = espace.suffixes.back();
+                        espace.suffixes.pop_back();
+                        if (voisine[j] + 1 + apres == longueur)
+                            autres_paires.push_back({p.a0 + i, p.b0 + j});
+                    }
+                    ligne[j + 1] = voisine[j] + 1;
+                } else {
+                    ligne[j + 1] = std::max(voisine[j + 1], ligne[j]);
+                }
+            }
+            std::swap(ligne, voisine);
+        }
+    }
+
     void en_ordre(uint32_t na, uint32_t nb)
     {
         espace.a_faire.clear();
@@ -148,6 +229,8 @@ struct S_ALIGNEUR {
             espace.a_faire.pop_back();
             p.a0 = espace.a_faire.back();
             espace.a_faire.pop_back();
+            if (uint64_t(p.a1 - p.a0) * (p.b1 - p.b0) <= CELLULES_EXACTES_MAXIMUM)
+                analyse_ambiguites(p);
             while (p.a0 < p.a1 && p.b0 < p.b1 && a[p.a0] == b[p.b0])
                 apparie(p.a0++, p.b0++);
             while (p.a0 < p.a1 && p.b0 < p.b1 && a[p.a1 - 1] == b[p.b1 - 1])
@@ -162,7 +245,8 @@ struct S_ALIGNEUR {
     }
 
     // Each element of b left unmatched takes the first element of a left
-    // unmatched that has its token.
+    // unmatched that has its token. Where either side leaves a token over
+    // more than once, any of them could take any of the other side's.
     void deplaces(uint32_t na, uint32_t nb)
     {
         std::vector<uint8_t> pris(na, 0);
@@ -176,7 +260,7 @@ struct S_ALIGNEUR {
         if (!restants_b || restants_b + na == nb)
             return;
         struct S_RESTANTS {
-            std::vector<uint32_t> indices;
+            std::vector<uint32_t> indices, de_b;
             size_t prochain = 0;
         };
         std::unordered_map<uint64_t, S_RESTANTS> restants;
@@ -187,11 +271,19 @@ struct S_ALIGNEUR {
             if (correspondances[j] != AUCUN)
                 continue;
             const auto trouve = restants.find(b[j]);
-            if (trouve == restants.end() || trouve->second.prochain == trouve->second.indices.size())
+            if (trouve == restants.end())
+                continue;
+            trouve->second.de_b.push_back(j);
+            if (trouve->second.prochain == trouve->second.indices.size())
                 continue;
             correspondances[j] = trouve->second.indices[trouve->second.prochain++];
             appariements[j] = T_APPARIEMENT::deplace;
         }
+        for (const auto& [jeton, r] : restants)
+            if (r.indices.size() + r.de_b.size() > 2 && !r.de_b.empty())
+                for (const uint32_t i : r.indices)
+                    for (const uint32_t j : r.de_b)
+                        autres_paires.push_back({i, j});
     }
 };
 
@@ -199,11 +291,23 @@ struct S_ALIGNEUR {
 
 void aligne_sequences(const uint64_t* a, uint32_t na, const uint64_t* b, uint32_t nb,
                       std::vector<uint32_t>& correspondances, std::vector<T_APPARIEMENT>& appariements,
-                      S_ESPACE_ALIGNEMENT& espace)
+                      std::vector<S_PAIRE>& autres_paires, S_ESPACE_ALIGNEMENT& espace)
 {
     correspondances.assign(nb, AUCUN);
     appariements.assign(nb, T_APPARIEMENT::aucun);
-    S_ALIGNEUR aligneur{a, b, correspondances, appariements, espace};
+    autres_paires.clear();
+    S_ALIGNEUR aligneur{a, b, correspondances, appariements, autres_paires, espace};
     aligneur.en_ordre(na, nb);
     aligneur.deplaces(na, nb);
+    if (autres_paires.empty())
+        return;
+    // The pairs chosen are no other choice.
+    autres_paires.erase(std::remove_if(autres_paires.begin(), autres_paires.end(),
+                                       [&](const S_PAIRE& paire) { return correspondances[paire.j] == paire.i; }),
+                        autres_paires.end());
+    std::sort(autres_paires.begin(), autres_paires.end(),
+              [](const S_PAIRE& x, const S_PAIRE& y) { return x.i != y.i ? x.i < y.i : x.j < y.j; });
+    autres_paires.erase(std::unique(autres_paires.begin(), autres_paires.end(),
+                                    [](const S_PAIRE& x, const S_PAIRE& y) { return x.i == y.i && x.j == y.j; }),
+                        autres_paires.end());
 }

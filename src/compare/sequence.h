@@ -5,6 +5,8 @@
 #define ZIROZEV_COMPARE_SEQUENCE_H
 
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 constexpr uint32_t AUCUN = UINT32_MAX;
@@ -20,6 +22,17 @@ struct S_ESPACE_ALIGNEMENT {
     std::vector<uint32_t> longueurs, longueurs_suivantes;
     std::vector<uint32_t> a_faire;  // ranges still to align, four numbers each
     std::vector<uint32_t> piles, precedents, ancres_a, ancres_b;
+    // The ambiguity analysis: per token of a window, its count in each list;
+    // per element of a, whether its token is repeated; the suffix lengths at
+    // the cells of repeated tokens.
+    std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> comptes;
+    std::vector<uint8_t> repete_a;
+    std::vector<uint32_t> suffixes;
+};
+
+// Element i of a and element j of b.
+struct S_PAIRE {
+    uint32_t i, j;
 };
 
 // How an element of b found its element of a.
@@ -37,8 +50,18 @@ enum class T_APPARIEMENT : uint8_t {
 // them), earlier elements before later ones when several choices are as
 // long; then each element left in b with the first element left in a of
 // its token, in order. Each element of a matches at most one of b.
+//
+// Where several alignments are as long, the choice is a guess: autres_paires
+// gets, sorted, the pairs of equal tokens that the choice leaves apart and
+// that another choice would match. Only a token repeated in a or in b has
+// them: in each window aligned exactly (the whole lists within
+// CELLULES_EXACTES_MAXIMUM, else the ranges between the anchors), a pair of
+// a longest common subsequence of the window, found by the lengths of the
+// common subsequences before it and after it; then, among the elements left
+// over, any element of a with any element of b of a token that either side
+// leaves over more than once.
 void aligne_sequences(const uint64_t* a, uint32_t na, const uint64_t* b, uint32_t nb,
                       std::vector<uint32_t>& correspondances, std::vector<T_APPARIEMENT>& appariements,
-                      S_ESPACE_ALIGNEMENT& espace);
+                      std::vector<S_PAIRE>& autres_paires, S_ESPACE_ALIGNEMENT& espace);
 
 #endif

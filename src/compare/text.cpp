@@ -66,7 +66,7 @@ bool a_nom_de_drapeau(const S_CHANGEMENT& c)
 }
 
 // The change cell of a run with its flag's name when it is beyond the
-// threshold: "+14 (+11.0%) regression".
+// threshold, and the note of an ambiguous row: "+14 (+11.0%) regression".
 void ajoute_cellule_changement(S_TAMPON& tampon, const S_CHANGEMENT& c)
 {
     ajoute_changement(tampon, c);
@@ -74,12 +74,20 @@ void ajoute_cellule_changement(S_TAMPON& tampon, const S_CHANGEMENT& c)
         ajoute_octet(tampon, ' ');
         ajoute_texte(tampon, nom_drapeau(c.drapeau));
     }
+    ajoute_note_ambigue(tampon, c);
 }
 
-// The characters of that cell, worked out without writing it.
-size_t longueur_cellule_changement(const S_CHANGEMENT& c)
+// The characters of that cell, worked out without writing it but for the
+// note of an ambiguous row, written in brouillon.
+size_t longueur_cellule_changement(const S_CHANGEMENT& c, S_TAMPON& brouillon)
 {
-    return longueur_changement(c) + (a_nom_de_drapeau(c) ? 1 + std::strlen(nom_drapeau(c.drapeau)) : 0);
+    size_t note = 0;
+    if (c.ambigu) {
+        efface(brouillon);
+        ajoute_note_ambigue(brouillon, c);
+        note = brouillon.taille;
+    }
+    return longueur_changement(c) + (a_nom_de_drapeau(c) ? 1 + std::strlen(nom_drapeau(c.drapeau)) : 0) + note;
 }
 
 // The change columns: one per candidate run, or for the sides the baseline
@@ -112,7 +120,7 @@ size_t longueur_cellule(const S_TABLE& table, const std::vector<S_CHANGEMENT>& c
                         S_TAMPON& brouillon)
 {
     if (!table.par_cotes || k == 4)
-        return longueur_cellule_changement(changements[table.par_cotes ? 0 : k]);
+        return longueur_cellule_changement(changements[table.par_cotes ? 0 : k], brouillon);
     efface(brouillon);
     ajoute_cellule(brouillon, table, changements, k);
     return brouillon.taille;
@@ -209,11 +217,10 @@ void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S
 {
     mesure_changements(suivi, table, ligne);
     const S_MESURES& mesures = suivi.mesures;
-    T_DRAPEAU drapeau = T_DRAPEAU::aucun;
-    for (const S_CHANGEMENT& c : suivi.changements)
-        drapeau = pire_drapeau(drapeau, c.drapeau);
-    const char* marque = drapeau == T_DRAPEAU::regression ? "!" : drapeau == T_DRAPEAU::aucun ? " " : "*";
-    if (couleur && drapeau != T_DRAPEAU::aucun) {
+    bool ambigue;
+    const T_DRAPEAU drapeau = drapeau_montre(suivi.changements, &ambigue);
+    const char* marque = drapeau == T_DRAPEAU::regression ? "!" : ambigue ? "?" : drapeau == T_DRAPEAU::aucun ? " " : "*";
+    if (couleur && *marque != ' ') {
         ajoute_texte(tampon, couleur_drapeau(drapeau));
         ajoute_texte(tampon, marque);
         ajoute_texte(tampon, FIN_COULEUR);
@@ -286,4 +293,5 @@ void ecrit_texte(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& p
     });
 
     ecrit_resume(tampon, largeurs.total, {"\nrows: ", ", regressions: ", ", missing: ", ", new: ", "\n"});
+    ajoute_resume_ambigu(tampon, largeurs.total, "", "\n");
 }

@@ -48,6 +48,21 @@ constexpr uint32_t ENTREES_PAR_LISTE = 100;
 void ajoute_changement(S_TAMPON& tampon, const S_CHANGEMENT& changement);
 // The characters of that cell, written in a draft of its own.
 size_t longueur_changement(const S_CHANGEMENT& changement);
+// What an ambiguous row's comparison can be: "ambiguous: 5 to 900", the
+// compared number at its smallest and largest over the pairings as good,
+// with ", regression at 900" when only the pairing worst for the gate is a
+// regression.
+void ajoute_ambiguite(S_TAMPON& tampon, const S_CHANGEMENT& changement);
+// The flag that a row shows over its comparisons (pire_drapeau), a
+// regression under the pairing worst for the gate taken for one; *ambigue
+// tells whether a comparison is ambiguous.
+T_DRAPEAU drapeau_montre(const std::vector<S_CHANGEMENT>& changements, bool* ambigue);
+// The same after a change cell, in parentheses and after a blank; nothing
+// for a row paired without a guess.
+void ajoute_note_ambigue(S_TAMPON& tampon, const S_CHANGEMENT& changement);
+// The text of the summary's ambiguous rows, when there are: "ambiguous
+// rows: 2 (1 a regression under another pairing as good)".
+void ajoute_resume_ambigu(S_TAMPON& tampon, const S_RESUME& total, const char* debut, const char* fin);
 // The percent of a comparable change whose percent is defined, exact to
 // decimales: "2.70", with signe "+2.7".
 void ajoute_pourcentage(S_TAMPON& tampon, const S_CHANGEMENT& changement, int decimales, bool signe);

@@ -76,7 +76,7 @@ def check_campaign(compare, zirozev, files):
     check([r["file"] for r in document["runs"]] == names, "JSON runs")
     check(document["baseline"] == [1] and document["threshold"] == THRESHOLD, "JSON baseline and threshold")
     check(len(document["rows"]) == len(rows), "JSON rows")
-    summary = {"rows": len(rows), "regressions": 0, "missing": 0, "new": 0}
+    summary = {"rows": len(rows), "regressions": 0, "missing": 0, "new": 0, "ambiguous": 0, "ambiguous_regressions": 0}
     for item, row in zip(document["rows"], rows):
         check(item["key"] == row["key"] and item["label"] == row["label"], f"JSON key and label of {row['key']!r}")
         check(item["type"] == row["type"], "JSON type")
@@ -95,6 +95,10 @@ def check_campaign(compare, zirozev, files):
             summary["regressions"] += change["flag"] == "regression"
             summary["missing"] += change["flag"] == "missing"
             summary["new"] += change["flag"] == "new"
+            ambiguous = change["ambiguous"]
+            summary["ambiguous"] += ambiguous is not None
+            summary["ambiguous_regressions"] += (ambiguous is not None and ambiguous["worst_flag"] == "regression"
+                                                 and change["flag"] != "regression")
     check(document["summary"] == summary, f"JSON summary {document['summary']} != {summary}")
 
     # The text: its summary line, no colour in a pipe.

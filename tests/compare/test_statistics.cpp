@@ -97,7 +97,7 @@ TEST(Statistiques, CotesDeTroisRunsTropPetits)
         }
         S_TAMPON csv = tampon_en_memoire();
         ecrit_csv(csv, t, presentation);
-        EXPECT_NE(contenu(csv).find(",flag (too few runs),missing from\r\n"), std::string::npos);
+        EXPECT_NE(contenu(csv).find(",flag (too few runs),missing from,ambiguous\r\n"), std::string::npos);
         const S_CHANGEMENT c = changement(t, 1, 0);
         EXPECT_EQ(c.difference2, 2 * (504 - 101));
         EXPECT_NEAR(c.p, 0.1, 1e-12);
