@@ -235,12 +235,13 @@ struct alignas(64) S_FUSION {
         // number stands in the row where j went; and that row the number
         // of the row of i, which gave i's up.
         for (const S_PAIRE& paire : autres_paires) {
+            const S_NOEUD& noeud_j = campagne.noeuds[cadre.noeuds[paire.j]];
             const uint32_t ligne_i = campagne.noeuds[liste_union[paire.i]].ligne;
-            const uint32_t ligne_j = campagne.noeuds[cadre.noeuds[paire.j]].ligne;
-            if (ligne_i == AUCUN || ligne_j == AUCUN)
+            if (ligne_i == AUCUN || noeud_j.ligne == AUCUN)
                 continue;
-            ambiguites.push_back({ligne_i, run, ligne_j});
-            ambiguites.push_back({ligne_j, run, ligne_i});
+            const bool suivants = noeud_j.run_origine == run;
+            ambiguites.push_back({ligne_i, run, noeud_j.ligne, suivants});
+            ambiguites.push_back({noeud_j.ligne, run, ligne_i, suivants});
         }
         if (!nouveaux)
             return;

@@ -136,11 +136,14 @@ struct S_CELLULE {
 // A row whose cell in run `run` could hold, under another pairing of that
 // run's list as good as the one chosen, the number that the run gives row
 // `autre` (whose cell may be empty: the row would then lack it). Rows by
-// their cells (S_NOEUD::ligne).
+// their cells (S_NOEUD::ligne). When the guess created one of the two rows,
+// the runs merged after `run` meet it in the union's list and follow the
+// guess: so does every one of them (suivants).
 struct S_AMBIGUITE {
     uint32_t ligne;
     uint32_t run;
     uint32_t autre;
+    bool suivants;
 };
 
 // Threads of a merge take places of nodes, lists and rows by thousands: a

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -278,7 +279,7 @@ S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaiso
         table.candidats_avec_lignes += table.a_des_lignes[run];
     table.ambiguites = campagne.ambiguites;
     std::sort(table.ambiguites.begin(), table.ambiguites.end(), [](const S_AMBIGUITE& x, const S_AMBIGUITE& y) {
-        return x.ligne != y.ligne ? x.ligne < y.ligne : x.run != y.run ? x.run < y.run : x.autre < y.autre;
+        return std::tie(x.ligne, x.run, x.autre, x.suivants) < std::tie(y.ligne, y.run, y.autre, y.suivants);
     });
     table.sous_le_minimum =
         std::min(table.references_avec_lignes, table.candidats_avec_lignes) < comparaison.runs_minimum;
@@ -383,7 +384,7 @@ void mesure_ligne(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures)
     if (table.ambiguites.empty())
         return;
     const auto autres = std::equal_range(
-        table.ambiguites.begin(), table.ambiguites.end(), S_AMBIGUITE{l.cellules, 0, 0},
+        table.ambiguites.begin(), table.ambiguites.end(), S_AMBIGUITE{l.cellules, 0, 0, false},
         [](const S_AMBIGUITE& x, const S_AMBIGUITE& y) { return x.ligne < y.ligne; });
     if (autres.first == autres.second)
         return;
@@ -400,16 +401,24 @@ void mesure_ligne(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures)
         mesures.plus_petits[run] = std::min(mesures.plus_petits[run], nombre);
         mesures.plus_grands[run] = std::max(mesures.plus_grands[run], nombre);
     };
+    const std::vector<uint32_t>& rangs = table.campagne->rang_de_fusion;
     for (auto autre = autres.first; autre != autres.second; ++autre) {
-        const uint32_t run = autre->run;
-        if (mesures.ambigus[run] == S_MESURES::AUCUNE) {
-            mesures.ambigus[run] = S_MESURES::SANS_NOMBRE;
-            if (mesures.presents[run])
-                ajoute(run, mesures.nombres[run]);
+        for (uint32_t run = 0; run < nb_runs; ++run) {
+            // The run of the guess, and those that follow it and give one
+            // of the two rows a number.
+            S_CELLULE c;
+            const bool a_l_autre = cellule(*table.campagne, autre->autre, run, &c);
+            if (run != autre->run && !(autre->suivants && rangs[run] != AUCUN && rangs[run] > rangs[autre->run] &&
+                                       (a_l_autre || mesures.presents[run])))
+                continue;
+            if (mesures.ambigus[run] == S_MESURES::AUCUNE) {
+                mesures.ambigus[run] = S_MESURES::SANS_NOMBRE;
+                if (mesures.presents[run])
+                    ajoute(run, mesures.nombres[run]);
+            }
+            if (a_l_autre)
+                ajoute(run, temps ? c.temps_propre : c.valeur);
         }
-        S_CELLULE c;
-        if (cellule(*table.campagne, autre->autre, run, &c))
-            ajoute(run, temps ? c.temps_propre : c.valeur);
     }
 }
 

@@ -250,4 +250,93 @@ TEST(TempsPropres, LeNombreDeLaLigneAvantLaBaseDeTemps)
     });
 }
 
+struct CasAmbigu {
+    const char* nom;
+    std::string a, b;  // one letter a token
+    std::vector<uint32_t> correspondances;
+    std::vector<std::pair<uint32_t, uint32_t>> autres;
+};
+
+// The pairs that another alignment as good would match: only tokens
+// repeated on a side have them; each longest alignment of the window
+// counts, the one chosen (earlier elements first) apart; so do the choices
+// of the pass for moved elements. The chosen alignment is today's.
+TEST(Alignement, AppariementsAmbigus)
+{
+    const uint32_t X = AUCUN;
+    const std::vector<CasAmbigu> table = {
+        {"un label repete insere a cote de son homonyme", "qaq", "qqaq", {0, X, 1, 2}, {{0, 1}}},
+        {"insere devant, a la fin", "xq", "xqq", {0, 1, X}, {{1, 2}}},
+        {"un de moins: l'un ou l'autre manque", "qq", "q", {0}, {{1, 0}}},
+        {"un seul de chaque: aucun choix", "xy", "yx", {1, 0}, {}},
+        {"labels repetes dans le meme ordre: aucun choix", "qaqb", "qaqb", {0, 1, 2, 3}, {}},
+        {"une paire fixee entre deux labels repetes", "qaq", "qaxq", {0, 1, X, 2}, {}},
+        {"un ajout ailleurs que pres du label repete", "qaqbc", "qaqbxc", {0, 1, 2, 3, X, 4}, {}},
+        {"le choix de la passe des deplaces", "qqz", "zq", {2, 0}, {{1, 1}}},
+    };
+    S_ESPACE_ALIGNEMENT espace;
+    for (const CasAmbigu& cas : table) {
+        const auto jetons = [](const std::string& lettres) {
+            return std::vector<uint64_t>(lettres.begin(), lettres.end());
+        };
+        const std::vector<uint64_t> a = jetons(cas.a), b = jetons(cas.b);
+        std::vector<uint32_t> correspondances;
+        std::vector<T_APPARIEMENT> appariements;
+        std::vector<S_PAIRE> autres;
+        aligne_sequences(a.data(), uint32_t(a.size()), b.data(), uint32_t(b.size()), correspondances, appariements,
+                         autres, espace);
+        EXPECT_EQ(correspondances, cas.correspondances) << cas.nom;
+        std::vector<std::pair<uint32_t, uint32_t>> paires;
+        for (const S_PAIRE& paire : autres)
+            paires.emplace_back(paire.i, paire.j);
+        EXPECT_EQ(paires, cas.autres) << cas.nom;
+    }
+}
+
+struct CasLigneAmbigue {
+    const char* nom;
+    std::string reference, candidat;
+    std::vector<std::string> cles;      // the ambiguous rows' keys
+    int64_t plus_petit, plus_grand;     // the first one's number in the candidate
+    T_DRAPEAU drapeau, drapeau_pire;    // the first one's
+};
+
+// A repeated label inserted beside its namesake: the rows of both keep
+// their keys and are ambiguous, the first one with the numbers that each
+// pairing gives it and the flag of the pairing worst for the gate.
+TEST(Alignement, LignesAmbigues)
+{
+    using D = T_DRAPEAU;
+    const std::vector<CasLigneAmbigue> table = {
+        {"l'homonyme ajoute devant est apparie: +800 %", scenario("s", sn("q", 0, 1) + sn("a", 0, 5) + sn("q", 0, 3)),
+         scenario("s", sn("q", 0, 9) + sn("q", 0, 1) + sn("a", 0, 5) + sn("q", 0, 3)), {"s/q", "s/q#3"}, 1, 9,
+         D::regression, D::regression},
+        {"un req rapide devant un req ralenti: une amelioration qui cache une regression",
+         scenario("s", sn("req", 0, 100) + sn("a", 0, 5)), scenario("s", sn("req", 0, 5) + sn("req", 0, 900) + sn("a", 0, 5)),
+         {"s/req", "s/req#2"}, 5, 900, D::amelioration, D::regression},
+        {"un scenario repete: sa ligne seule", scenario("t", sn("x", 0, 1)) + scenario("u", sn("y", 0, 1)),
+         scenario("t", sn("x", 0, 1)) + scenario("t", sn("x", 0, 1)) + scenario("u", sn("y", 0, 1)), {"t", "t#2"}, 1,
+         1, D::aucun, D::aucun},
+    };
+    for (const CasLigneAmbigue& cas : table)
+        for (const uint32_t fils : {1u, 16u})
+            avec_table({cas.reference, cas.candidat}, [&](const S_TABLE& t) {
+                std::vector<std::string> ambigues;
+                for (uint32_t ligne = 0; ligne < t.lignes.size(); ++ligne)
+                    if (changement(t, ligne, 0).ambigu)
+                        ambigues.push_back(cle(t, ligne));
+                EXPECT_EQ(ambigues, cas.cles) << cas.nom;
+                const std::vector<std::string> toutes = cles(t);
+                const auto premiere = std::find(toutes.begin(), toutes.end(), cas.cles[0]) - toutes.begin();
+                const S_CHANGEMENT c = changement(t, uint32_t(premiere), 0);
+                EXPECT_EQ(c.plus_petit2, 2 * cas.plus_petit) << cas.nom;
+                EXPECT_EQ(c.plus_grand2, 2 * cas.plus_grand) << cas.nom;
+                EXPECT_EQ(c.drapeau, cas.drapeau) << cas.nom;
+                EXPECT_EQ(c.drapeau_pire, cas.drapeau_pire) << cas.nom;
+                EXPECT_EQ(resume(t).regressions_ambigues,
+                          uint64_t(cas.drapeau != D::regression && cas.drapeau_pire == D::regression))
+                    << cas.nom;
+            }, {}, fils, 1);
+}
+
 }  // namespace

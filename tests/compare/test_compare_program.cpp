@@ -216,6 +216,15 @@ TEST(Comparaison, PorteDeCI)
         egaux.push_back(ecrit("new/same" + std::to_string(r) + ".rod", run_de({10, 10, 10})));
     }
     const std::string coupe = ecrit("new/cut.rod", run_de({10}));
+    // A fast req inserted before a req that slowed down.
+    const std::string req = "VEX_\nDS\nSN \"req\" \"\" \"0\" \"100\"\nCH\nFS \"s\" \"1\"\n";
+    const std::string req_insere =
+        "VEX_\nDS\nSN \"req\" \"\" \"0\" \"5\"\nCH\nSN \"req\" \"\" \"0\" \"900\"\nCH\nFS \"s\" \"1\"\n";
+    std::vector<std::string> req_base, req_new;
+    for (int r = 1; r <= 4; ++r) {
+        req_base.push_back(ecrit("base/req" + std::to_string(r) + ".rod", req));
+        req_new.push_back(ecrit("new/req" + std::to_string(r) + ".rod", req_insere));
+    }
     const std::string ailleurs = ecrit("other.rod", run_de({10, 10, 10}));
     const std::string motifs_base = "--baseline-files=" + racine + "/base/*";
     const std::string motifs_new = "--candidate-files=" + racine + "/new/*";
@@ -280,6 +289,13 @@ TEST(Comparaison, PorteDeCI)
         {"--min-runs atteint", campagne({"--fail-on-regression", "--min-runs=4", motifs_base, motifs_new},
                                         {quatre_base, egaux}),
          "", "regressions: 0, missing: 0,", 0},
+        {"un req insere devant son homonyme: la regression d'un autre appariement", campagne({"--fail-on-regression"},
+                                                                                          {{req_base[0]}, {req_new[0]}}),
+         "", "-95 (-95.0%) improvement (ambiguous: 5 to 900, regression at 900)\n", 3},
+        {"sans --fail-on-regression il est signale", campagne({}, {{req_base[0]}, {req_new[0]}}), "",
+         "ambiguous rows: 2 (1 a regression under another pairing as good)\n", 0},
+        {"de meme entre cotes", campagne({"--fail-on-regression", motifs_base, motifs_new}, {req_base, req_new}), "",
+         "ambiguous rows: 2 (1 a regression under another pairing as good)\n", 3},
         {"--min-runs=0 refuse", campagne({"--min-runs=0"}, {{base[0]}}),
          erreur + "--min-runs wants a whole number, 1 or more\n" + USAGE, "", 1},
     };
@@ -288,6 +304,28 @@ TEST(Comparaison, PorteDeCI)
         EXPECT_EQ(r.erreurs, cas.erreurs) << cas.nom;
         EXPECT_EQ(r.statut, cas.statut) << cas.nom;
         EXPECT_NE(r.sortie.find(cas.dans_la_sortie), std::string::npos) << cas.nom << "\n" << r.sortie;
+    }
+}
+
+// An ambiguous row is marked in every format.
+TEST(Comparaison, LigneAmbigueDansChaqueFormat)
+{
+    const std::string reference = fichier_temporaire("VEX_\nDS\nSN \"req\" \"\" \"0\" \"100\"\nCH\nFS \"s\" \"1\"\n");
+    const std::string candidat = fichier_temporaire(
+        "VEX_\nDS\nSN \"req\" \"\" \"0\" \"5\"\nCH\nSN \"req\" \"\" \"0\" \"900\"\nCH\nFS \"s\" \"1\"\n");
+    const std::vector<std::pair<const char*, std::string>> table = {
+        {"--format=text", "! SEND      s/req    100    5  -95 (-95.0%) improvement (ambiguous: 5 to 900, regression at 900)\n"
+                          "? SEND      s/req#2       900  new (ambiguous: 5 to 900)\n"},
+        {"--format=csv", ",improvement,\"ambiguous: 5 to 900, regression at 900\"\r\n"},
+        {"--format=json", "\"flag\":\"improvement\",\"ambiguous\":{\"smallest\":5,\"largest\":900,\"worst_flag\":\"regression\"}}"},
+        {"--format=html", "-95 (-95.0%) (ambiguous: 5 to 900, regression at 900)</td>"},
+        {"--format=markdown", "| **regression** | s/req | SEND | 100 | 5 | \\-95 \\(\\-95\\.0%\\) \\(ambiguous: 5 to 900, "
+                              "regression at 900\\) |\n| new | s/req\\#2 | SEND |  | 900 | new \\(ambiguous: 5 to 900\\) |\n"},
+    };
+    for (const auto& [format, attendu] : table) {
+        const ResultatProgramme r = lance_dans_les_deux_modes(COMPARE_PROGRAM, {format, reference, candidat}, {});
+        EXPECT_EQ(r.statut, 0) << format;
+        EXPECT_NE(r.sortie.find(attendu), std::string::npos) << format << "\n" << r.sortie;
     }
 }
 
