@@ -281,6 +281,11 @@ S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaiso
     std::sort(table.ambiguites.begin(), table.ambiguites.end(), [](const S_AMBIGUITE& x, const S_AMBIGUITE& y) {
         return std::tie(x.ligne, x.run, x.autre, x.suivants) < std::tie(y.ligne, y.run, y.autre, y.suivants);
     });
+    if (!table.ambiguites.empty()) {
+        table.lignes_ambigues.assign(campagne.cellules.size() / 64 + 1, 0);
+        for (const S_AMBIGUITE& ambiguite : table.ambiguites)
+            table.lignes_ambigues[ambiguite.ligne / 64] |= uint64_t(1) << (ambiguite.ligne % 64);
+    }
     table.sous_le_minimum =
         std::min(table.references_avec_lignes, table.candidats_avec_lignes) < comparaison.runs_minimum;
 
@@ -381,7 +386,7 @@ void mesure_ligne(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures)
         mesures.nombres[run] = present ? (temps ? c.temps_propre : c.valeur) : 0;
     }
     mesures.ambigue = false;
-    if (table.ambiguites.empty())
+    if (table.ambiguites.empty() || !(table.lignes_ambigues[l.cellules / 64] >> (l.cellules % 64) & 1))
         return;
     const auto autres = std::equal_range(
         table.ambiguites.begin(), table.ambiguites.end(), S_AMBIGUITE{l.cellules, 0, 0, false},
@@ -462,68 +467,84 @@ void cote(const S_MESURES& mesures, const std::vector<uint32_t>& runs, T_APPARIE
     }
 }
 
+// The row's comparison c with the runs' numbers under the pairing retained:
+// one run against the baseline run, or the sides, where too few runs for
+// any p below alpha flag no change (and without a candidate run nothing is
+// missing from one either).
+S_CHANGEMENT changement_retenu(const S_TABLE& table, S_MESURES& mesures, uint32_t c, bool fatale,
+                               S_DISTRIBUTIONS_U& distributions, T_APPARIEMENT_RETENU retenu_reference,
+                               T_APPARIEMENT_RETENU retenu)
+{
+    const S_COMPARAISON& comparaison = table.comparaison;
+    if (!table.par_cotes) {
+        const uint32_t r = comparaison.references[0], run = comparaison.candidats[c];
+        int64_t reference, valeur;
+        const bool a_reference = nombre_retenu(mesures, r, retenu_reference, &reference);
+        const bool a_valeur = nombre_retenu(mesures, run, retenu, &valeur);
+        return evalue_changement(mesures.type, a_reference, reference, a_valeur, valeur, comparaison.seuils, fatale);
+    }
+    cote(mesures, comparaison.references, retenu_reference, mesures.reference);
+    cote(mesures, comparaison.candidats, retenu, mesures.candidats);
+    S_CHANGEMENT resultat = compare_cotes(mesures.type, mesures.reference.data(), uint32_t(mesures.reference.size()),
+                                          mesures.candidats.data(), uint32_t(mesures.candidats.size()),
+                                          comparaison.seuils, fatale, distributions);
+    if (table.trop_peu_de_runs && (resultat.comparable || comparaison.candidats.empty()))
+        resultat.drapeau = T_DRAPEAU::aucun;
+    return resultat;
+}
+
+// The ambiguity of comparison c of an ambiguous row, if a run of it is
+// ambiguous: its numbers at their smallest and largest, and the flag of the
+// pairing worst for the gate. Apart from changement, which most rows leave
+// at once.
+void note_ambiguite(const S_TABLE& table, S_MESURES& mesures, uint32_t c, bool fatale,
+                    S_DISTRIBUTIONS_U& distributions, S_CHANGEMENT& resultat)
+{
+    using R = T_APPARIEMENT_RETENU;
+    const S_COMPARAISON& comparaison = table.comparaison;
+    const auto ambigu = [&](uint32_t run) { return mesures.ambigus[run] != S_MESURES::AUCUNE; };
+    // The runs of the comparison on each side.
+    std::vector<uint32_t> un_a_un[2];
+    const std::vector<uint32_t>* references = &comparaison.references;
+    const std::vector<uint32_t>* candidats = &comparaison.candidats;
+    if (!table.par_cotes) {
+        un_a_un[0] = {comparaison.references[0]};
+        un_a_un[1] = {comparaison.candidats[c]};
+        references = &un_a_un[0];
+        candidats = &un_a_un[1];
+    }
+    if (std::none_of(references->begin(), references->end(), ambigu) &&
+        std::none_of(candidats->begin(), candidats->end(), ambigu))
+        return;
+    resultat.ambigu = true;
+    resultat.drapeau_pire =
+        changement_retenu(table, mesures, c, fatale, distributions, R::plus_petit, R::plus_grand).drapeau;
+    // The candidates' number (median) at its smallest and largest.
+    for (const R retenu : {R::plus_petit, R::plus_grand}) {
+        cote(mesures, *candidats, retenu, mesures.candidats);
+        if (!mesures.candidats.empty())
+            (retenu == R::plus_petit ? resultat.plus_petit2 : resultat.plus_grand2) =
+                mediane_double(mesures.candidats.data(), uint32_t(mesures.candidats.size()));
+    }
+}
+
 }  // namespace
 
 S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures, uint32_t c,
                         S_DISTRIBUTIONS_U& distributions)
 {
-    using R = T_APPARIEMENT_RETENU;
-    const S_COMPARAISON& comparaison = table.comparaison;
     const bool fatale = hausse_fatale(table, ligne);
-    if (!table.par_cotes) {
-        const uint32_t r = comparaison.references[0], run = comparaison.candidats[c];
-        const auto evalue = [&](R retenu_reference, R retenu) {
-            int64_t reference, valeur;
-            const bool a_reference = nombre_retenu(mesures, r, retenu_reference, &reference);
-            const bool a_valeur = nombre_retenu(mesures, run, retenu, &valeur);
-            return evalue_changement(mesures.type, a_reference, reference, a_valeur, valeur, comparaison.seuils, fatale);
-        };
-        S_CHANGEMENT resultat = evalue(R::choisi, R::choisi);
-        if (mesures.ambigue &&
-            (mesures.ambigus[r] != S_MESURES::AUCUNE || mesures.ambigus[run] != S_MESURES::AUCUNE)) {
-            resultat.ambigu = true;
-            resultat.drapeau_pire = evalue(R::plus_petit, R::plus_grand).drapeau;
-            int64_t nombre;
-            if (nombre_retenu(mesures, run, R::plus_petit, &nombre))
-                resultat.plus_petit2 = 2 * nombre;
-            if (nombre_retenu(mesures, run, R::plus_grand, &nombre))
-                resultat.plus_grand2 = 2 * nombre;
-        }
-        return resultat;
-    }
-    // Too few runs for any p below alpha: no change is flagged; without a
-    // candidate run nothing is missing from one either.
-    const auto compare = [&](R retenu_reference, R retenu) {
-        cote(mesures, comparaison.references, retenu_reference, mesures.reference);
-        cote(mesures, comparaison.candidats, retenu, mesures.candidats);
-        S_CHANGEMENT resultat = compare_cotes(mesures.type, mesures.reference.data(), uint32_t(mesures.reference.size()),
-                                              mesures.candidats.data(), uint32_t(mesures.candidats.size()),
-                                              comparaison.seuils, fatale, distributions);
-        if (table.trop_peu_de_runs && (resultat.comparable || comparaison.candidats.empty()))
-            resultat.drapeau = T_DRAPEAU::aucun;
-        return resultat;
-    };
-    S_CHANGEMENT resultat = compare(R::choisi, R::choisi);
+    S_CHANGEMENT resultat = changement_retenu(table, mesures, c, fatale, distributions, T_APPARIEMENT_RETENU::choisi,
+                                              T_APPARIEMENT_RETENU::choisi);
     // A run that lacks a row is missing it, whatever the number of runs;
     // a regression of the others still shows.
-    resultat.candidats_manquants = candidats_sans_la_ligne(table, mesures, nullptr);
-    if (resultat.candidats_manquants && resultat.drapeau != T_DRAPEAU::regression)
-        resultat.drapeau = T_DRAPEAU::manquant;
-    // Whether a run of the comparison is ambiguous on this row.
-    const auto ambigu = [&](const std::vector<uint32_t>& runs) {
-        return mesures.ambigue && std::any_of(runs.begin(), runs.end(), [&](uint32_t run) {
-                   return mesures.ambigus[run] != S_MESURES::AUCUNE;
-               });
-    };
-    if (ambigu(comparaison.references) || ambigu(comparaison.candidats)) {
-        const S_CHANGEMENT pire = compare(R::plus_petit, R::plus_grand);
-        resultat.ambigu = true;
-        resultat.drapeau_pire = pire.drapeau;
-        resultat.plus_grand2 = pire.valeur2;
-        cote(mesures, comparaison.candidats, R::plus_petit, mesures.candidats);
-        if (!mesures.candidats.empty())
-            resultat.plus_petit2 = mediane_double(mesures.candidats.data(), uint32_t(mesures.candidats.size()));
+    if (table.par_cotes) {
+        resultat.candidats_manquants = candidats_sans_la_ligne(table, mesures, nullptr);
+        if (resultat.candidats_manquants && resultat.drapeau != T_DRAPEAU::regression)
+            resultat.drapeau = T_DRAPEAU::manquant;
     }
+    if (mesures.ambigue)
+        note_ambiguite(table, mesures, c, fatale, distributions, resultat);
     return resultat;
 }
 

@@ -69,6 +69,7 @@ struct S_TABLE {
     // The rows paired by a guess (S_UNION::ambiguites), by row, run and
     // other row.
     std::vector<S_AMBIGUITE> ambiguites;
+    std::vector<uint64_t> lignes_ambigues;  // a bit per row of the union's cells
     // PRINT rows whose rise is a regression (--fail-on-rise), per row; empty
     // when no row is.
     std::vector<uint8_t> hausses_fatales;

@@ -143,21 +143,27 @@ struct S_ALIGNEUR {
     // window starts and ends past them.
     void analyse_ambiguites(S_PLAGE p)
     {
-        auto& comptes = espace.comptes;
-        comptes.clear();
+        // Each token with its side below it (tokens are under 2^63).
+        std::vector<uint64_t>& jetons = espace.jetons;
+        jetons.clear();
         for (uint32_t i = p.a0; i < p.a1; ++i)
-            ++comptes[a[i]].first;
-        bool repete = false;
-        for (uint32_t j = p.b0; j < p.b1; ++j) {
-            const auto trouve = comptes.find(b[j]);
-            if (trouve != comptes.end())
-                repete |= ++trouve->second.second == 2 || trouve->second.first >= 2;
+            jetons.push_back(a[i] << 1);
+        for (uint32_t j = p.b0; j < p.b1; ++j)
+            jetons.push_back(b[j] << 1 | 1);
+        std::sort(jetons.begin(), jetons.end());
+        std::vector<uint64_t>& repetes = espace.repetes;
+        repetes.clear();
+        for (size_t debut = 0, fin; debut < jetons.size(); debut = fin) {
+            uint32_t de_a = 0, de_b = 0;
+            for (fin = debut; fin < jetons.size() && jetons[fin] >> 1 == jetons[debut] >> 1; ++fin)
+                ++(jetons[fin] & 1 ? de_b : de_a);
+            if (de_a && de_b && de_a + de_b > 2)
+                repetes.push_back(jetons[debut] >> 1);
         }
-        if (!repete)
+        if (repetes.empty())
             return;
         const auto est_repete = [&](uint64_t jeton) {
-            const auto trouve = comptes.find(jeton);
-            return trouve != comptes.end() && trouve->second.second && (trouve->second.first >= 2 || trouve->second.second >= 2);
+            return std::binary_search(repetes.begin(), repetes.end(), jeton);
         };
         while (p.a0 < p.a1 && p.b0 < p.b1 && a[p.a0] == b[p.b0] && !est_repete(a[p.a0]))
             ++p.a0, ++p.b0;

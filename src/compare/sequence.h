@@ -5,8 +5,6 @@
 #define ZIROZEV_COMPARE_SEQUENCE_H
 
 #include <cstdint>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 constexpr uint32_t AUCUN = UINT32_MAX;
@@ -22,10 +20,11 @@ struct S_ESPACE_ALIGNEMENT {
     std::vector<uint32_t> longueurs, longueurs_suivantes;
     std::vector<uint32_t> a_faire;  // ranges still to align, four numbers each
     std::vector<uint32_t> piles, precedents, ancres_a, ancres_b;
-    // The ambiguity analysis: per token of a window, its count in each list;
-    // per element of a, whether its token is repeated; the suffix lengths at
-    // the cells of repeated tokens.
-    std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> comptes;
+    // The ambiguity analysis: the tokens of a window with their side (b:
+    // 1), sorted, then those repeated on a side and held by both; per
+    // element of a, whether its token is one; the suffix lengths at the
+    // cells of those tokens.
+    std::vector<uint64_t> jetons, repetes;
     std::vector<uint8_t> repete_a;
     std::vector<uint32_t> suffixes;
 };
@@ -42,9 +41,10 @@ enum class T_APPARIEMENT : uint8_t {
     deplace,   // the same token elsewhere: moved
 };
 
-// For every element of b, the element of a it matches (correspondances[j],
-// AUCUN for none) and how (appariements[j]). Equal tokens match: first as
-// many in order as a longest common subsequence holds (equal prefixes and
+// Tokens are under 2^63. For every element of b, the element of a it
+// matches (correspondances[j], AUCUN for none) and how (appariements[j]).
+// Equal tokens match: first as many in order as a longest common
+// subsequence holds (equal prefixes and
 // suffixes first; exact within CELLULES_EXACTES_MAXIMUM, else anchored on
 // the tokens that each list holds once, in the longest increasing order of
 // them), earlier elements before later ones when several choices are as
