@@ -32,15 +32,25 @@ with the baseline's by kind and label.
   --baseline=LIST       the baseline runs: 2, 1-3, 1,2,5 (default 1); runs count
                         from 1 in the order of the report files
   --candidate=LIST      the runs compared with them (default: all others)
+  --baseline-files=PATTERN  the baseline runs by a shell pattern of the report
+                        files as typed ('base/*'; '*' also matches '/'), which
+                        may be repeated...
+  --candidate-files=PATTERN  ...and the candidate runs: every file must match
+                        one side and every pattern a file; not with --baseline
+                        or --candidate
   --threshold=PCT       a change is beyond the thresholds when larger than PCT
                         percent of the baseline (default 10)...
   --min-change=N        ...and larger than N in the row's unit (default 0)
   --alpha=A             with several baseline runs, flag a change only when the
                         Mann-Whitney U test gives p &lt; A (default 0.05)
+  --min-runs=N          the gate cannot decide when a side has fewer than N runs
+                        that gave rows (default 1)
   --fail-on-rise=REGEX  PRINT rows whose key matches count as regressions when
                         they rise beyond the thresholds (error counters)
-  --fail-on-regression  exit with status 3 on a regression, or on a baseline row
-                        missing from a candidate run
+  --fail-on-regression  exit with status 3 on a regression (also under another
+                        pairing as good, for an ambiguous row), or on a baseline
+                        row missing from a candidate run; else with status 6
+                        when the gate cannot decide
   --allow-missing       with --fail-on-regression, missing rows do not fail
   --allow-incomplete    write the report of an incomplete campaign, its runs
                         flagged, instead of failing with status 4
@@ -59,11 +69,15 @@ commands, then its own, divided by '/'; "#N" marks occurrence N &gt;= 2 of a
 label at the same place; '\', '/', '#', control bytes and bytes that are not
 UTF-8 are escaped as \\, \/, \#, \t and \xHH. SEND and MESSAGE rows are
 compared by their own time (the number their line carries), SCENARIO and PRINT
-rows by their values. REGEX is a POSIX extended regular expression.
+rows by their values. REGEX is a POSIX extended regular expression. A row
+that a run pairs by a guess among alignments as long is ambiguous ('?'): its
+note gives the numbers that the other pairings give.
 
 Exit status: 0 done; 1 bad command line; 2 a report file could not be read;
 3 the gate failed under --fail-on-regression; 4 an incomplete campaign (a file
 that cannot be opened or read, a parse that stopped, a run without rows);
+6 the gate could not decide: too few runs to test (under --fail-on-regression:
+no candidate run, sides too small for the test, a side below --min-runs);
 7 a write or an allocation failed.
 When VORPEXDIR is set and holds lib/locale, its catalogues are used.
 </source>
@@ -74,15 +88,25 @@ sont alignées sur celles de la référence par genre et par libellé.
   --baseline=LISTE      les runs de référence : 2, 1-3, 1,2,5 (1 par défaut) ; les
                         runs comptent à partir de 1 dans l'ordre des fichiers
   --candidate=LISTE     les runs comparés à eux (par défaut : tous les autres)
+  --baseline-files=MOTIF  les runs de référence par un motif du shell sur les
+                        fichiers de rapport tels que tapés ('base/*' ; '*' couvre
+                        aussi '/'), qui peut être répété...
+  --candidate-files=MOTIF  ...et les runs candidats : chaque fichier doit
+                        correspondre à un côté et chaque motif à un fichier ; pas
+                        avec --baseline ni --candidate
   --threshold=PCT       un écart dépasse les seuils s'il dépasse PCT pour cent
                         de la référence (10 par défaut)...
   --min-change=N        ...et N dans l'unité de la ligne (0 par défaut)
   --alpha=A             avec plusieurs runs de référence, un écart n'est signalé
                         que si le test U de Mann-Whitney donne p &lt; A (0,05)
+  --min-runs=N          la porte ne peut trancher quand un côté a moins de N runs
+                        ayant donné des lignes (1 par défaut)
   --fail-on-rise=REGEX  les lignes PRINT dont la clé correspond comptent comme
                         régressions quand elles montent au-delà des seuils
-  --fail-on-regression  statut 3 en cas de régression, ou d'une ligne de la
-                        référence absente d'un run candidat
+  --fail-on-regression  statut 3 en cas de régression (aussi sous un autre
+                        appariement aussi bon, pour une ligne ambiguë), ou d'une
+                        ligne de la référence absente d'un run candidat ; sinon
+                        statut 6 quand la porte ne peut trancher
   --allow-missing       avec --fail-on-regression, les lignes absentes passent
   --allow-incomplete    écrit le rapport d'une campagne incomplète, ses runs
                         signalés, au lieu d'échouer avec le statut 4
@@ -102,12 +126,17 @@ libellé au même endroit ; '\', '/', '#', les octets de contrôle et les octets
 hors UTF-8 sont échappés en \\, \/, \#, \t et \xHH. Les lignes SEND et
 MESSAGE sont comparées par leur temps propre (le nombre que porte leur ligne),
 les lignes SCENARIO et PRINT par leurs valeurs. REGEX est une expression
-régulière étendue POSIX.
+régulière étendue POSIX. Une ligne qu'un run apparie en devinant entre des
+alignements aussi longs est ambiguë (« ? ») : sa note donne les nombres que
+donnent les autres appariements.
 
 Statut de sortie : 0 terminé ; 1 ligne de commande erronée ; 2 un fichier de
 rapport illisible ; 3 la porte a échoué sous --fail-on-regression ; 4 une
 campagne incomplète (un fichier qui ne s'ouvre pas ou ne se lit pas, une analyse
-arrêtée, un run sans ligne) ; 7 une écriture ou une allocation a échoué.
+arrêtée, un run sans ligne) ; 6 la porte n'a pu trancher : trop peu de runs pour
+tester (sous --fail-on-regression : aucun run candidat, des côtés trop petits
+pour le test, un côté sous --min-runs) ; 7 une écriture ou une allocation a
+échoué.
 Si VORPEXDIR est définie et contient lib/locale, ses catalogues sont utilisés.
 </translation>
     </message>
@@ -162,6 +191,30 @@ Si VORPEXDIR est définie et contient lib/locale, ses catalogues sont utilisés.
     <message>
         <source>--candidate names a baseline run</source>
         <translation>--candidate nomme un run de référence</translation>
+    </message>
+    <message>
+        <source>--min-runs wants a whole number, 1 or more</source>
+        <translation>--min-runs attend un nombre entier, 1 ou plus</translation>
+    </message>
+    <message>
+        <source>--candidate-files needs --baseline-files</source>
+        <translation>--candidate-files demande --baseline-files</translation>
+    </message>
+    <message>
+        <source>%1 matches neither --baseline-files nor --candidate-files</source>
+        <translation>%1 ne correspond ni à --baseline-files ni à --candidate-files</translation>
+    </message>
+    <message>
+        <source>%1 matches both --baseline-files and --candidate-files</source>
+        <translation>%1 correspond à la fois à --baseline-files et à --candidate-files</translation>
+    </message>
+    <message>
+        <source>%1 matches no report file</source>
+        <translation>%1 ne correspond à aucun fichier de rapport</translation>
+    </message>
+    <message>
+        <source>--baseline-files and --candidate-files exclude --baseline and --candidate</source>
+        <translation>--baseline-files et --candidate-files excluent --baseline et --candidate</translation>
     </message>
     <message>
         <source>%1 wants a POSIX extended regular expression</source>

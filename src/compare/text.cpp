@@ -66,7 +66,7 @@ bool a_nom_de_drapeau(const S_CHANGEMENT& c)
 }
 
 // The change cell of a run with its flag's name when it is beyond the
-// threshold, and the note of an ambiguous row: "+14 (+11.0%) regression".
+// threshold: "+14 (+11.0%) regression".
 void ajoute_cellule_changement(S_TAMPON& tampon, const S_CHANGEMENT& c)
 {
     ajoute_changement(tampon, c);
@@ -74,20 +74,12 @@ void ajoute_cellule_changement(S_TAMPON& tampon, const S_CHANGEMENT& c)
         ajoute_octet(tampon, ' ');
         ajoute_texte(tampon, nom_drapeau(c.drapeau));
     }
-    ajoute_note_ambigue(tampon, c);
 }
 
-// The characters of that cell, worked out without writing it but for the
-// note of an ambiguous row, written in brouillon.
-size_t longueur_cellule_changement(const S_CHANGEMENT& c, S_TAMPON& brouillon)
+// The characters of that cell, worked out without writing it.
+size_t longueur_cellule_changement(const S_CHANGEMENT& c)
 {
-    size_t note = 0;
-    if (c.ambigu) {
-        efface(brouillon);
-        ajoute_note_ambigue(brouillon, c);
-        note = brouillon.taille;
-    }
-    return longueur_changement(c) + (a_nom_de_drapeau(c) ? 1 + std::strlen(nom_drapeau(c.drapeau)) : 0) + note;
+    return longueur_changement(c) + (a_nom_de_drapeau(c) ? 1 + std::strlen(nom_drapeau(c.drapeau)) : 0);
 }
 
 // The change columns: one per candidate run, or for the sides the baseline
@@ -120,7 +112,7 @@ size_t longueur_cellule(const S_TABLE& table, const std::vector<S_CHANGEMENT>& c
                         S_TAMPON& brouillon)
 {
     if (!table.par_cotes || k == 4)
-        return longueur_cellule_changement(changements[table.par_cotes ? 0 : k], brouillon);
+        return longueur_cellule_changement(changements[table.par_cotes ? 0 : k]);
     efface(brouillon);
     ajoute_cellule(brouillon, table, changements, k);
     return brouillon.taille;
@@ -258,6 +250,20 @@ void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S
         if (longueur)
             fin_contenu = tampon.taille;
         ajoute_espaces(tampon, largeurs.changements[k] - std::min(largeurs.changements[k], longueur));
+    }
+    // After the columns, so that a long note widens none of them: "run 2
+    // ambiguous: 5 to 900".
+    for (uint32_t c = 0; c < suivi.changements.size(); ++c) {
+        if (!suivi.changements[c].ambigu)
+            continue;
+        ajoute_espaces(tampon, 2);
+        if (!table.par_cotes) {
+            ajoute_texte(tampon, "run ");
+            ajoute_entier(tampon, table.comparaison.candidats[c] + 1);
+            ajoute_octet(tampon, ' ');
+        }
+        ajoute_ambiguite(tampon, suivi.changements[c]);
+        fin_contenu = tampon.taille;
     }
     termine_ligne(tampon, fin_contenu);
 }

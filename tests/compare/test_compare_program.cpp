@@ -291,7 +291,7 @@ TEST(Comparaison, PorteDeCI)
          "", "regressions: 0, missing: 0,", 0},
         {"un req insere devant son homonyme: la regression d'un autre appariement", campagne({"--fail-on-regression"},
                                                                                           {{req_base[0]}, {req_new[0]}}),
-         "", "-95 (-95.0%) improvement (ambiguous: 5 to 900, regression at 900)\n", 3},
+         "", "-95 (-95.0%) improvement  run 2 ambiguous: 5 to 900, regression at 900\n", 3},
         {"sans --fail-on-regression il est signale", campagne({}, {{req_base[0]}, {req_new[0]}}), "",
          "ambiguous rows: 2 (1 a regression under another pairing as good)\n", 0},
         {"de meme entre cotes", campagne({"--fail-on-regression", motifs_base, motifs_new}, {req_base, req_new}), "",
@@ -314,8 +314,8 @@ TEST(Comparaison, LigneAmbigueDansChaqueFormat)
     const std::string candidat = fichier_temporaire(
         "VEX_\nDS\nSN \"req\" \"\" \"0\" \"5\"\nCH\nSN \"req\" \"\" \"0\" \"900\"\nCH\nFS \"s\" \"1\"\n");
     const std::vector<std::pair<const char*, std::string>> table = {
-        {"--format=text", "! SEND      s/req    100    5  -95 (-95.0%) improvement (ambiguous: 5 to 900, regression at 900)\n"
-                          "? SEND      s/req#2       900  new (ambiguous: 5 to 900)\n"},
+        {"--format=text", "! SEND      s/req    100    5  -95 (-95.0%) improvement  run 2 ambiguous: 5 to 900, regression at 900\n"
+                          "? SEND      s/req#2       900  new                       run 2 ambiguous: 5 to 900\n"},
         {"--format=csv", ",improvement,\"ambiguous: 5 to 900, regression at 900\"\r\n"},
         {"--format=json", "\"flag\":\"improvement\",\"ambiguous\":{\"smallest\":5,\"largest\":900,\"worst_flag\":\"regression\"}}"},
         {"--format=html", "-95 (-95.0%) (ambiguous: 5 to 900, regression at 900)</td>"},
