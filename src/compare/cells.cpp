@@ -207,26 +207,29 @@ void ajoute_seuils(S_TAMPON& tampon, const S_TABLE& table, const char* debut, co
 void ajoute_note_indecision(S_TAMPON& tampon, const S_TABLE& table)
 {
     const S_COMPARAISON& comparaison = table.comparaison;
-    const char* separateur = "";
     if (comparaison.candidats.empty())
         return ajoute_texte(tampon, "no candidate run, so nothing is compared: the gate cannot decide");
-    if (table.trop_peu_de_runs) {
-        ajoute_texte(tampon, "too few runs: ");
-        ajoute_entier(tampon, int64_t(comparaison.references.size()));
-        ajoute_texte(tampon, " baseline and ");
-        ajoute_entier(tampon, int64_t(comparaison.candidats.size()));
-        ajoute_texte(tampon, " candidate runs cannot give a p-value below ");
-        ajoute_nombre(tampon, comparaison.seuils.alpha);
-        ajoute_texte(tampon, ", so no change is flagged");
-        separateur = "; ";
-    }
-    if (table.sous_le_minimum) {
+    const char* separateur = "";
+    // "too few runs: 3 baseline and 3 candidate runs ", each reason after
+    // the one before.
+    const auto trop_peu = [&](uint64_t references, uint64_t candidats) {
         ajoute_texte(tampon, separateur);
         ajoute_texte(tampon, "too few runs: ");
-        ajoute_entier(tampon, table.references_avec_lignes);
+        ajoute_entier(tampon, int64_t(references));
         ajoute_texte(tampon, " baseline and ");
-        ajoute_entier(tampon, table.candidats_avec_lignes);
-        ajoute_texte(tampon, " candidate runs gave rows, fewer than --min-runs=");
+        ajoute_entier(tampon, int64_t(candidats));
+        ajoute_texte(tampon, " candidate runs ");
+        separateur = "; ";
+    };
+    if (table.trop_peu_de_runs) {
+        trop_peu(comparaison.references.size(), comparaison.candidats.size());
+        ajoute_texte(tampon, "cannot give a p-value below ");
+        ajoute_nombre(tampon, comparaison.seuils.alpha);
+        ajoute_texte(tampon, ", so no change is flagged");
+    }
+    if (table.sous_le_minimum) {
+        trop_peu(table.references_avec_lignes, table.candidats_avec_lignes);
+        ajoute_texte(tampon, "gave rows, fewer than --min-runs=");
         ajoute_entier(tampon, comparaison.runs_minimum);
         ajoute_texte(tampon, " on a side");
     }
