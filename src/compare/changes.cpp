@@ -93,12 +93,6 @@ S_CHANGEMENT compare_cotes(T_TYPE_ROD type, int64_t* reference, uint32_t nb_refe
     return resultat;
 }
 
-bool regression_sous_un_autre_appariement(const S_CHANGEMENT& changement)
-{
-    return changement.ambigu && changement.drapeau != T_DRAPEAU::regression &&
-           changement.drapeau_pire == T_DRAPEAU::regression;
-}
-
 T_DRAPEAU pire_drapeau(T_DRAPEAU jusquici, T_DRAPEAU drapeau)
 {
     return jusquici == T_DRAPEAU::regression || drapeau == T_DRAPEAU::aucun ? jusquici : drapeau;

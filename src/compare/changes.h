@@ -72,7 +72,11 @@ S_CHANGEMENT compare_cotes(T_TYPE_ROD type, int64_t* reference, uint32_t nb_refe
 
 // An ambiguous row that only the pairing worst for the gate makes a
 // regression.
-bool regression_sous_un_autre_appariement(const S_CHANGEMENT& changement);
+inline bool regression_sous_un_autre_appariement(const S_CHANGEMENT& changement)
+{
+    return changement.ambigu && changement.drapeau != T_DRAPEAU::regression &&
+           changement.drapeau_pire == T_DRAPEAU::regression;
+}
 
 // The flag that stands for a row over its comparisons: a regression before
 // any other, else the flag of the last one that has one.

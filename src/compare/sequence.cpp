@@ -136,8 +136,8 @@ struct S_ALIGNEUR {
     }
 
     // The pairs of tokens repeated in the window that some longest common
-    // subsequence of it holds: F(i, j) + 1 + B(i + 1, j + 1) equals its
-    // length, F and B the lengths of the common subsequences of the prefixes
+    // subsequence of it holds but the one chosen: F(i, j) + 1 + B(i + 1,
+    // j + 1) equals its length, F and B the lengths of the common subsequences of the prefixes
     // and of the suffixes. Equal elements at either end whose token is not
     // repeated are matched in every longest one and bound no choice: the
     // window starts and ends past them.
@@ -146,6 +146,7 @@ struct S_ALIGNEUR {
         // Each token with its side below it (tokens are under 2^63).
         std::vector<uint64_t>& jetons = espace.jetons;
         jetons.clear();
+        jetons.reserve(size_t(p.a1 - p.a0) + (p.b1 - p.b0));
         for (uint32_t i = p.a0; i < p.a1; ++i)
             jetons.push_back(a[i] << 1);
         for (uint32_t j = p.b0; j < p.b1; ++j)
@@ -209,7 +210,7 @@ struct S_ALIGNEUR {
                     if (retient) {
                         const uint32_t apres = espace.suffixes.back();
                         espace.suffixes.pop_back();
-                        if (voisine[j] + 1 + apres == longueur)
+                        if (voisine[j] + 1 + apres == longueur && correspondances[p.b0 + j] != p.a0 + i)
                             autres_paires.push_back({p.a0 + i, p.b0 + j});
                     }
                     ligne[j + 1] = voisine[j] + 1;
@@ -235,18 +236,24 @@ struct S_ALIGNEUR {
             espace.a_faire.pop_back();
             p.a0 = espace.a_faire.back();
             espace.a_faire.pop_back();
-            if (uint64_t(p.a1 - p.a0) * (p.b1 - p.b0) <= CELLULES_EXACTES_MAXIMUM)
-                analyse_ambiguites(p);
+            const auto exacte_possible = [](const S_PLAGE& plage) {
+                return uint64_t(plage.a1 - plage.a0) * (plage.b1 - plage.b0) <= CELLULES_EXACTES_MAXIMUM;
+            };
+            const S_PLAGE entiere = p;
             while (p.a0 < p.a1 && p.b0 < p.b1 && a[p.a0] == b[p.b0])
                 apparie(p.a0++, p.b0++);
             while (p.a0 < p.a1 && p.b0 < p.b1 && a[p.a1 - 1] == b[p.b1 - 1])
                 apparie(--p.a1, --p.b1);
-            if (p.a0 == p.a1 || p.b0 == p.b1)
-                continue;
-            if (uint64_t(p.a1 - p.a0) * (p.b1 - p.b0) <= CELLULES_EXACTES_MAXIMUM)
-                exacte(p);
-            else
-                par_ancres(p);
+            if (p.a0 < p.a1 && p.b0 < p.b1) {
+                if (exacte_possible(p))
+                    exacte(p);
+                else
+                    par_ancres(p);
+            }
+            // A range aligned exactly, its matches in order all made: the
+            // others that its longest alignments hold.
+            if (exacte_possible(entiere))
+                analyse_ambiguites(entiere);
         }
     }
 
@@ -266,10 +273,12 @@ struct S_ALIGNEUR {
         if (!restants_b || restants_b + na == nb)
             return;
         struct S_RESTANTS {
-            std::vector<uint32_t> indices, de_b;
+            std::vector<uint32_t> indices;
             size_t prochain = 0;
+            uint32_t de_b = 0;  // the elements of b left over
         };
         std::unordered_map<uint64_t, S_RESTANTS> restants;
+        bool choix = false;  // a token left over more than twice on both sides together
         for (uint32_t i = 0; i < na; ++i)
             if (!pris[i])
                 restants[a[i]].indices.push_back(i);
@@ -279,17 +288,22 @@ struct S_ALIGNEUR {
             const auto trouve = restants.find(b[j]);
             if (trouve == restants.end())
                 continue;
-            trouve->second.de_b.push_back(j);
+            choix |= trouve->second.indices.size() + ++trouve->second.de_b > 2;
             if (trouve->second.prochain == trouve->second.indices.size())
                 continue;
             correspondances[j] = trouve->second.indices[trouve->second.prochain++];
             appariements[j] = T_APPARIEMENT::deplace;
         }
-        for (const auto& [jeton, r] : restants)
-            if (r.indices.size() + r.de_b.size() > 2 && !r.de_b.empty())
-                for (const uint32_t i : r.indices)
-                    for (const uint32_t j : r.de_b)
-                        autres_paires.push_back({i, j});
+        for (uint32_t j = 0; choix && j < nb; ++j) {
+            if (appariements[j] == T_APPARIEMENT::en_ordre)
+                continue;
+            const auto trouve = restants.find(b[j]);
+            if (trouve == restants.end() || trouve->second.indices.size() + trouve->second.de_b <= 2)
+                continue;
+            for (const uint32_t i : trouve->second.indices)
+                if (i != correspondances[j])
+                    autres_paires.push_back({i, j});
+        }
     }
 };
 
