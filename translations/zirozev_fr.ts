@@ -59,7 +59,8 @@ commands, then its own, divided by '/'; "#N" marks occurrence N &gt;= 2 of a
 label at the same place; '\', '/', '#', control bytes and bytes that are not
 UTF-8 are escaped as \\, \/, \#, \t and \xHH. SEND and MESSAGE rows are
 compared by their own time (the number their line carries), SCENARIO and PRINT
-rows by their values. REGEX is a POSIX extended regular expression.
+rows by their values. REGEX is a POSIX extended regular expression, without
+back-references (\1 to \9).
 
 Exit status: 0 done; 1 bad command line; 2 a report file could not be read;
 3 the gate failed under --fail-on-regression; 4 an incomplete campaign (a file
@@ -102,7 +103,7 @@ libellé au même endroit ; '\', '/', '#', les octets de contrôle et les octets
 hors UTF-8 sont échappés en \\, \/, \#, \t et \xHH. Les lignes SEND et
 MESSAGE sont comparées par leur temps propre (le nombre que porte leur ligne),
 les lignes SCENARIO et PRINT par leurs valeurs. REGEX est une expression
-régulière étendue POSIX.
+régulière étendue POSIX, sans référence arrière (\1 à \9).
 
 Statut de sortie : 0 terminé ; 1 ligne de commande erronée ; 2 un fichier de
 rapport illisible ; 3 la porte a échoué sous --fail-on-regression ; 4 une
@@ -166,6 +167,10 @@ Si VORPEXDIR est définie et contient lib/locale, ses catalogues sont utilisés.
     <message>
         <source>%1 wants a POSIX extended regular expression</source>
         <translation>%1 attend une expression régulière étendue POSIX</translation>
+    </message>
+    <message>
+        <source>%1 takes no back-reference (\1 to \9): POSIX extended regular expressions have none</source>
+        <translation>%1 n'accepte pas de référence arrière (\1 à \9) : les expressions régulières étendues POSIX n'en ont pas</translation>
     </message>
     <message>
         <source>zirozev-compare: %1: cannot be opened: %2

@@ -71,7 +71,8 @@ const char AIDE[] =
     "label at the same place; '\\', '/', '#', control bytes and bytes that are not\n"
     "UTF-8 are escaped as \\\\, \\/, \\#, \\t and \\xHH. SEND and MESSAGE rows are\n"
     "compared by their own time (the number their line carries), SCENARIO and PRINT\n"
-    "rows by their values. REGEX is a POSIX extended regular expression.\n"
+    "rows by their values. REGEX is a POSIX extended regular expression, without\n"
+    "back-references (\\1 to \\9).\n"
     "\n"
     "Exit status: 0 done; 1 bad command line; 2 a report file could not be read;\n"
     "3 the gate failed under --fail-on-regression; 4 an incomplete campaign (a file\n"
@@ -288,6 +289,8 @@ struct S_MOTIF {
 
 void compile(S_MOTIF& motif, const char* texte, const char* option)
 {
+    if (contient_reference_arriere(texte))
+        refuse("%1 takes no back-reference (\\1 to \\9): POSIX extended regular expressions have none", option);
     if (regcomp(&motif.motif, texte, REG_EXTENDED | REG_NOSUB))
         refuse("%1 wants a POSIX extended regular expression", option);
     motif.compile = true;

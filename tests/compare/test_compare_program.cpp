@@ -117,6 +117,12 @@ TEST(Comparaison, StatutsDeSortie)
          "zirozev-compare: --color wants auto, always or never\n" + USAGE, 1},
         {"filtre invalide", {"--filter=(", RUN1}, {}, "", "",
          "zirozev-compare: --filter wants a POSIX extended regular expression\n" + USAGE, 1},
+        {"reference arriere dans --filter", {"--filter=(a*)*\\1c", RUN1}, {}, "", "",
+         "zirozev-compare: --filter takes no back-reference (\\1 to \\9): POSIX extended regular expressions have "
+         "none\n" + USAGE, 1},
+        {"reference arriere dans --fail-on-rise", {"--fail-on-rise=(e)\\1", RUN1}, {}, "", "",
+         "zirozev-compare: --fail-on-rise takes no back-reference (\\1 to \\9): POSIX extended regular expressions "
+         "have none\n" + USAGE, 1},
         {"seuil 0 accepte", {"--threshold=0", "--format=csv", RUN1, RUN2}, {}, "", "key,type,label,", "", 0},
         {"seuil negatif", {"--threshold=-1", RUN1}, {}, "", "", "zirozev-compare: --threshold wants a percent, 0 or more\n" + USAGE, 1},
         {"seuil non numerique", {"--threshold=10%", RUN1}, {}, "", "",
