@@ -139,16 +139,22 @@ bool ouvre_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie, const char* chemin)
         errno = ENAMETOOLONG;
         return false;
     }
+    // The name is allocated before the file exists: nothing that may fail
+    // stands between the creation and what removes it.
+    sortie->temporaire = modele;
     int fichier;
     {
         const S_SIGNAUX_BLOQUES bloques;
         installe_gestionnaire();
-        std::memcpy(temporaire_a_effacer, modele.c_str(), modele.size() + 1);
-        fichier = mkostemp(temporaire_a_effacer, O_CLOEXEC);
-        if (fichier < 0)
+        fichier = mkostemp(sortie->temporaire.data(), O_CLOEXEC);
+        if (fichier < 0) {
+            const int erreur = errno;
+            sortie->temporaire.clear();
+            errno = erreur;
             return false;
+        }
+        std::memcpy(temporaire_a_effacer, sortie->temporaire.c_str(), sortie->temporaire.size() + 1);
         temporaire_present = 1;
-        sortie->temporaire = temporaire_a_effacer;
     }
     if (fchmod(fichier, mode_du_fichier(existe ? &etat : nullptr)) != 0 || !devient_sortie_standard(fichier)) {
         const int erreur = errno;

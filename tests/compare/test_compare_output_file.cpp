@@ -179,6 +179,38 @@ TEST(FichierDeSortie, EcritureEchoueeLaisseLAncien)
     }
 }
 
+TEST(FichierDeSortie, AllocationEchoueeNeLaissePasDeTemporaire)
+{
+    // Each allocation of a run in turn fails, those around the creation of
+    // the temporary file among them: the run ends with status 0 and FILE
+    // holds the whole report, or with status 7 (2 for the scanner's buffer)
+    // and FILE holds the earlier one; never is anything left beside it. In
+    // one thread, so that the allocations come in the same order each run.
+    const std::vector<std::string> outils = {"LD_PRELOAD=" DEFAILLANCES,
+                                             "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
+                                             "ZIROZEV_THREADS=1"};
+    const std::string complet = lance_programme(COMPARE_PROGRAM, {RUN1, RUN2}, {}).sortie;
+    const std::string comptes = fichier_temporaire("");
+    std::vector<std::string> compte = outils;
+    compte.push_back("DEFAILLANCE_COMPTES=" + comptes);
+    const auto option = [](const std::string& repertoire) { return "--output=" + repertoire + "/report.txt"; };
+    ASSERT_EQ(lance_programme(COMPARE_PROGRAM, {option(repertoire_temporaire()), RUN1, RUN2}, compte).statut, 0);
+    long allocations = 0;
+    std::ifstream(comptes) >> allocations;
+    ASSERT_GT(allocations, 0);
+    for (long n = 1; n <= allocations; ++n) {
+        const std::string repertoire = repertoire_avec_ancien_rapport();
+        std::vector<std::string> defaillance = outils;
+        defaillance.push_back("DEFAILLANCE_ALLOCATION=" + std::to_string(n));
+        const ResultatProgramme r = lance_programme(COMPARE_PROGRAM, {option(repertoire), RUN1, RUN2}, defaillance);
+        EXPECT_EQ(fichiers_de(repertoire), std::vector<std::string>{"report.txt"}) << "allocation " << n;
+        EXPECT_EQ(lit(repertoire + "/report.txt"), r.statut == 0 ? complet : ANCIEN)
+            << "allocation " << n << ", status " << r.statut;
+        EXPECT_TRUE(r.statut == 0 || r.statut == 7 || r.statut == 2)
+            << "allocation " << n << ", status " << r.statut << r.erreurs;
+    }
+}
+
 // A file size limit below the report's size ends the run with SIGXFSZ as
 // the temporary file grows past it: FILE keeps the earlier report.
 TEST(FichierDeSortie, LimiteDeTailleLaisseLAncien)
