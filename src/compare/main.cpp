@@ -406,12 +406,16 @@ int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32
     }
     ecrit_tampon(tampon);
     fflush_verifie();
+    // The verdict before the report takes FILE's place, after which nothing
+    // may fail.
+    bool echec = false;
+    if (commande.echec_si_regression) {
+        const S_RESUME total = resume(table);
+        echec = total.regressions || (total.manquants && !commande.manquants_permis);
+    }
     if (!valide_fichier_de_sortie(&sortie.fichier))
         throw S_SORTIE_IMPOSSIBLE{commande.sortie, errno};
-    if (!commande.echec_si_regression)
-        return STATUT_FAIT;
-    const S_RESUME total = resume(table);
-    return total.regressions || (total.manquants && !commande.manquants_permis) ? STATUT_REGRESSION : STATUT_FAIT;
+    return echec ? STATUT_REGRESSION : STATUT_FAIT;
 }
 
 }  // namespace

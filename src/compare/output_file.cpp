@@ -1,5 +1,6 @@
 #include "compare/output_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -15,19 +16,40 @@ namespace {
 // process as it would have.
 constexpr int SIGNAUX_DE_FIN[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
-// What the handler removes: a signal handler can reach nothing else. Set and
-// cleared only with those signals blocked.
+// Where the output stands, for the handler of those signals, which can reach
+// nothing else; whoever moves it from EN_COURS, the handler or the program,
+// owns the temporary file.
+enum T_ETAT_TEMPORAIRE : int {
+    AUCUN,     // no temporary file: a signal ends the process
+    EN_COURS,  // being written: a signal removes it, then ends the process
+    EN_PLACE,  // it took FILE's place, or is taking it: the run has succeeded
+               // and a signal is ignored (noted in signal_differe)
+};
+std::atomic<int> etat_temporaire{AUCUN};
+static_assert(std::atomic<int>::is_always_lock_free, "used by a signal handler");
 char temporaire_a_effacer[PATH_MAX];
-volatile sig_atomic_t temporaire_present = 0;
+// A signal that came while the report was being put in place: it ends the
+// process only if that fails.
+volatile sig_atomic_t signal_differe = 0;
 
-void efface_et_termine(int signal)
+void termine_par(int signal)
 {
-    if (temporaire_present)
-        unlink(temporaire_a_effacer);
     struct sigaction par_defaut {};
     par_defaut.sa_handler = SIG_DFL;
     sigaction(signal, &par_defaut, nullptr);
     raise(signal);
+}
+
+void efface_et_termine(int signal)
+{
+    int attendu = EN_COURS;
+    if (etat_temporaire.compare_exchange_strong(attendu, AUCUN)) {
+        unlink(temporaire_a_effacer);
+    } else if (attendu == EN_PLACE) {
+        signal_differe = signal;
+        return;
+    }
+    termine_par(signal);
 }
 
 // Blocks the signals of the end for the life of the object.
@@ -154,7 +176,7 @@ bool ouvre_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie, const char* chemin)
             return false;
         }
         std::memcpy(temporaire_a_effacer, sortie->temporaire.c_str(), sortie->temporaire.size() + 1);
-        temporaire_present = 1;
+        etat_temporaire = EN_COURS;
     }
     if (fchmod(fichier, mode_du_fichier(existe ? &etat : nullptr)) != 0 || !devient_sortie_standard(fichier)) {
         const int erreur = errno;
@@ -169,14 +191,23 @@ bool valide_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie)
 {
     if (sortie->temporaire.empty())
         return true;
-    const S_SIGNAUX_BLOQUES bloques;
+    signal_differe = 0;
+    int attendu = EN_COURS;
+    if (!etat_temporaire.compare_exchange_strong(attendu, EN_PLACE)) {
+        // A signal's handler is removing the file and ends the process.
+        sortie->temporaire.clear();
+        errno = EINTR;
+        return false;
+    }
     if (rename(sortie->temporaire.c_str(), sortie->chemin.c_str()) != 0) {
         const int erreur = errno;
+        etat_temporaire = EN_COURS;
         abandonne_fichier_de_sortie(sortie);
+        if (signal_differe)
+            termine_par(signal_differe);
         errno = erreur;
         return false;
     }
-    temporaire_present = 0;
     sortie->temporaire.clear();
     return true;
 }
@@ -185,8 +216,8 @@ void abandonne_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie)
 {
     if (sortie->temporaire.empty())
         return;
-    const S_SIGNAUX_BLOQUES bloques;
-    unlink(sortie->temporaire.c_str());
-    temporaire_present = 0;
+    int attendu = EN_COURS;
+    if (etat_temporaire.compare_exchange_strong(attendu, AUCUN))
+        unlink(sortie->temporaire.c_str());
     sortie->temporaire.clear();
 }

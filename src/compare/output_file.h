@@ -21,6 +21,9 @@ struct S_FICHIER_DE_SORTIE {
 bool ouvre_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie, const char* chemin);
 // Everything was written and flushed: the temporary file takes FILE's place.
 // False, with errno set, when it cannot; the temporary file is then removed.
+// Once it has taken FILE's place the run has succeeded: SIGINT, SIGTERM,
+// SIGHUP and SIGXFSZ are ignored from just before the rename to the end of
+// the process (one that came meanwhile ends it if the rename fails).
 bool valide_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie);
 // Removes the temporary file, if any: FILE stays as it was.
 void abandonne_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie);

@@ -271,13 +271,58 @@ TEST(FichierDeSortie, SignalPendantLEcritureLaisseLAncien)
                 EXPECT_EQ(WTERMSIG(statut), signal);
             } else {
                 // Done before the signal, or the signal came once the report
-                // was in place: the file holds the whole report.
-                EXPECT_TRUE(WIFSIGNALED(statut) || WEXITSTATUS(statut) == 0) << strsignal(signal);
+                // was in place: the run has succeeded.
+                EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << strsignal(signal) << " " << statut;
                 EXPECT_EQ(rapport, complet) << strsignal(signal);
                 std::ofstream(repertoire + "/report.txt", std::ios::binary) << ANCIEN;
             }
         }
         EXPECT_TRUE(interrompu) << strsignal(signal) << ": no run was still writing when the signal came";
+    }
+}
+
+// The inode of a file, 0 when it cannot be read.
+ino_t inode_de(const std::string& chemin)
+{
+    struct stat etat;
+    return stat(chemin.c_str(), &etat) == 0 ? etat.st_ino : 0;
+}
+
+TEST(FichierDeSortie, SignalApresLeRemplacementSansEffet)
+{
+    // Once the report has taken FILE's place the run has succeeded: a
+    // SIGTERM or SIGHUP between the rename and the end of the process
+    // leaves its status 0. The signal goes as soon as FILE is another file;
+    // a run that is done before is tried again.
+    const std::vector<std::string> campagne = grande_campagne();
+    const std::string complet = lance_programme(COMPARE_PROGRAM, campagne, {}).sortie;
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        bool apres = false;
+        for (int essai = 0; essai < 10 && !apres; ++essai) {
+            const std::string repertoire = repertoire_avec_ancien_rapport();
+            const ino_t ancien = inode_de(repertoire + "/report.txt");
+            const pid_t enfant = fork();
+            ASSERT_GE(enfant, 0);
+            if (enfant == 0)
+                execute_compare("--output=" + repertoire + "/report.txt", campagne);
+            int statut = 0;
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            bool fini = false;
+            while (!fini && inode_de(repertoire + "/report.txt") == ancien && std::chrono::steady_clock::now() < limite) {
+                fini = waitpid(enfant, &statut, WNOHANG) == enfant;
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            if (!fini && waitpid(enfant, &statut, WNOHANG) == 0) {
+                kill(enfant, signal);
+                apres = true;
+            }
+            if (!fini)
+                waitpid(enfant, &statut, 0);
+            EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << strsignal(signal) << ": status " << statut;
+            EXPECT_TRUE(lit(repertoire + "/report.txt") == complet) << strsignal(signal);
+            EXPECT_EQ(fichiers_de(repertoire), std::vector<std::string>{"report.txt"}) << strsignal(signal);
+        }
+        EXPECT_TRUE(apres) << strsignal(signal) << ": no run was still going when the report was in place";
     }
 }
 
