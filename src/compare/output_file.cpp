@@ -84,15 +84,34 @@ void installe_gestionnaire()
     }
 }
 
-// The mode that FILE gets: that of the file it replaces, else what a plain
-// creation would give.
-mode_t mode_du_fichier(const struct stat* existant)
+// What a plain creation of a file gives under the umask.
+mode_t mode_de_creation()
 {
-    if (existant)
-        return existant->st_mode & 07777;
     const mode_t masque = umask(0);
     umask(masque);
     return 0666 & ~masque;
+}
+
+// The temporary file takes the owner, the group and the mode that FILE will
+// keep. Last, once nothing more is written, since a write by a process
+// without CAP_FSETID clears the set-user-ID and set-group-ID bits; the owner
+// and group before the mode, since changing them clears those bits too. An
+// owner or group that the process may not give is left as it is.
+bool donne_mode_et_proprietaire(const S_FICHIER_DE_SORTIE& sortie)
+{
+    if (sortie.remplace && fchown(sortie.descripteur, sortie.proprietaire, sortie.groupe) != 0 &&
+        fchown(sortie.descripteur, uid_t(-1), sortie.groupe) != 0) {
+        // Neither is the process's to give: the file stays its own.
+    }
+    return fchmod(sortie.descripteur, sortie.mode) == 0;
+}
+
+// Closes the temporary file's own descriptor, standard output aside.
+void ferme_descripteur(S_FICHIER_DE_SORTIE* sortie)
+{
+    if (sortie->descripteur >= 0)
+        close(sortie->descripteur);
+    sortie->descripteur = -1;
 }
 
 // Symbolic links followed at most, as the kernel follows them.
@@ -178,7 +197,12 @@ bool ouvre_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie, const char* chemin)
         std::memcpy(temporaire_a_effacer, sortie->temporaire.c_str(), sortie->temporaire.size() + 1);
         etat_temporaire = EN_COURS;
     }
-    if (fchmod(fichier, mode_du_fichier(existe ? &etat : nullptr)) != 0 || !devient_sortie_standard(fichier)) {
+    sortie->descripteur = fichier;
+    sortie->remplace = existe;
+    sortie->mode = existe ? etat.st_mode & 07777 : mode_de_creation();
+    sortie->proprietaire = existe ? etat.st_uid : 0;
+    sortie->groupe = existe ? etat.st_gid : 0;
+    if (dup2(fichier, STDOUT_FILENO) < 0) {
         const int erreur = errno;
         abandonne_fichier_de_sortie(sortie);
         errno = erreur;
@@ -199,7 +223,7 @@ bool valide_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie)
         errno = EINTR;
         return false;
     }
-    if (rename(sortie->temporaire.c_str(), sortie->chemin.c_str()) != 0) {
+    if (!donne_mode_et_proprietaire(*sortie) || rename(sortie->temporaire.c_str(), sortie->chemin.c_str()) != 0) {
         const int erreur = errno;
         etat_temporaire = EN_COURS;
         abandonne_fichier_de_sortie(sortie);
@@ -208,12 +232,14 @@ bool valide_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie)
         errno = erreur;
         return false;
     }
+    ferme_descripteur(sortie);
     sortie->temporaire.clear();
     return true;
 }
 
 void abandonne_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie)
 {
+    ferme_descripteur(sortie);
     if (sortie->temporaire.empty())
         return;
     int attendu = EN_COURS;

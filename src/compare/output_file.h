@@ -2,7 +2,9 @@
 // to a temporary file beside FILE, which takes FILE's place only once
 // everything was written. A run that fails, or that SIGINT, SIGTERM, SIGHUP
 // or SIGXFSZ (a file size limit) ends, leaves FILE as it was (or absent) and
-// no temporary file. A
+// no temporary file. FILE keeps its mode, and its owner and group where the
+// process may set them; being a new file, it is no longer the one that hard
+// links to the old FILE share, as after any replacement by a rename. A
 // FILE that exists and is not a regular file (a device, a pipe) is written
 // in place, as a stream. A FILE that is a symbolic link leads to the file
 // that gets the report; the link stays.
@@ -10,10 +12,19 @@
 #define ZIROZEV_COMPARE_OUTPUT_FILE_H
 
 #include <string>
+#include <sys/types.h>
 
 struct S_FICHIER_DE_SORTIE {
     std::string chemin;       // FILE, its symbolic links followed
     std::string temporaire;   // the file being written, empty when there is none
+    int descripteur = -1;     // the temporary file, for its mode and owner at the end
+    // What the temporary file takes from the FILE it replaces: its mode
+    // (set-user-ID, set-group-ID and sticky bits included), and its owner
+    // and group when remplace (a new FILE gets a plain creation's mode).
+    mode_t mode = 0;
+    bool remplace = false;
+    uid_t proprietaire = 0;
+    gid_t groupe = 0;
 };
 
 // Opens the output for FILE and makes it standard output. False, with

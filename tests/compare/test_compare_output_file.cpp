@@ -122,6 +122,72 @@ TEST(FichierDeSortie, ModeDuFichierRemplaceOuCree)
     EXPECT_EQ(cree.st_mode & 07777, 0644u);
 }
 
+// The owner, group and mode of FILE once a run (as nobody when
+// sans_privileges) replaced it, FILE having them before; *garde_l_ancien:
+// whether a hard link made to FILE before the run still holds the earlier
+// report. Only root gives a file to another user: as anyone else, owner and
+// group are the process's.
+struct stat remplace_avec(mode_t mode, uid_t proprietaire, gid_t groupe, bool sans_privileges, bool* garde_l_ancien)
+{
+    const std::string repertoire = repertoire_avec_ancien_rapport();
+    const std::string rapport = repertoire + "/report.txt";
+    std::filesystem::create_hard_link(rapport, repertoire + ".link");
+    struct stat etat {};
+    if (chown(rapport.c_str(), proprietaire, groupe) != 0 || chmod(rapport.c_str(), mode) != 0 ||
+        (sans_privileges && chown(repertoire.c_str(), 65534, 65534) != 0)) {
+        ADD_FAILURE() << "cannot set up " << rapport;
+        return etat;
+    }
+    Conditions conditions;
+    conditions.sans_privileges = sans_privileges;
+    const ResultatProgramme r = lance_programme(copie_accessible(COMPARE_PROGRAM),
+                                                {"--output=" + rapport, copie_accessible(RUN1)}, {}, conditions);
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    stat(rapport.c_str(), &etat);
+    *garde_l_ancien = lit(repertoire + ".link") == ANCIEN;
+    return etat;
+}
+
+TEST(FichierDeSortie, ModeEntierGarde)
+{
+    // Set-user-ID, set-group-ID and sticky bits included, on a file of the
+    // user's own; a hard link keeps the earlier report (a rename cuts it).
+    for (const mode_t mode : {06755, 04700, 02750, 01644, 0600, 0444}) {
+        bool garde_l_ancien = false;
+        const struct stat etat = remplace_avec(mode, getuid(), getgid(), false, &garde_l_ancien);
+        EXPECT_EQ(etat.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_TRUE(garde_l_ancien) << std::oct << mode;
+    }
+}
+
+TEST(FichierDeSortie, ModeProprietaireEtGroupeGardesSansPrivileges)
+{
+    // Run as nobody, whose writes clear the set-user-ID and set-group-ID
+    // bits; run as root, who gives the file back to its owner. A group that
+    // nobody is not in (root's) stays nobody's own, its bit kept.
+    if (getuid() != 0)
+        GTEST_SKIP() << "skipped: needs root, to run as nobody and to give files to other users";
+    struct Cas {
+        mode_t mode;
+        uid_t proprietaire;
+        gid_t groupe;
+        bool sans_privileges;
+        uid_t proprietaire_apres;
+        gid_t groupe_apres;
+    };
+    for (const Cas& cas : {Cas{06755, 65534, 65534, true, 65534, 65534}, Cas{02755, 65534, 0, true, 65534, 65534},
+                           Cas{0640, 65534, 65534, false, 65534, 65534}, Cas{06750, 65534, 0, false, 65534, 0},
+                           Cas{0600, 0, 65534, false, 0, 65534}}) {
+        bool garde_l_ancien = false;
+        const struct stat etat =
+            remplace_avec(cas.mode, cas.proprietaire, cas.groupe, cas.sans_privileges, &garde_l_ancien);
+        EXPECT_EQ(etat.st_mode & 07777, cas.mode) << std::oct << cas.mode << " " << cas.sans_privileges;
+        EXPECT_EQ(etat.st_uid, cas.proprietaire_apres) << std::oct << cas.mode << " " << cas.sans_privileges;
+        EXPECT_EQ(etat.st_gid, cas.groupe_apres) << std::oct << cas.mode << " " << cas.sans_privileges;
+        EXPECT_TRUE(garde_l_ancien) << std::oct << cas.mode;
+    }
+}
+
 TEST(FichierDeSortie, LienSymboliqueSuivi)
 {
     // FILE a symbolic link: the report goes to the file it leads to, as a
