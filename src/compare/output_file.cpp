@@ -117,22 +117,101 @@ void ferme_descripteur(S_FICHIER_DE_SORTIE* sortie)
 // Symbolic links followed at most, as the kernel follows them.
 constexpr int LIENS_AU_PLUS = 40;
 
-// *cible: chemin with its symbolic links followed, as an open for writing
-// follows them: the file that the report replaces, existing or not. False,
-// with errno set, on a loop or a link that cannot be read.
-bool suit_les_liens(const char* chemin, std::string* cible)
+// A descriptor closed with the object.
+struct S_DESCRIPTEUR {
+    int numero;
+    ~S_DESCRIPTEUR()
+    {
+        if (numero >= 0)
+            close(numero);
+    }
+};
+
+// Whether open(2) would follow the link under fs.protected_symlinks, whatever
+// the sysctl says: a link in a sticky, world-writable directory (/tmp) only
+// when the user or the directory's owner owns it, so that a link planted
+// there by another user never leads a run, root's above all, to a file that
+// the user did not name.
+bool lien_permis(const struct stat& lien, const struct stat& repertoire)
 {
-    *cible = chemin;
-    for (int liens = 0;; ++liens) {
-        struct stat etat;
-        if (lstat(cible->c_str(), &etat) != 0 || !S_ISLNK(etat.st_mode))
+    const bool partage = (repertoire.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !partage || lien.st_uid == geteuid() || lien.st_uid == repertoire.st_uid;
+}
+
+// Where FILE leads once its symbolic links are followed as an open for
+// writing follows them, the last name of the path and of every link in
+// turn under the rule above (the directories on the way are the kernel's
+// to follow, as in open(2)).
+struct S_CIBLE {
+    std::string chemin;    // the file that the report replaces, existing or not
+    bool existe = false;
+    struct stat etat {};   // when it exists
+    int en_place = -1;     // a file that is not regular (a device, a pipe), open for writing
+};
+
+enum class T_OUVERTURE { ouverte, changee, echouee };
+
+// Opens for writing the entry nom of rep, which is not a regular file:
+// changee when it is no longer the file that etat describes (a link or a
+// regular file took its place: it is looked at again), echouee with errno
+// set when the open fails.
+T_OUVERTURE ouvre_en_place(int rep, const char* nom, int suivi, const struct stat& etat, S_CIBLE* cible)
+{
+    cible->en_place = openat(rep, nom, O_WRONLY | O_NOCTTY | O_CLOEXEC | suivi);
+    if (cible->en_place < 0)
+        return errno == ELOOP && suivi ? T_OUVERTURE::changee : T_OUVERTURE::echouee;
+    struct stat ouvert;
+    if (fstat(cible->en_place, &ouvert) == 0 && !S_ISREG(ouvert.st_mode) &&
+        (suivi == 0 || (ouvert.st_dev == etat.st_dev && ouvert.st_ino == etat.st_ino)))
+        return T_OUVERTURE::ouverte;
+    close(cible->en_place);
+    cible->en_place = -1;
+    return T_OUVERTURE::changee;
+}
+
+// *cible from chemin. False, with errno set: EACCES for a link that the rule
+// refuses, ELOOP for a loop, or what the system said.
+bool trouve_cible(const char* chemin, S_CIBLE* cible)
+{
+    cible->chemin = chemin;
+    for (int liens = 0; liens <= LIENS_AU_PLUS; ++liens) {
+        const size_t barre = cible->chemin.rfind('/');
+        const std::string nom = barre == std::string::npos ? cible->chemin : cible->chemin.substr(barre + 1);
+        if (nom.empty()) {
+            errno = EISDIR;
+            return false;
+        }
+        const std::string repertoire =
+            barre == std::string::npos ? "." : barre == 0 ? "/" : cible->chemin.substr(0, barre);
+        // The entry and the directory that holds it as descriptors, so that
+        // what is checked is what is followed.
+        const S_DESCRIPTEUR rep{open(repertoire.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+        if (rep.numero < 0)
+            return false;
+        const S_DESCRIPTEUR entree{openat(rep.numero, nom.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
+        if (entree.numero < 0 && errno == ENOENT)
             return true;
-        if (liens == LIENS_AU_PLUS) {
-            errno = ELOOP;
+        if (entree.numero < 0 || fstat(entree.numero, &cible->etat) != 0)
+            return false;
+        if (!S_ISLNK(cible->etat.st_mode)) {
+            cible->existe = true;
+            if (S_ISREG(cible->etat.st_mode))
+                return true;
+            const T_OUVERTURE ouverture = ouvre_en_place(rep.numero, nom.c_str(), O_NOFOLLOW, cible->etat, cible);
+            if (ouverture != T_OUVERTURE::changee)
+                return ouverture == T_OUVERTURE::ouverte;
+            cible->existe = false;
+            continue;
+        }
+        struct stat etat_rep;
+        if (fstat(rep.numero, &etat_rep) != 0)
+            return false;
+        if (!lien_permis(cible->etat, etat_rep)) {
+            errno = EACCES;
             return false;
         }
         char lien[PATH_MAX];
-        const ssize_t taille = readlink(cible->c_str(), lien, sizeof lien);
+        const ssize_t taille = readlinkat(entree.numero, "", lien, sizeof lien);
         if (taille < 0)
             return false;
         if (size_t(taille) == sizeof lien) {
@@ -140,22 +219,20 @@ bool suit_les_liens(const char* chemin, std::string* cible)
             return false;
         }
         // A relative link is read from the directory that holds it.
-        const size_t barre = cible->rfind('/');
-        cible->erase(lien[0] == '/' || barre == std::string::npos ? 0 : barre + 1);
-        cible->append(lien, size_t(taille));
+        cible->chemin.erase(lien[0] == '/' || barre == std::string::npos ? 0 : barre + 1);
+        cible->chemin.append(lien, size_t(taille));
+        // A link of /proc (/dev/stdout on a pipe) leads where its text names
+        // nothing: what the kernel reaches through it is written in place.
+        struct stat atteint, nomme;
+        if (fstatat(rep.numero, nom.c_str(), &atteint, 0) == 0 && !S_ISREG(atteint.st_mode) &&
+            lstat(cible->chemin.c_str(), &nomme) != 0 && errno == ENOENT) {
+            cible->existe = true;
+            cible->etat = atteint;
+            return ouvre_en_place(rep.numero, nom.c_str(), 0, atteint, cible) == T_OUVERTURE::ouverte;
+        }
     }
-}
-
-bool devient_sortie_standard(int fichier)
-{
-    if (dup2(fichier, STDOUT_FILENO) < 0) {
-        const int erreur = errno;
-        close(fichier);
-        errno = erreur;
-        return false;
-    }
-    close(fichier);
-    return true;
+    errno = ELOOP;
+    return false;
 }
 
 }  // namespace
@@ -163,15 +240,18 @@ bool devient_sortie_standard(int fichier)
 bool ouvre_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie, const char* chemin)
 {
     sortie->temporaire.clear();
-    if (!suit_les_liens(chemin, &sortie->chemin))
+    S_CIBLE cible;
+    if (!trouve_cible(chemin, &cible))
         return false;
-    chemin = sortie->chemin.c_str();
-    struct stat etat;
-    const bool existe = stat(chemin, &etat) == 0;
-    if (existe && !S_ISREG(etat.st_mode)) {
-        const int fichier = open(chemin, O_WRONLY | O_TRUNC | O_CLOEXEC);
-        return fichier >= 0 && devient_sortie_standard(fichier);
+    sortie->chemin = cible.chemin;
+    if (cible.en_place >= 0) {
+        const bool fait = dup2(cible.en_place, STDOUT_FILENO) >= 0;
+        const int erreur = errno;
+        close(cible.en_place);
+        errno = erreur;
+        return fait;
     }
+    chemin = sortie->chemin.c_str();
     // Beside FILE, so that the rename stays within one file system.
     const char* const barre = std::strrchr(chemin, '/');
     const std::string repertoire = barre ? std::string(chemin, size_t(barre - chemin + 1)) : std::string();
@@ -198,10 +278,10 @@ bool ouvre_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie, const char* chemin)
         etat_temporaire = EN_COURS;
     }
     sortie->descripteur = fichier;
-    sortie->remplace = existe;
-    sortie->mode = existe ? etat.st_mode & 07777 : mode_de_creation();
-    sortie->proprietaire = existe ? etat.st_uid : 0;
-    sortie->groupe = existe ? etat.st_gid : 0;
+    sortie->remplace = cible.existe;
+    sortie->mode = cible.existe ? cible.etat.st_mode & 07777 : mode_de_creation();
+    sortie->proprietaire = cible.etat.st_uid;
+    sortie->groupe = cible.etat.st_gid;
     if (dup2(fichier, STDOUT_FILENO) < 0) {
         const int erreur = errno;
         abandonne_fichier_de_sortie(sortie);

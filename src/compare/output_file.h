@@ -7,7 +7,10 @@
 // links to the old FILE share, as after any replacement by a rename. A
 // FILE that exists and is not a regular file (a device, a pipe) is written
 // in place, as a stream. A FILE that is a symbolic link leads to the file
-// that gets the report; the link stays.
+// that gets the report, as open(2) follows it; the link stays. A link in a
+// sticky, world-writable directory (/tmp) is followed only when the user or
+// the directory's owner owns it, whatever fs.protected_symlinks says: the
+// open fails with EACCES otherwise.
 #ifndef ZIROZEV_COMPARE_OUTPUT_FILE_H
 #define ZIROZEV_COMPARE_OUTPUT_FILE_H
 

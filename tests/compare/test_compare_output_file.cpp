@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
@@ -222,6 +223,106 @@ TEST(FichierDeSortie, LienSymboliqueSuivi)
             for (const std::string& nom : fichiers_de(repertoire + sous))
                 EXPECT_NE(nom[0], '.') << cas.nom << ": " << nom;
     }
+}
+
+// A symbolic link at chemin to cible, made by the user given (in a child
+// process that becomes that user, when it is not the test's own).
+void lien_de(uid_t utilisateur, const std::string& cible, const std::string& chemin)
+{
+    if (utilisateur == getuid()) {
+        std::filesystem::create_symlink(cible, chemin);
+        return;
+    }
+    const pid_t enfant = fork();
+    if (enfant == 0)
+        _exit(setgroups(0, nullptr) == 0 && setgid(utilisateur) == 0 && setuid(utilisateur) == 0 &&
+                      symlink(cible.c_str(), chemin.c_str()) == 0
+                  ? 0
+                  : 1);
+    int statut = 1;
+    waitpid(enfant, &statut, 0);
+    ASSERT_EQ(statut, 0) << "user " << utilisateur << " could not make " << chemin;
+}
+
+TEST(FichierDeSortie, LienDUnAutreDansUnRepertoirePartage)
+{
+    // A link is followed only where open(2) would follow it under
+    // fs.protected_symlinks, whatever the sysctl says: in a sticky,
+    // world-writable directory (/tmp), only a link of the user's or of the
+    // directory's owner. Anything else ends the run with EACCES, status 7,
+    // the file it leads to (root's) and the link as they were; every link
+    // of a chain is held to the rule.
+    if (getuid() != 0)
+        GTEST_SKIP() << "skipped: needs root, to run as root over links that nobody made";
+    const uid_t NOBODY = 65534;
+    struct Lien {
+        const char* repertoire;  // holding the link: "partage" or "prive" (root's)
+        uid_t createur;
+    };
+    struct Cas {
+        const char* nom;
+        mode_t mode_partage;
+        uid_t proprietaire_partage;
+        std::vector<Lien> chaine;  // FILE is the first link
+        bool suivi;
+    };
+    const std::vector<Cas> table = {
+        {"nobody's link in root's /tmp", 01777, 0, {{"partage", NOBODY}}, false},
+        {"root's own link there", 01777, 0, {{"partage", 0}}, true},
+        {"nobody's link in nobody's sticky directory", 01777, NOBODY, {{"partage", NOBODY}}, true},
+        {"not sticky", 0777, 0, {{"partage", NOBODY}}, true},
+        {"sticky, writable by its group only", 01770, 0, {{"partage", NOBODY}}, true},
+        {"root's link to nobody's link in /tmp", 01777, 0, {{"prive", 0}, {"partage", NOBODY}}, false},
+        {"root's link in /tmp to nobody's link there", 01777, 0, {{"partage", 0}, {"partage", NOBODY}}, false},
+        {"nobody's link to root's link, both in /tmp", 01777, 0, {{"partage", NOBODY}, {"partage", 0}}, false},
+    };
+    for (const Cas& cas : table) {
+        const std::string racine = repertoire_temporaire();
+        for (const char* sous : {"/partage", "/prive", "/racine"})
+            std::filesystem::create_directory(racine + sous);
+        ASSERT_EQ(chown((racine + "/partage").c_str(), cas.proprietaire_partage, NOBODY), 0);
+        ASSERT_EQ(chmod((racine + "/partage").c_str(), cas.mode_partage), 0);
+        const std::string cible = racine + "/racine/secret";
+        std::ofstream(cible, std::ios::binary) << ANCIEN;
+        // Link k is named k in its directory (FILE is link 1) and leads to
+        // the next, the last one to root's file.
+        std::vector<std::string> liens;
+        for (size_t k = 0; k < cas.chaine.size(); ++k)
+            liens.push_back(racine + "/" + cas.chaine[k].repertoire + "/" + std::to_string(k + 1));
+        for (size_t k = cas.chaine.size(); k-- > 0;)
+            lien_de(cas.chaine[k].createur, k + 1 < cas.chaine.size() ? liens[k + 1] : cible, liens[k]);
+        const ResultatProgramme r = lance_programme(COMPARE_PROGRAM, {"--output=" + liens[0], RUN1}, {});
+        if (cas.suivi) {
+            EXPECT_EQ(r.statut, 0) << cas.nom << r.erreurs;
+            EXPECT_NE(lit(cible), ANCIEN) << cas.nom;
+        } else {
+            EXPECT_EQ(r.statut, 7) << cas.nom;
+            EXPECT_EQ(r.erreurs, "zirozev-compare: " + liens[0] + ": Permission denied\n") << cas.nom;
+            EXPECT_EQ(lit(cible), ANCIEN) << cas.nom;
+        }
+        for (const std::string& lien : liens)
+            EXPECT_TRUE(std::filesystem::is_symlink(lien)) << cas.nom << ": " << lien;
+        for (const char* sous : {"/partage", "/prive", "/racine"})
+            for (const std::string& nom : fichiers_de(racine + sous))
+                EXPECT_NE(nom[0], '.') << cas.nom << ": " << nom;
+    }
+}
+
+TEST(FichierDeSortie, SortieStandardParSonLien)
+{
+    // A link to /proc/self/fd/1, as /dev/stdout is, on a pipe leads where its
+    // text names nothing: the report goes down the pipe, as with a shell's
+    // redirection. The link is the test's own, so that a program that
+    // replaced it would never replace the machine's /dev/stdout.
+    const std::string rapport = lance_programme(COMPARE_PROGRAM, {RUN1, RUN2}, {}).sortie;
+    const std::string lien = repertoire_temporaire() + "/stdout";
+    std::filesystem::create_symlink("/proc/self/fd/1", lien);
+    const ResultatProgramme r = lance_programme(
+        "/bin/sh", {"-c", "\"$0\" --output=\"$1\" \"$2\" \"$3\" | cat", COMPARE_PROGRAM, lien, RUN1, RUN2}, {});
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.erreurs, "");
+    EXPECT_EQ(r.sortie, rapport);
+    EXPECT_TRUE(std::filesystem::is_symlink(lien));
 }
 
 TEST(FichierDeSortie, EcritureEchoueeLaisseLAncien)

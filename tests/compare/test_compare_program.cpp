@@ -150,6 +150,8 @@ TEST(Comparaison, StatutsDeSortie)
         {"fichier de sortie plein", {"--format=json", "--output=/dev/full", RUN1, RUN2}, {}, "", "", fatal_printf, 7},
         {"fichier de sortie impossible", {"--output=/nonexistent/report.html", RUN1}, {}, "", "",
          "zirozev-compare: /nonexistent/report.html: No such file or directory\n", 7},
+        {"fichier de sortie repertoire", {"--output=" + repertoire, RUN1}, {}, "", "",
+         "zirozev-compare: " + repertoire + ": Is a directory\n", 7},
         {"catalogues de VORPEXDIR", {RUN1, RUN2}, {INSTALLATION, "LANG=fr_FR.UTF-8"}, "/dev/full", "",
          "ERREUR FATALE sur printf (%s),\n Contactez votre administrateur.\n", 7},
         {"VORPEXDIR sans lib/locale: sans catalogues", {RUN1, RUN2}, {"VORPEXDIR=" + repertoire, "LANG=fr_FR.UTF-8"},
