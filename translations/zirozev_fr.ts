@@ -169,6 +169,10 @@ Si VORPEXDIR est définie et contient lib/locale, ses catalogues sont utilisés.
         <translation>%1 attend une expression régulière étendue POSIX</translation>
     </message>
     <message>
+        <source>--output names the report file %1, which the report would replace</source>
+        <translation>--output désigne le fichier de rapport %1, que le rapport remplacerait</translation>
+    </message>
+    <message>
         <source>%1 takes no back-reference (\1 to \9): POSIX extended regular expressions have none</source>
         <translation>%1 n'accepte pas de référence arrière (\1 à \9) : les expressions régulières étendues POSIX n'en ont pas</translation>
     </message>

@@ -366,6 +366,15 @@ bool signale_incomplets(const S_CAMPAGNE& campagne, char* const* runs)
 int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32_t nb_ouvriers,
             const S_REGLAGES_CHARGEMENT& reglages, const regex_t* filtre, const regex_t* hausse_fatale)
 {
+    // First, so that an output that would replace a report file is refused
+    // before anything is read (through a link or another path to it too).
+    // Standard output is the output file from here on.
+    S_GARDE_SORTIE sortie;
+    if (commande.sortie && !ouvre_fichier_de_sortie(&sortie.fichier, commande.sortie))
+        throw S_SORTIE_IMPOSSIBLE{commande.sortie, errno};
+    for (uint32_t run = 0; run < commande.nb_runs; ++run)
+        if (est_le_fichier_remplace(sortie.fichier, commande.runs[run]))
+            refuse("--output names the report file %1, which the report would replace", commande.runs[run]);
     S_CAMPAGNE campagne;
     charge_campagne(commande.runs, commande.nb_runs, comparaison.references[0], reglages, campagne);
     if (signale_incomplets(campagne, commande.runs) && !commande.incomplet_permis) {
@@ -389,11 +398,6 @@ int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32
     presentation.runs = commande.runs;
     presentation.etats = &campagne.etats;
     presentation.lignes = selectionne_lignes(table, selection, lignes) ? &lignes : nullptr;
-    // Only now: the output file may be one of the report files.
-    S_GARDE_SORTIE sortie;
-    if (commande.sortie && !ouvre_fichier_de_sortie(&sortie.fichier, commande.sortie))
-        throw S_SORTIE_IMPOSSIBLE{commande.sortie, errno};
-    // Standard output is the output file from here on.
     presentation.couleur = commande.format == T_FORMAT::texte &&
                            en_couleur(commande.couleur, std::getenv("TERM"), std::getenv("NO_COLOR"));
     S_TAMPON tampon;

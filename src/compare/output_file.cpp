@@ -99,11 +99,12 @@ mode_t mode_de_creation()
 // owner or group that the process may not give is left as it is.
 bool donne_mode_et_proprietaire(const S_FICHIER_DE_SORTIE& sortie)
 {
-    if (sortie.remplace && fchown(sortie.descripteur, sortie.proprietaire, sortie.groupe) != 0 &&
-        fchown(sortie.descripteur, uid_t(-1), sortie.groupe) != 0) {
+    const struct stat& existant = sortie.existant;
+    if (sortie.remplace && fchown(sortie.descripteur, existant.st_uid, existant.st_gid) != 0 &&
+        fchown(sortie.descripteur, uid_t(-1), existant.st_gid) != 0) {
         // Neither is the process's to give: the file stays its own.
     }
-    return fchmod(sortie.descripteur, sortie.mode) == 0;
+    return fchmod(sortie.descripteur, sortie.remplace ? existant.st_mode & 07777 : mode_de_creation()) == 0;
 }
 
 // Closes the temporary file's own descriptor, standard output aside.
@@ -240,6 +241,7 @@ bool trouve_cible(const char* chemin, S_CIBLE* cible)
 bool ouvre_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie, const char* chemin)
 {
     sortie->temporaire.clear();
+    sortie->remplace = false;
     S_CIBLE cible;
     if (!trouve_cible(chemin, &cible))
         return false;
@@ -279,9 +281,7 @@ bool ouvre_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie, const char* chemin)
     }
     sortie->descripteur = fichier;
     sortie->remplace = cible.existe;
-    sortie->mode = cible.existe ? cible.etat.st_mode & 07777 : mode_de_creation();
-    sortie->proprietaire = cible.etat.st_uid;
-    sortie->groupe = cible.etat.st_gid;
+    sortie->existant = cible.etat;
     if (dup2(fichier, STDOUT_FILENO) < 0) {
         const int erreur = errno;
         abandonne_fichier_de_sortie(sortie);
@@ -289,6 +289,13 @@ bool ouvre_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie, const char* chemin)
         return false;
     }
     return true;
+}
+
+bool est_le_fichier_remplace(const S_FICHIER_DE_SORTIE& sortie, const char* chemin)
+{
+    struct stat etat;
+    return sortie.remplace && stat(chemin, &etat) == 0 && etat.st_dev == sortie.existant.st_dev &&
+           etat.st_ino == sortie.existant.st_ino;
 }
 
 bool valide_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie)

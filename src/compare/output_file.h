@@ -15,24 +15,26 @@
 #define ZIROZEV_COMPARE_OUTPUT_FILE_H
 
 #include <string>
-#include <sys/types.h>
+#include <sys/stat.h>
 
 struct S_FICHIER_DE_SORTIE {
     std::string chemin;       // FILE, its symbolic links followed
     std::string temporaire;   // the file being written, empty when there is none
     int descripteur = -1;     // the temporary file, for its mode and owner at the end
-    // What the temporary file takes from the FILE it replaces: its mode
-    // (set-user-ID, set-group-ID and sticky bits included), and its owner
-    // and group when remplace (a new FILE gets a plain creation's mode).
-    mode_t mode = 0;
+    // The FILE that the report replaces, when there is one: the temporary
+    // file takes its mode (set-user-ID, set-group-ID and sticky bits
+    // included), its owner and its group; a new FILE gets a plain
+    // creation's mode.
     bool remplace = false;
-    uid_t proprietaire = 0;
-    gid_t groupe = 0;
+    struct stat existant {};
 };
 
 // Opens the output for FILE and makes it standard output. False, with
 // errno set, when it cannot be created.
 bool ouvre_fichier_de_sortie(S_FICHIER_DE_SORTIE* sortie, const char* chemin);
+// Whether the file at chemin, its links followed, is the FILE that the
+// report replaces (the same device and inode).
+bool est_le_fichier_remplace(const S_FICHIER_DE_SORTIE& sortie, const char* chemin);
 // Everything was written and flushed: the temporary file takes FILE's place.
 // False, with errno set, when it cannot; the temporary file is then removed.
 // Once it has taken FILE's place the run has succeeded: SIGINT, SIGTERM,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -234,18 +235,59 @@ std::vector<std::vector<std::string>> lignes_du_csv(const std::string& csv)
     return lignes;
 }
 
-std::string sans_entete(const std::string& csv)
-{
-    return csv.substr(csv.find("\r\n") + 2);
-}
-
 TEST(Comparaison, FichierDeSortieEgalAUnRapport)
 {
-    // The report file is read before the output file is written over it.
-    const std::string chemin = fichier_temporaire(lit(RUN1));
-    const ResultatProgramme r = compare({"--format=csv", "--output=" + chemin, chemin, RUN2});
-    EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(sans_entete(lit(chemin)), sans_entete(compare({"--format=csv", RUN1, RUN2}).sortie));
+    // An output that would replace one of the report files, however it is
+    // named, is refused before anything is read: status 1, the report file
+    // as it was and nothing beside it. A copy of a report file is another
+    // file.
+    struct Cas {
+        const char* nom;
+        std::string sortie;             // --output, in the directory
+        std::vector<std::string> runs;  // the report files, in the directory
+        bool refuse;
+    };
+    const std::vector<Cas> table = {
+        {"the same path", "a.rod", {"a.rod", "b.rod"}, true},
+        {"the second report file", "b.rod", {"a.rod", "b.rod"}, true},
+        {"another path to it", "sub/../a.rod", {"a.rod", "b.rod"}, true},
+        {"through a symbolic link", "lien.rod", {"a.rod", "b.rod"}, true},
+        {"the report file through a symbolic link", "a.rod", {"lien.rod", "b.rod"}, true},
+        {"a hard link", "dur.rod", {"a.rod", "b.rod"}, true},
+        {"through /dev/stdin", "a.rod", {"/dev/stdin", "b.rod"}, true},
+        {"a copy", "copie.rod", {"a.rod", "b.rod"}, false},
+    };
+    for (const Cas& cas : table) {
+        const std::string repertoire = repertoire_temporaire();
+        for (const auto& [nom, source] : {std::pair<const char*, std::string>{"a.rod", RUN1}, {"b.rod", RUN2},
+                                          {"copie.rod", RUN1}})
+            std::ofstream(repertoire + "/" + nom, std::ios::binary) << lit(source);
+        std::filesystem::create_directory(repertoire + "/sub");
+        std::filesystem::create_symlink("a.rod", repertoire + "/lien.rod");
+        std::filesystem::create_hard_link(repertoire + "/a.rod", repertoire + "/dur.rod");
+        std::vector<std::string> arguments{"--output=" + repertoire + "/" + cas.sortie};
+        for (const std::string& run : cas.runs)
+            arguments.push_back(run[0] == '/' ? run : repertoire + "/" + run);
+        Conditions conditions;
+        conditions.entree_vers = repertoire + "/a.rod";
+        const ResultatProgramme r = lance_programme(COMPARE_PROGRAM, arguments, {}, conditions);
+        if (cas.refuse) {
+            const std::string nomme = arguments[1 + size_t(cas.sortie == "b.rod")];
+            EXPECT_EQ(r.erreurs, "zirozev-compare: --output names the report file " + nomme +
+                                     ", which the report would replace\n" + USAGE)
+                << cas.nom;
+            EXPECT_EQ(r.statut, 1) << cas.nom;
+            EXPECT_EQ(lit(repertoire + "/a.rod"), lit(RUN1)) << cas.nom;
+            EXPECT_EQ(lit(repertoire + "/b.rod"), lit(RUN2)) << cas.nom;
+        } else {
+            EXPECT_EQ(r.statut, 0) << cas.nom << r.erreurs;
+        }
+        std::set<std::string> fichiers;
+        for (const auto& entree : std::filesystem::directory_iterator(repertoire))
+            fichiers.insert(entree.path().filename().string());
+        EXPECT_EQ(fichiers, (std::set<std::string>{"a.rod", "b.rod", "copie.rod", "dur.rod", "lien.rod", "sub"}))
+            << cas.nom;
+    }
 }
 
 TEST(Comparaison, HtmlBorneSurUneGrandeCampagne)
