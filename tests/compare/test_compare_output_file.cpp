@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -323,6 +326,26 @@ TEST(FichierDeSortie, SortieStandardParSonLien)
     EXPECT_EQ(r.erreurs, "");
     EXPECT_EQ(r.sortie, rapport);
     EXPECT_TRUE(std::filesystem::is_symlink(lien));
+}
+
+TEST(FichierDeSortie, PeripheriquePleinEcritSurPlace)
+{
+    // A FILE that is a device is written in place; a full one (the full
+    // device, made by the test in its own directory, so that a program that
+    // replaced it would replace only the test's node, never the machine's
+    // /dev/full) fails the first write: status 7, the device still a device.
+    if (getuid() != 0)
+        GTEST_SKIP() << "skipped: needs root, to make a full device of its own with mknod";
+    const std::string repertoire = repertoire_temporaire();
+    const std::string plein = repertoire + "/full";
+    ASSERT_EQ(mknod(plein.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0) << strerror(errno);
+    const ResultatProgramme r = lance_programme(COMPARE_PROGRAM, {"--format=json", "--output=" + plein, RUN1, RUN2}, {});
+    EXPECT_EQ(r.erreurs, "FATAL ERROR on printf (%s),\n Please contact your administrative.\n");
+    EXPECT_EQ(r.statut, 7);
+    struct stat etat;
+    ASSERT_EQ(lstat(plein.c_str(), &etat), 0);
+    EXPECT_TRUE(S_ISCHR(etat.st_mode) && etat.st_rdev == makedev(1, 7));
+    EXPECT_EQ(fichiers_de(repertoire), std::vector<std::string>{"full"});
 }
 
 TEST(FichierDeSortie, EcritureEchoueeLaisseLAncien)

@@ -148,7 +148,6 @@ TEST(Comparaison, StatutsDeSortie)
         {"autre reference: plus de regression",
          {"--fail-on-regression", "--allow-missing", "--baseline=3", RUN1, RUN2, RUN3}, {}, "", "run 1: ", "", 0},
         {"sortie pleine", {RUN1, RUN2}, {}, "/dev/full", "", fatal_printf, 7},
-        {"fichier de sortie plein", {"--format=json", "--output=/dev/full", RUN1, RUN2}, {}, "", "", fatal_printf, 7},
         {"fichier de sortie impossible", {"--output=/nonexistent/report.html", RUN1}, {}, "", "",
          "zirozev-compare: /nonexistent/report.html: No such file or directory\n", 7},
         {"fichier de sortie repertoire", {"--output=" + repertoire, RUN1}, {}, "", "",
