@@ -516,4 +516,59 @@ TEST(FichierDeSortie, SignalApresLeRemplacementSansEffet)
     }
 }
 
+TEST(FichierDeSortie, SighupIgnoreResteIgnore)
+{
+    // Under nohup (SIGHUP ignored from the start) a SIGHUP every 2 ms ends
+    // nothing: the run writes the whole report, status 0.
+    const std::vector<std::string> campagne = grande_campagne();
+    const std::string complet = lance_programme(COMPARE_PROGRAM, campagne, {}).sortie;
+    const std::string repertoire = repertoire_avec_ancien_rapport();
+    // Ignored before the fork, so that the child is never without it.
+    struct sigaction ignore {}, avant {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &avant);
+    const pid_t enfant = fork();
+    if (enfant == 0)
+        execute_compare("--output=" + repertoire + "/report.txt", campagne);
+    sigaction(SIGHUP, &avant, nullptr);
+    ASSERT_GE(enfant, 0);
+    int statut = 0;
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int envois = 0;
+    while (waitpid(enfant, &statut, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > limite) {
+            kill(enfant, SIGKILL);
+            waitpid(enfant, &statut, 0);
+            break;
+        }
+        kill(enfant, SIGHUP);
+        ++envois;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GT(envois, 10);
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << "status " << statut;
+    EXPECT_TRUE(lit(repertoire + "/report.txt") == complet);
+    EXPECT_EQ(fichiers_de(repertoire), std::vector<std::string>{"report.txt"});
+}
+
+TEST(FichierDeSortie, RenommageRefuseDansUnRepertoirePartage)
+{
+    // A sticky directory lets nobody replace a report of root's: the rename
+    // fails with EPERM, status 7, and the earlier report stays, with no
+    // temporary file beside it.
+    if (getuid() != 0)
+        GTEST_SKIP() << "skipped: needs root, to run as nobody over a report of root's";
+    const std::string repertoire = repertoire_avec_ancien_rapport();
+    ASSERT_EQ(chmod(repertoire.c_str(), 01777), 0);
+    Conditions nobody;
+    nobody.sans_privileges = true;
+    const ResultatProgramme r = lance_programme(
+        copie_accessible(COMPARE_PROGRAM), {"--output=" + repertoire + "/report.txt", copie_accessible(RUN1)}, {},
+        nobody);
+    EXPECT_EQ(r.erreurs, "zirozev-compare: " + repertoire + "/report.txt: Operation not permitted\n");
+    EXPECT_EQ(r.statut, 7);
+    EXPECT_EQ(lit(repertoire + "/report.txt"), ANCIEN);
+    EXPECT_EQ(fichiers_de(repertoire), std::vector<std::string>{"report.txt"});
+}
+
 }  // namespace
