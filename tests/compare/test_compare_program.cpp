@@ -463,6 +463,25 @@ TEST(Comparaison, HtmlReferenceEtOrdreDesPlusGrandsChangements)
     EXPECT_NE(r.sortie.find("<tr class=\"regression\"><td class=\"key\">S/lent"), std::string::npos);
 }
 
+TEST(Comparaison, MemeTubeNommeDeuxFois)
+{
+    // Loaded as zirozev loads it: the first name of the pipe reads all of
+    // it, the second finds its end, a run without rows, whatever the
+    // threads (the helper runs one and several).
+    std::string rapport = "VEX_\n";
+    for (int s = 0; s < 3000; ++s)
+        rapport += "DS\nPT \"p" + std::to_string(s) + "\" \"\" \"" + std::to_string(s) + "\"\nFS \"s" +
+                   std::to_string(s) + "\" \"1\"\n";
+    const ResultatProgramme r = lance_dans_les_deux_modes(
+        "/bin/sh",
+        {"-c", "cat \"$0\" | exec \"$1\" --format=csv --allow-incomplete /dev/stdin /dev/stdin",
+         fichier_temporaire(rapport), COMPARE_PROGRAM},
+        {});
+    EXPECT_EQ(r.erreurs, "zirozev-compare: /dev/stdin: no row\n");
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_NE(r.sortie.find("\r\ns2999/p2999,PRINT,p2999,2999,,,,,,missing\r\n"), std::string::npos);
+}
+
 TEST(Comparaison, DescripteursPartagesParLesOuvriers)
 {
     // Twelve runs under a limit that leaves one descriptor for the report
