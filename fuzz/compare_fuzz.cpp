@@ -101,8 +101,10 @@ void verifie(const char* format, const std::string& erreur, const std::string& r
 void verifie_formats(const std::vector<std::string>& r)
 {
     const char* const formats[] = {"text", "CSV", "JSON", "HTML", "Markdown"};
-    for (size_t f = 0; f < r.size(); ++f)
+    for (size_t f = 0; f < r.size(); ++f) {
         verifie(formats[f], verifie_utf8(r[f]), r[f]);
+        verifie(formats[f], verifie_sans_controles(r[f], f == 3), r[f]);
+    }
     verifie("CSV", verifie_csv(r[1]), r[1]);
     verifie("JSON", verifie_json(r[2]), r[2]);
     verifie("HTML", verifie_balises_html(r[3], BALISES_HTML), r[3]);

@@ -209,6 +209,17 @@ std::string verifie_utf8(std::string_view texte)
     return "";
 }
 
+std::string verifie_sans_controles(std::string_view texte, bool tabulations)
+{
+    for (size_t i = 0; i < texte.size(); ++i) {
+        const unsigned char octet = static_cast<unsigned char>(texte[i]);
+        const bool fin_de_ligne = octet == '\n' || (octet == '\r' && i + 1 < texte.size() && texte[i + 1] == '\n');
+        if ((octet < 0x20 || octet == 0x7F) && !fin_de_ligne && !(tabulations && octet == '\t'))
+            return a_l_octet("control byte", i);
+    }
+    return "";
+}
+
 std::string verifie_csv(std::string_view texte)
 {
     size_t champs_attendus = 0, champs = 1, enregistrement = 0;

@@ -11,6 +11,10 @@
 // Every byte sequence is valid UTF-8 (no overlong forms, surrogates or code
 // points above U+10FFFF).
 std::string verifie_utf8(std::string_view texte);
+// No control byte but the line ends (LF, or CR LF) and, when tabulations
+// is true, tabs: a report text written raw could put a terminal escape in
+// the report.
+std::string verifie_sans_controles(std::string_view texte, bool tabulations);
 // RFC 4180: records ending in CRLF, quoted fields with doubled quotes, no
 // bare CR or LF outside quotes, as many fields in every record as in the
 // first.

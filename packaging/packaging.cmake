@@ -117,4 +117,8 @@ if(BUILD_TESTING)
   add_test(NAME packaging.lintian
            COMMAND sh ${packaging_tests}/lintian.sh ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR})
   set_tests_properties(packaging.lintian PROPERTIES SKIP_RETURN_CODE 77)
+  # cpack builds its preinstall target in the build tree: two at once race
+  # over the same files.
+  set_tests_properties(packaging.debian_package packaging.plain_shell packaging.lintian
+                       PROPERTIES RESOURCE_LOCK zirozev_build_tree)
 endif()

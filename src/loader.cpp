@@ -19,12 +19,19 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr int TAILLE_ENTETE = 2048;
 
-enum T_ETAT_FICHIER : int { FICHIER_LIBRE, FICHIER_PRIS, FICHIER_LU };
+enum T_ETAT_FICHIER : int {
+    FICHIER_LIBRE,
+    FICHIER_PRIS,
+    FICHIER_LU,
+    // For the calling thread alone, in its turn (reserve_pour_l_appelant).
+    FICHIER_POUR_L_APPELANT,
+};
 
 // What the parse of one report file leaves for its merge.
 struct S_FICHIER_LU {
@@ -210,6 +217,42 @@ struct S_GARDE_PREPARATEURS {
     ~S_GARDE_PREPARATEURS() { finit_preparation(reserve); }
 };
 
+// A file that is not regular and that more than one name of the list names
+// (the same device and inode: a pipe as /dev/stdin twice) is left to the
+// calling thread, which reads each name in its turn, as one thread reads
+// them; workers reading it at the same time would share its bytes out
+// between them. The first file that opened is the calling thread's already.
+void reserve_pour_l_appelant(char** noms_rods, T_ENTIER_POSITIF nb_rods, std::atomic<int>* etats)
+{
+    struct S_IDENTITE {
+        dev_t peripherique;
+        ino_t inode;
+        T_ENTIER_POSITIF numero;
+        bool operator<(const S_IDENTITE& autre) const
+        {
+            return peripherique != autre.peripherique ? peripherique < autre.peripherique : inode < autre.inode;
+        }
+        bool meme_fichier(const S_IDENTITE& autre) const
+        {
+            return peripherique == autre.peripherique && inode == autre.inode;
+        }
+    };
+    std::vector<S_IDENTITE> non_reguliers;
+    for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i) {
+        struct stat etat;
+        if (stat(noms_rods[i], &etat) == 0 && !S_ISREG(etat.st_mode))
+            non_reguliers.push_back({etat.st_dev, etat.st_ino, i});
+    }
+    std::sort(non_reguliers.begin(), non_reguliers.end());
+    for (size_t k = 0; k < non_reguliers.size(); ++k) {
+        const bool partage = (k > 0 && non_reguliers[k].meme_fichier(non_reguliers[k - 1])) ||
+                             (k + 1 < non_reguliers.size() && non_reguliers[k].meme_fichier(non_reguliers[k + 1]));
+        int libre = FICHIER_LIBRE;
+        if (partage)
+            etats[non_reguliers[k].numero].compare_exchange_strong(libre, FICHIER_POUR_L_APPELANT);
+    }
+}
+
 bool faute_de_descripteurs(const S_FICHIER_LU& lu)
 {
     return !lu.ouvert && (lu.erreur_ouverture == EMFILE || lu.erreur_ouverture == ENFILE);
@@ -220,7 +263,7 @@ S_FICHIER_LU& attend_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteu
 {
     S_FICHIER_LU& lu = chargement->fichiers[i];
     int libre = FICHIER_LIBRE;
-    if (chargement->etats[i].compare_exchange_strong(libre, FICHIER_PRIS)) {
+    if (chargement->etats[i].compare_exchange_strong(libre, FICHIER_PRIS) || libre == FICHIER_POUR_L_APPELANT) {
         lit_fichier(chargement, lecteur, i, -1, false);
     } else {
         S_EQUIPE& equipe = *chargement->equipe;
@@ -326,6 +369,7 @@ void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REG
     chargement.etats.reset(new std::atomic<int>[nb_rods]);
     for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i)
         chargement.etats[i].store(i == premier ? FICHIER_PRIS : FICHIER_LIBRE);
+    reserve_pour_l_appelant(noms_rods, nb_rods, chargement.etats.get());
     const S_PARTAGE_CHARGEMENT partage = partage_du_chargement(reglages.nb_ouvriers, nb_rods - premier - 1);
     chargement.morceaux = S_REGLAGES_MORCEAUX{reglages.taille_morceau, partage.ouvriers_par_morceaux};
     chargement.prochain = premier + 1;

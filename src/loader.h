@@ -55,9 +55,12 @@ struct S_FICHIER_ROD {
 // in the calling thread, once every file before it was handed over; a
 // file's parser diagnostics are written on standard error just before.
 // Whatever the number of threads and the descriptor limit, the calls, the
-// messages and their order are those of one file after the other. The labels of the trees are
-// stored once for the whole loading (the same text is the same pointer) and
-// go into the arena labels, which holds them as long as it lives. Throws
+// messages and their order are those of one file after the other: a file
+// that is not regular and that several names give (a pipe as /dev/stdin
+// twice) is read by the calling thread alone, each name in its turn. The
+// labels of the trees are stored once for the whole loading (the same text
+// is the same pointer) and go into the arena labels, which holds them as
+// long as it lives. Throws
 // S_ERREUR_LECTURE for a fatal read error of the scanner and std::bad_alloc
 // for an exhausted heap, at the file that met it, after the files before it.
 void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REGLAGES_CHARGEMENT& reglages,

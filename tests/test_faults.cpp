@@ -414,6 +414,30 @@ TEST(Defaillances, PieceQuiEchoueAuMilieuDUneGrandeTable)
         EXPECT_EQ(vus.count(message_fatal(false, "printf", format)), 1u) << format;
 }
 
+TEST(Defaillances, EcritureCourteApresUnPremierBloc)
+{
+    // A file size limit of 1.5 MiB, SIGXFSZ ignored: the writer's first
+    // block of 1 MiB goes out whole, the second is cut short. The replay
+    // counts from the bytes that the first took, so that the piece named is
+    // one of the rows past it, 100 numbers of 11 digits each (no separator),
+    // and not one of the first rows, a long label and one number each.
+    std::string premieres, suivantes;
+    for (int i = 0; i < 60; ++i)
+        premieres += "PT \"" + std::string(70, 'a') + std::to_string(100000000 + i) + "\" \"\" \"1\"\n";
+    for (int i = 0; i < 1500; ++i)
+        suivantes += "PT \"b" + std::to_string(i) + "\" \"\" \"-1234567890\"\n";
+    const std::string x = fichier_temporaire("VEX_\nDS\n" + premieres + suivantes + "FS \"s\" \"1\"\n");
+    const std::string y = fichier_temporaire("VEX_\nDS\n" + suivantes + "FS \"s\" \"1\"\n");
+    std::vector<std::string> arguments{"-c", "trap '' XFSZ; ulimit -f 3072; exec \"$0\" -SEPARATOR= \"$@\"",
+                                       ZIROZEV_PROGRAM, x};
+    arguments.insert(arguments.end(), 99, y);
+    for (const char* ouvriers : OUVRIERS_DE_L_ECRITURE) {
+        const ResultatProgramme r = lance_programme("/bin/sh", arguments, {INSTALLATION, "LANG=C", ouvriers});
+        EXPECT_EQ(r.erreurs, message_fatal(false, "printf", "%d")) << ouvriers;
+        EXPECT_EQ(r.statut, 7) << ouvriers;
+    }
+}
+
 TEST(Defaillances, EspaceDAdressageBorne)
 {
     // Under an address-space limit the program reads and writes with one

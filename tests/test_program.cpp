@@ -234,6 +234,41 @@ TEST(Campagne, EntreeStandardFermee)
     EXPECT_EQ(r.statut, 0);
 }
 
+TEST(Campagne, MemeTubeNommeDeuxFois)
+{
+    // A pipe named twice (or by two names) is read as one thread reads it:
+    // its first name takes all that comes down it, the later ones find it
+    // at its end and give an empty column, whatever the threads. The pipe
+    // carries a report large enough for two threads to share it out.
+    std::string rapport = "VEX_\n";
+    for (int s = 0; s < 3000; ++s)
+        rapport += "DS\nPT \"p" + std::to_string(s) + "\" \"\" \"" + std::to_string(s) + "\"\nFS \"s" +
+                   std::to_string(s % 7) + "\" \"" + std::to_string(s) + "\"\n";
+    const std::string tube = fichier_temporaire(rapport);
+    const std::string autre = fichier_temporaire(AB);
+    const std::string vide = fichier_temporaire("");
+    struct Cas {
+        std::vector<std::string> noms;         // read with the pipe on standard input
+        std::vector<std::string> comme_ceux;   // the files that one thread reads alike
+    };
+    const std::vector<Cas> table = {
+        {{"/dev/stdin", "/dev/stdin"}, {tube, vide}},
+        {{autre, "/dev/stdin", "/dev/stdin"}, {autre, tube, vide}},
+        {{"/dev/stdin", autre, "/dev/stdin"}, {tube, autre, vide}},
+        {{"/dev/stdin", "/proc/self/fd/0", autre}, {tube, vide, autre}},
+    };
+    for (const Cas& cas : table) {
+        std::vector<std::string> arguments{"-c", "f=$0; p=$1; shift; cat \"$f\" | exec \"$p\" \"$@\"", tube,
+                                           ZIROZEV_PROGRAM};
+        arguments.insert(arguments.end(), cas.noms.begin(), cas.noms.end());
+        const ResultatProgramme r = lance_dans_les_deux_modes("/bin/sh", arguments, {INSTALLATION});
+        const ResultatProgramme attendu = zirozev(cas.comme_ceux);
+        EXPECT_TRUE(r.sortie == attendu.sortie) << ::testing::PrintToString(cas.noms);
+        EXPECT_EQ(r.erreurs, attendu.erreurs) << ::testing::PrintToString(cas.noms);
+        EXPECT_EQ(r.statut, 0) << ::testing::PrintToString(cas.noms);
+    }
+}
+
 TEST(Campagne, MemeFichierDeuxFoisEtTitre)
 {
     const std::string fichier = fichier_temporaire(AB);

@@ -94,12 +94,21 @@ TEST(FormatDesRapports, ParametresEtNombres)
         "VEX_\nDS\nPT \"p\" \"x\" \"\r5\"\nPT \"q\" \"x\" \"9223372036854775800\"\n"
         "PT \"r\" \"x\" \"9223372036854775808\"\nSN \"s\" \"x\" \"\r5\" \"1\"\nCH\nSN \"t\" \"x\" \"0\" \"2\"\n"
         "FS \"S\" \"\r7\"\n";
+    // What the README and the manual page say of numbers beyond 32 bits.
+    const char* const nombres_du_readme =
+        "VEX_\nDS\nPT \"a\" \"x\" \"2147483648\"\nPT \"b\" \"x\" \"4294967296\"\nPT \"c\" \"x\" \"1766053800000\"\n"
+        "PT \"d\" \"x\" \"9223372036854775808\"\nPT \"e\" \"x\" \"-9223372036854775809\"\n"
+        "SN \"f\" \"x\" \"2147483647\" \"1\"\nCH\nFS \"S\" \"1\"\n";
     verifie_fichiers({
         {"79 octets puis un guillemet double", {apres_79.c_str()}, "SCENARIO\tS\t1\nPRINT\t" + a79 + "\t5\n", "", 0},
         {"78 octets puis un guillemet double", {apres_78.c_str()}, "SCENARIO\tS\t1\nPRINT\t" + a78 + "\"\t5\n", "",
          0},
         {"retour chariot et saturation", {nombres},
          "SCENARIO\tS\t7\nPRINT\tp\t5\nPRINT\tq\t-8\nPRINT\tr\t-1\nSEND\ts\t6\nSEND\tt\t7\n", "", 0},
+        {"les nombres du README", {nombres_du_readme},
+         "SCENARIO\tS\t1\nPRINT\ta\t-2147483648\nPRINT\tb\t0\nPRINT\tc\t822241344\nPRINT\td\t-1\n"
+         "PRINT\te\t0\nSEND\tf\t-2147483648\n",
+         "", 0},
     });
 }
 

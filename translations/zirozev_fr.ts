@@ -69,9 +69,10 @@ commands, then its own, divided by '/'; "#N" marks occurrence N &gt;= 2 of a
 label at the same place; '\', '/', '#', control bytes and bytes that are not
 UTF-8 are escaped as \\, \/, \#, \t and \xHH. SEND and MESSAGE rows are
 compared by their own time (the number their line carries), SCENARIO and PRINT
-rows by their values. REGEX is a POSIX extended regular expression. A row
-that a run pairs by a guess among alignments as long is ambiguous ('?'): its
-note gives the numbers that the other pairings give.
+rows by their values. REGEX is a POSIX extended regular expression, without
+back-references (\1 to \9). A row that a run pairs by a guess among
+alignments as long is ambiguous ('?'): its note gives the numbers that the
+other pairings give.
 
 Exit status: 0 done; 1 bad command line; 2 a report file could not be read;
 3 the gate failed under --fail-on-regression; 4 an incomplete campaign (a file
@@ -126,9 +127,9 @@ libellé au même endroit ; '\', '/', '#', les octets de contrôle et les octets
 hors UTF-8 sont échappés en \\, \/, \#, \t et \xHH. Les lignes SEND et
 MESSAGE sont comparées par leur temps propre (le nombre que porte leur ligne),
 les lignes SCENARIO et PRINT par leurs valeurs. REGEX est une expression
-régulière étendue POSIX. Une ligne qu'un run apparie en devinant entre des
-alignements aussi longs est ambiguë (« ? ») : sa note donne les nombres que
-donnent les autres appariements.
+régulière étendue POSIX, sans référence arrière (\1 à \9). Une ligne qu'un
+run apparie en devinant entre des alignements aussi longs est ambiguë (« ? ») :
+sa note donne les nombres que donnent les autres appariements.
 
 Statut de sortie : 0 terminé ; 1 ligne de commande erronée ; 2 un fichier de
 rapport illisible ; 3 la porte a échoué sous --fail-on-regression ; 4 une
@@ -219,6 +220,14 @@ Si VORPEXDIR est définie et contient lib/locale, ses catalogues sont utilisés.
     <message>
         <source>%1 wants a POSIX extended regular expression</source>
         <translation>%1 attend une expression régulière étendue POSIX</translation>
+    </message>
+    <message>
+        <source>--output names the report file %1, which the report would replace</source>
+        <translation>--output désigne le fichier de rapport %1, que le rapport remplacerait</translation>
+    </message>
+    <message>
+        <source>%1 takes no back-reference (\1 to \9): POSIX extended regular expressions have none</source>
+        <translation>%1 n'accepte pas de référence arrière (\1 à \9) : les expressions régulières étendues POSIX n'en ont pas</translation>
     </message>
     <message>
         <source>zirozev-compare: %1: cannot be opened: %2

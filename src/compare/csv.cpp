@@ -3,7 +3,8 @@
 // time of every run, and the changes: per candidate run its change, percent
 // and flag, or for sides of several runs each side's count, median and
 // spread, the change, percent, p-value and flag. Header cells name the runs
-// by their report files.
+// by their report files. Labels and file names are escaped as in the text
+// table: no cell holds a control byte.
 #include "compare/writers.h"
 
 #include <string>
@@ -12,31 +13,21 @@ namespace {
 
 const char FIN_DE_LIGNE[] = "\r\n";
 
-// A text cell in UTF-8 (valid UTF-8 kept, other bytes their Latin-1
-// characters), quoted when it holds a comma, a quote, a line end or a tab,
-// or starts or ends with a blank; quotes inside are doubled. A cell that
-// starts with = + - @, a tab or a carriage return gets a leading apostrophe,
-// so that a spreadsheet shows it as text and never runs it as a formula; so
-// does one that starts with an apostrophe, so that dropping that leading
-// apostrophe gives back every cell.
-void ajoute_champ(S_TAMPON& tampon, S_TAMPON& brouillon, std::string_view octets)
+// A text cell of a key or of a text escaped as in the text table, UTF-8
+// without control bytes, quoted when it holds a comma or a quote, or starts
+// or ends with a blank; quotes inside are doubled. A cell that starts with
+// = + - or @ gets a leading apostrophe, so that a spreadsheet shows it as
+// text and never runs it as a formula; so does one that starts with an
+// apostrophe, so that dropping that leading apostrophe gives back every
+// cell.
+void ajoute_champ(S_TAMPON& tampon, std::string_view texte)
 {
-    bool ascii = true;
-    for (const char c : octets)
-        ascii &= static_cast<unsigned char>(c) < 0x80;
-    std::string_view texte = octets;
-    if (!ascii) {
-        efface(brouillon);
-        ajoute_utf8(brouillon, octets);
-        texte = contenu(brouillon);
-    }
     const bool formule = !texte.empty() && (texte.front() == '=' || texte.front() == '+' || texte.front() == '-' ||
-                                            texte.front() == '@' || texte.front() == '\t' || texte.front() == '\r' ||
-                                            texte.front() == '\'');
+                                            texte.front() == '@' || texte.front() == '\'');
     bool entre_guillemets = !texte.empty() && (texte.front() == ' ' || texte.back() == ' ');
     // Every byte tested without a branch: most fields hold none of these.
     for (const char c : texte)
-        entre_guillemets |= (c == ',') | (c == '"') | (c == '\r') | (c == '\n') | (c == '\t');
+        entre_guillemets |= (c == ',') | (c == '"');
     if (!entre_guillemets) {
         if (formule)
             ajoute_octet(tampon, '\'');
@@ -79,7 +70,7 @@ std::vector<std::string> noms_des_runs(const S_TABLE& table, const S_PRESENTATIO
 void ajoute_titre(S_TAMPON& tampon, S_TAMPON& brouillon, const char* quoi, const std::string& nom)
 {
     ajoute_octet(tampon, ',');
-    ajoute_champ(tampon, brouillon, std::string(quoi) + (nom.empty() ? "" : " " + nom));
+    ajoute_champ(tampon, std::string(quoi) + (nom.empty() ? "" : " " + std::string(echappe_dans(brouillon, nom))));
 }
 
 void ajoute_nombre_ou_rien(S_TAMPON& tampon, bool present, int64_t nombre)
@@ -153,11 +144,11 @@ void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pre
         const S_MESURES& mesures = suivi.mesures;
         const T_TYPE_ROD type = mesures.type;
         S_TAMPON& texte = suivi.mesures_texte;
-        ajoute_champ(sortie, texte, cle_suivie(suivi, table, ligne));
+        ajoute_champ(sortie, cle_suivie(suivi, table, ligne));
         ajoute_octet(sortie, ',');
         ajoute_texte(sortie, mot_cle_type(type));
         ajoute_octet(sortie, ',');
-        ajoute_champ(sortie, texte, label_ligne(table, ligne));
+        ajoute_champ(sortie, echappe_dans(texte, label_ligne(table, ligne)));
         for (uint32_t run = 0; run < table.nb_runs; ++run)
             ajoute_nombre_ou_rien(sortie, mesures.presents[run], mesures.valeurs[run]);
         for (uint32_t run = 0; run < table.nb_runs; ++run)

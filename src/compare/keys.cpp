@@ -115,3 +115,17 @@ void ajoute_echappe(S_TAMPON& tampon, std::string_view texte)
 {
     echappe_label(texte, false, ajoute_place(tampon, echappe_label(texte, false, nullptr).octets));
 }
+
+std::string_view echappe_dans(S_TAMPON& brouillon, std::string_view texte)
+{
+    bool simple = true;
+    for (const char c : texte) {
+        const unsigned char octet = static_cast<unsigned char>(c);
+        simple &= octet >= 0x20 && octet < 0x7F && octet != '\\';
+    }
+    if (simple)
+        return texte;
+    efface(brouillon);
+    ajoute_echappe(brouillon, texte);
+    return contenu(brouillon);
+}

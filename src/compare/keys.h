@@ -86,8 +86,13 @@ inline size_t largeur_cle_suivie(const S_CLES_SUIVIES& cles)
 
 // A text as a terminal shows it: valid UTF-8 kept, every other byte its
 // Latin-1 character, '\\' and control bytes escaped as in keys (file names,
-// labels).
+// labels), so that no raw terminal escape reaches a report and dropping the
+// escapes (\\, \t, \xHH) gives the text back.
 void ajoute_echappe(S_TAMPON& tampon, std::string_view texte);
+// The same text as a view: the text itself when it is printable ASCII
+// without '\\', else its escaped form written in brouillon (valid until
+// brouillon changes).
+std::string_view echappe_dans(S_TAMPON& brouillon, std::string_view texte);
 
 template <typename T_ETAPES>
 void ajoute_cle_des_etapes(S_TAMPON& tampon, const T_ETAPES& etapes, uint32_t premiere)

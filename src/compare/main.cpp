@@ -82,9 +82,10 @@ const char AIDE[] =
     "label at the same place; '\\', '/', '#', control bytes and bytes that are not\n"
     "UTF-8 are escaped as \\\\, \\/, \\#, \\t and \\xHH. SEND and MESSAGE rows are\n"
     "compared by their own time (the number their line carries), SCENARIO and PRINT\n"
-    "rows by their values. REGEX is a POSIX extended regular expression. A row\n"
-    "that a run pairs by a guess among alignments as long is ambiguous ('?'): its\n"
-    "note gives the numbers that the other pairings give.\n"
+    "rows by their values. REGEX is a POSIX extended regular expression, without\n"
+    "back-references (\\1 to \\9). A row that a run pairs by a guess among\n"
+    "alignments as long is ambiguous ('?'): its note gives the numbers that the\n"
+    "other pairings give.\n"
     "\n"
     "Exit status: 0 done; 1 bad command line; 2 a report file could not be read;\n"
     "3 the gate failed under --fail-on-regression; 4 an incomplete campaign (a file\n"
@@ -346,6 +347,8 @@ struct S_MOTIF {
 
 void compile(S_MOTIF& motif, const char* texte, const char* option)
 {
+    if (contient_reference_arriere(texte))
+        refuse("%1 takes no back-reference (\\1 to \\9): POSIX extended regular expressions have none", option);
     if (regcomp(&motif.motif, texte, REG_EXTENDED | REG_NOSUB))
         refuse("%1 wants a POSIX extended regular expression", option);
     motif.compile = true;
@@ -421,6 +424,15 @@ bool signale_incomplets(const S_CAMPAGNE& campagne, char* const* runs)
 int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32_t nb_ouvriers,
             const S_REGLAGES_CHARGEMENT& reglages, const regex_t* filtre, const regex_t* hausse_fatale)
 {
+    // First, so that an output that would replace a report file is refused
+    // before anything is read (through a link or another path to it too).
+    // Standard output is the output file from here on.
+    S_GARDE_SORTIE sortie;
+    if (commande.sortie && !ouvre_fichier_de_sortie(&sortie.fichier, commande.sortie))
+        throw S_SORTIE_IMPOSSIBLE{commande.sortie, errno};
+    for (uint32_t run = 0; run < commande.nb_runs; ++run)
+        if (est_le_fichier_remplace(sortie.fichier, commande.runs[run]))
+            refuse("--output names the report file %1, which the report would replace", commande.runs[run]);
     S_CAMPAGNE campagne;
     charge_campagne(commande.runs, commande.nb_runs, comparaison.references[0], reglages, campagne);
     if (signale_incomplets(campagne, commande.runs) && !commande.incomplet_permis) {
@@ -444,11 +456,6 @@ int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32
     presentation.runs = commande.runs;
     presentation.etats = &campagne.etats;
     presentation.lignes = selectionne_lignes(table, selection, lignes) ? &lignes : nullptr;
-    // Only now: the output file may be one of the report files.
-    S_GARDE_SORTIE sortie;
-    if (commande.sortie && !ouvre_fichier_de_sortie(&sortie.fichier, commande.sortie))
-        throw S_SORTIE_IMPOSSIBLE{commande.sortie, errno};
-    // Standard output is the output file from here on.
     presentation.couleur = commande.format == T_FORMAT::texte &&
                            en_couleur(commande.couleur, std::getenv("TERM"), std::getenv("NO_COLOR"));
     S_TAMPON tampon;
@@ -461,16 +468,21 @@ int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32
     }
     ecrit_tampon(tampon);
     fflush_verifie();
+    // The verdict before the report takes FILE's place, after which nothing
+    // may fail.
+    int statut = STATUT_FAIT;
+    if (commande.echec_si_regression) {
+        const S_RESUME total = resume(table);
+        // An ambiguous row fails the gate when a pairing as good regresses;
+        // a gate that cannot test does not pass in silence.
+        if (total.regressions || total.regressions_ambigues || (total.manquants && !commande.manquants_permis))
+            statut = STATUT_REGRESSION;
+        else if (verdict_impossible(table))
+            statut = STATUT_INDECIS;
+    }
     if (!valide_fichier_de_sortie(&sortie.fichier))
         throw S_SORTIE_IMPOSSIBLE{commande.sortie, errno};
-    if (!commande.echec_si_regression)
-        return STATUT_FAIT;
-    const S_RESUME total = resume(table);
-    // An ambiguous row fails the gate when a pairing as good regresses.
-    if (total.regressions || total.regressions_ambigues || (total.manquants && !commande.manquants_permis))
-        return STATUT_REGRESSION;
-    // A gate that cannot test does not pass in silence.
-    return verdict_impossible(table) ? STATUT_INDECIS : STATUT_FAIT;
+    return statut;
 }
 
 }  // namespace

@@ -7,15 +7,12 @@
 
 namespace {
 
-// A report text in a table cell: UTF-8 (other bytes their Latin-1
-// characters), the characters that Markdown reads escaped by a backslash or
-// written as entities, so that the cell shows the text as it is: a line end
-// would end the table's row, a blank at either end of a cell is trimmed.
-void ajoute_cellule_md(S_TAMPON& tampon, S_TAMPON& brouillon, std::string_view octets)
+// A table cell of a key, a number or a text escaped as in the text table
+// (UTF-8 without control bytes): the characters that Markdown reads escaped
+// by a backslash or written as entities, so that the cell shows the text as
+// it is: a blank at either end of a cell is trimmed.
+void ajoute_cellule_md(S_TAMPON& tampon, std::string_view texte)
 {
-    efface(brouillon);
-    ajoute_utf8(brouillon, octets);
-    const std::string_view texte = contenu(brouillon);
     for (size_t i = 0; i < texte.size(); ++i) {
         const char c = texte[i];
         switch (c) {
@@ -28,9 +25,6 @@ void ajoute_cellule_md(S_TAMPON& tampon, S_TAMPON& brouillon, std::string_view o
         case '>': ajoute_texte(tampon, "&gt;"); break;
         case '&': ajoute_texte(tampon, "&amp;"); break;
         case '~': ajoute_texte(tampon, "&#126;"); break;
-        case '\t': ajoute_texte(tampon, "&#9;"); break;
-        case '\n': ajoute_texte(tampon, "&#10;"); break;
-        case '\r': ajoute_texte(tampon, "&#13;"); break;
         case ' ':
             if (i == 0 || i + 1 == texte.size())
                 ajoute_texte(tampon, "&#32;");
@@ -57,11 +51,11 @@ void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION
         ajoute_texte(tampon, "| ");
         ajoute_entier(tampon, run + 1);
         ajoute_texte(tampon, " | ");
-        ajoute_cellule_md(tampon, brouillon, presentation.runs[run]);
+        ajoute_cellule_md(tampon, echappe_dans(brouillon, presentation.runs[run]));
         ajoute_texte(tampon, " | ");
         ajoute_texte(tampon, role_du_run(table, run));
         ajoute_si_incomplet(tampon, presentation, run, [&](S_TAMPON& t, std::string_view raison) {
-            ajoute_cellule_md(t, brouillon, raison);
+            ajoute_cellule_md(t, echappe_dans(brouillon, raison));
         });
         ajoute_texte(tampon, " |\n");
     }
@@ -121,7 +115,7 @@ void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION
         ajoute_texte(tampon, " | ");
         S_TAMPON cle = tampon_en_memoire();
         ajoute_cle(cle, table, ligne);
-        ajoute_cellule_md(tampon, brouillon, contenu(cle));
+        ajoute_cellule_md(tampon, contenu(cle));
         ajoute_texte(tampon, " | ");
         ajoute_texte(tampon, mot_cle_type(suivi.mesures.type));
         ajoute_texte(tampon, " |");
@@ -130,7 +124,7 @@ void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION
             efface(cellule);
             ecrit(cellule);
             ajoute_octet(tampon, ' ');
-            ajoute_cellule_md(tampon, brouillon, contenu(cellule));
+            ajoute_cellule_md(tampon, contenu(cellule));
             ajoute_texte(tampon, " |");
         };
         if (table.par_cotes) {

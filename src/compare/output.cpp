@@ -219,13 +219,6 @@ void ajoute_transcrit(S_TAMPON& tampon, std::string_view texte, bool (*garde)(un
 
 }  // namespace
 
-void ajoute_utf8(S_TAMPON& tampon, std::string_view texte)
-{
-    ajoute_transcrit(
-        tampon, texte, [](unsigned char) { return true; },
-        [&](unsigned char octet) { ajoute_point_de_code(tampon, octet); });
-}
-
 void ajoute_json(S_TAMPON& tampon, std::string_view texte)
 {
     ajoute_transcrit(

@@ -125,9 +125,6 @@ size_t nb_suites_utf8(std::string_view texte);
 // are invalid).
 size_t longueur_utf8(std::string_view texte);
 
-// A report text in UTF-8: valid UTF-8 is kept, every other byte is its
-// Latin-1 character.
-void ajoute_utf8(S_TAMPON& tampon, std::string_view texte);
 // A report text in JSON string content: valid UTF-8 is kept, '"', '\\' and
 // control bytes are escaped, and every other byte is \u00XX, its Latin-1
 // character.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -23,7 +24,49 @@ bool correspond(const regex_t& motif, const std::string& cle)
     return regexec(&motif, cle.c_str(), 0, nullptr, 0) == 0;
 }
 
+// The ']' that ends the bracket expression whose '[' is at crochet, or the
+// pattern's end: a ']' first (after '^') is one of its characters, and so
+// is any ']' inside [:class:], [=x=] or [.x.].
+const char* fin_des_crochets(const char* crochet)
+{
+    const char* p = crochet + 1;
+    if (*p == '^')
+        ++p;
+    if (*p == ']')
+        ++p;
+    for (; *p && *p != ']'; ++p) {
+        if (*p == '[' && (p[1] == ':' || p[1] == '=' || p[1] == '.')) {
+            const char fin[] = {p[1], ']', '\0'};
+            const char* const ferme = std::strstr(p + 2, fin);
+            if (!ferme)
+                return p + std::strlen(p);
+            p = ferme + 1;
+        }
+    }
+    return p;
+}
+
 }  // namespace
+
+bool contient_reference_arriere(const char* motif)
+{
+    for (const char* p = motif; *p; ++p) {
+        if (*p == '[') {
+            p = fin_des_crochets(p);
+            if (!*p)
+                return false;
+        } else if (*p == '\\') {
+            // A backslash and the character it escapes, a digit 1 to 9
+            // making a back-reference; a backslash at the end is refused by
+            // regcomp.
+            if (!*++p)
+                return false;
+            if (*p >= '1' && *p <= '9')
+                return true;
+        }
+    }
+    return false;
+}
 
 void marque_hausses_fatales(S_TABLE& table, const regex_t& motif)
 {

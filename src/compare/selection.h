@@ -22,6 +22,12 @@ struct S_SELECTION {
     T_TRI tri = T_TRI::table;
 };
 
+// Whether a pattern holds a back-reference, \1 to \9 outside a bracket
+// expression: glibc's regcomp takes them in extended expressions too, which
+// POSIX extended expressions do not have, and matches them by backtracking
+// that can take exponential time on a long key.
+bool contient_reference_arriere(const char* motif);
+
 // Marks in table.hausses_fatales the PRINT rows whose key matches motif.
 void marque_hausses_fatales(S_TABLE& table, const regex_t& motif);
 // The rows written in their order into lignes; false (lignes left empty)

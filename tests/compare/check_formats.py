@@ -236,6 +236,7 @@ def main():
         if summary["regressions"]:
             check(b"\x1b[1;31m" in on_terminal(compare, files, TERM="xterm"), "colours on a terminal")
             check(b"\x1b[" not in on_terminal(compare, files, NO_COLOR="1"), "no colour with NO_COLOR")
+            check(b"\x1b[1;31m" in on_terminal(compare, files, NO_COLOR=""), "colours with NO_COLOR empty")
             check(b"\x1b[" not in on_terminal(compare, files, TERM="dumb"), "no colour on a dumb terminal")
     return verdict()
 

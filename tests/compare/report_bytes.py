@@ -5,6 +5,7 @@ import codecs
 import csv
 import io
 import os
+import re
 import subprocess
 
 
@@ -65,23 +66,30 @@ def verdict():
 
 def spreadsheet_text(text):
     """A CSV text cell as a spreadsheet reads it: the apostrophe before = + - @ ' dropped."""
-    return text[1:] if text[:1] == "'" and text[1:2] in ("=", "+", "-", "@", "\t", "\r", "'") else text
+    return text[1:] if text[:1] == "'" and text[1:2] in ("=", "+", "-", "@", "'") else text
+
+
+def unescaped(text):
+    """A label or file name of the CSV with its escapes dropped: \\\\, \\t and
+    \\xHH give back the backslash, the tab and the control byte."""
+    return re.sub(r"\\(\\|t|x([0-9A-F]{2}))",
+                  lambda m: "\t" if m[1] == "t" else chr(int(m[2], 16)) if m[2] else "\\", text)
 
 
 def csv_rows(octets, files):
     """The header and rows (dicts) of zirozev-compare's CSV, read as UTF-8;
     each run's cells also under "value N", "time N", "change N"... (N from 1),
-    texts as a spreadsheet shows them."""
+    texts as a spreadsheet shows them, labels and file names unescaped."""
     check(octets.endswith(b"\r\n"), "CSV records end with CRLF")
     raw = list(csv.reader(io.StringIO(octets.decode("utf-8"), newline="")))
-    header = raw[0]
+    header = [unescaped(cell) for cell in raw[0]]
     check(all(len(r) == len(header) for r in raw), "every CSV record has the header's field count")
     names = [as_text(os.fsencode(f)) for f in files]
     check(header[3:3 + len(files)] == ["value " + name for name in names], f"CSV header names the runs: {header}")
     rows = []
     for record in raw[1:]:
         row = dict(zip(header, record))
-        row["key"], row["label"] = spreadsheet_text(row["key"]), spreadsheet_text(row["label"])
+        row["key"], row["label"] = spreadsheet_text(row["key"]), unescaped(spreadsheet_text(row["label"]))
         for r, name in enumerate(names, 1):
             for what in ("value", "time", "change", "percent", "flag"):
                 if f"{what} {name}" in row:

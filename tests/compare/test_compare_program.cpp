@@ -118,6 +118,12 @@ TEST(Comparaison, StatutsDeSortie)
          "zirozev-compare: --color wants auto, always or never\n" + USAGE, 1},
         {"filtre invalide", {"--filter=(", RUN1}, {}, "", "",
          "zirozev-compare: --filter wants a POSIX extended regular expression\n" + USAGE, 1},
+        {"reference arriere dans --filter", {"--filter=(a*)*\\1c", RUN1}, {}, "", "",
+         "zirozev-compare: --filter takes no back-reference (\\1 to \\9): POSIX extended regular expressions have "
+         "none\n" + USAGE, 1},
+        {"reference arriere dans --fail-on-rise", {"--fail-on-rise=(e)\\1", RUN1}, {}, "", "",
+         "zirozev-compare: --fail-on-rise takes no back-reference (\\1 to \\9): POSIX extended regular expressions "
+         "have none\n" + USAGE, 1},
         {"seuil 0 accepte", {"--threshold=0", "--format=csv", RUN1, RUN2}, {}, "", "key,type,label,", "", 0},
         {"seuil negatif", {"--threshold=-1", RUN1}, {}, "", "", "zirozev-compare: --threshold wants a percent, 0 or more\n" + USAGE, 1},
         {"seuil non numerique", {"--threshold=10%", RUN1}, {}, "", "",
@@ -142,9 +148,10 @@ TEST(Comparaison, StatutsDeSortie)
         {"autre reference: plus de regression",
          {"--fail-on-regression", "--allow-missing", "--baseline=3", RUN1, RUN2, RUN3}, {}, "", "run 1: ", "", 0},
         {"sortie pleine", {RUN1, RUN2}, {}, "/dev/full", "", fatal_printf, 7},
-        {"fichier de sortie plein", {"--format=json", "--output=/dev/full", RUN1, RUN2}, {}, "", "", fatal_printf, 7},
         {"fichier de sortie impossible", {"--output=/nonexistent/report.html", RUN1}, {}, "", "",
          "zirozev-compare: /nonexistent/report.html: No such file or directory\n", 7},
+        {"fichier de sortie repertoire", {"--output=" + repertoire, RUN1}, {}, "", "",
+         "zirozev-compare: " + repertoire + ": Is a directory\n", 7},
         {"catalogues de VORPEXDIR", {RUN1, RUN2}, {INSTALLATION, "LANG=fr_FR.UTF-8"}, "/dev/full", "",
          "ERREUR FATALE sur printf (%s),\n Contactez votre administrateur.\n", 7},
         {"VORPEXDIR sans lib/locale: sans catalogues", {RUN1, RUN2}, {"VORPEXDIR=" + repertoire, "LANG=fr_FR.UTF-8"},
@@ -379,18 +386,59 @@ std::vector<std::vector<std::string>> lignes_du_csv(const std::string& csv)
     return lignes;
 }
 
-std::string sans_entete(const std::string& csv)
-{
-    return csv.substr(csv.find("\r\n") + 2);
-}
-
 TEST(Comparaison, FichierDeSortieEgalAUnRapport)
 {
-    // The report file is read before the output file is written over it.
-    const std::string chemin = fichier_temporaire(lit(RUN1));
-    const ResultatProgramme r = compare({"--format=csv", "--output=" + chemin, chemin, RUN2});
-    EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(sans_entete(lit(chemin)), sans_entete(compare({"--format=csv", RUN1, RUN2}).sortie));
+    // An output that would replace one of the report files, however it is
+    // named, is refused before anything is read: status 1, the report file
+    // as it was and nothing beside it. A copy of a report file is another
+    // file.
+    struct Cas {
+        const char* nom;
+        std::string sortie;             // --output, in the directory
+        std::vector<std::string> runs;  // the report files, in the directory
+        bool refuse;
+    };
+    const std::vector<Cas> table = {
+        {"the same path", "a.rod", {"a.rod", "b.rod"}, true},
+        {"the second report file", "b.rod", {"a.rod", "b.rod"}, true},
+        {"another path to it", "sub/../a.rod", {"a.rod", "b.rod"}, true},
+        {"through a symbolic link", "lien.rod", {"a.rod", "b.rod"}, true},
+        {"the report file through a symbolic link", "a.rod", {"lien.rod", "b.rod"}, true},
+        {"a hard link", "dur.rod", {"a.rod", "b.rod"}, true},
+        {"through /dev/stdin", "a.rod", {"/dev/stdin", "b.rod"}, true},
+        {"a copy", "copie.rod", {"a.rod", "b.rod"}, false},
+    };
+    for (const Cas& cas : table) {
+        const std::string repertoire = repertoire_temporaire();
+        for (const auto& [nom, source] : {std::pair<const char*, std::string>{"a.rod", RUN1}, {"b.rod", RUN2},
+                                          {"copie.rod", RUN1}})
+            std::ofstream(repertoire + "/" + nom, std::ios::binary) << lit(source);
+        std::filesystem::create_directory(repertoire + "/sub");
+        std::filesystem::create_symlink("a.rod", repertoire + "/lien.rod");
+        std::filesystem::create_hard_link(repertoire + "/a.rod", repertoire + "/dur.rod");
+        std::vector<std::string> arguments{"--output=" + repertoire + "/" + cas.sortie};
+        for (const std::string& run : cas.runs)
+            arguments.push_back(run[0] == '/' ? run : repertoire + "/" + run);
+        Conditions conditions;
+        conditions.entree_vers = repertoire + "/a.rod";
+        const ResultatProgramme r = lance_programme(COMPARE_PROGRAM, arguments, {}, conditions);
+        if (cas.refuse) {
+            const std::string nomme = arguments[1 + size_t(cas.sortie == "b.rod")];
+            EXPECT_EQ(r.erreurs, "zirozev-compare: --output names the report file " + nomme +
+                                     ", which the report would replace\n" + USAGE)
+                << cas.nom;
+            EXPECT_EQ(r.statut, 1) << cas.nom;
+            EXPECT_EQ(lit(repertoire + "/a.rod"), lit(RUN1)) << cas.nom;
+            EXPECT_EQ(lit(repertoire + "/b.rod"), lit(RUN2)) << cas.nom;
+        } else {
+            EXPECT_EQ(r.statut, 0) << cas.nom << r.erreurs;
+        }
+        std::set<std::string> fichiers;
+        for (const auto& entree : std::filesystem::directory_iterator(repertoire))
+            fichiers.insert(entree.path().filename().string());
+        EXPECT_EQ(fichiers, (std::set<std::string>{"a.rod", "b.rod", "copie.rod", "dur.rod", "lien.rod", "sub"}))
+            << cas.nom;
+    }
 }
 
 TEST(Comparaison, HtmlBorneSurUneGrandeCampagne)
@@ -565,6 +613,25 @@ TEST(Comparaison, HtmlReferenceEtOrdreDesPlusGrandsChangements)
     EXPECT_LT(lent, jauge);
     EXPECT_LT(jauge, compteur);
     EXPECT_NE(r.sortie.find("<tr class=\"regression\"><td class=\"key\">S/lent"), std::string::npos);
+}
+
+TEST(Comparaison, MemeTubeNommeDeuxFois)
+{
+    // Loaded as zirozev loads it: the first name of the pipe reads all of
+    // it, the second finds its end, a run without rows, whatever the
+    // threads (the helper runs one and several).
+    std::string rapport = "VEX_\n";
+    for (int s = 0; s < 3000; ++s)
+        rapport += "DS\nPT \"p" + std::to_string(s) + "\" \"\" \"" + std::to_string(s) + "\"\nFS \"s" +
+                   std::to_string(s) + "\" \"1\"\n";
+    const ResultatProgramme r = lance_dans_les_deux_modes(
+        "/bin/sh",
+        {"-c", "cat \"$0\" | exec \"$1\" --format=csv --allow-incomplete /dev/stdin /dev/stdin",
+         fichier_temporaire(rapport), COMPARE_PROGRAM},
+        {});
+    EXPECT_EQ(r.erreurs, "zirozev-compare: /dev/stdin: no row\n");
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_NE(r.sortie.find("\r\ns2999/p2999,PRINT,p2999,2999,,,,,,missing\r\n"), std::string::npos);
 }
 
 TEST(Comparaison, DescripteursPartagesParLesOuvriers)

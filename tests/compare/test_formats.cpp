@@ -1,6 +1,6 @@
-// zirozev-compare's formats: escapes of JSON, HTML, UTF-8 and Markdown,
-// CSV cells, the short labels of the chart, the p-value and change cells,
-// and the promises each format keeps.
+// zirozev-compare's formats: escapes of JSON, HTML, the text table and
+// Markdown, CSV cells, the short labels of the chart, the p-value and change
+// cells, and the promises each format keeps.
 #include "campaigns.h"
 #include "compare/writers.h"
 #include "format_checks.h"
@@ -28,25 +28,27 @@ std::string en_html(const std::string& texte)
     return std::string(contenu(tampon));
 }
 
-std::string en_utf8(const std::string& texte)
+// As the text table, the CSV and the Markdown write a report text.
+std::string comme_le_texte(const std::string& texte)
 {
-    S_TAMPON tampon = tampon_en_memoire();
-    ajoute_utf8(tampon, texte);
-    return std::string(contenu(tampon));
+    S_TAMPON brouillon = tampon_en_memoire();
+    return std::string(echappe_dans(brouillon, texte));
 }
 
-TEST(Echappements, JsonHtmlEtUtf8)
+TEST(Echappements, JsonHtmlEtTexte)
 {
     struct Cas {
         const char* nom;
-        std::string texte, json, html, utf8;
+        std::string texte, json, html, echappe;
     };
     const std::vector<Cas> table = {
         {"ASCII", "abc", "abc", "abc", "abc"},
-        {"guillemets et barre", "a\"b\\c", "a\\\"b\\\\c", "a&quot;b\\c", "a\"b\\c"},
+        {"guillemets et barre", "a\"b\\c", "a\\\"b\\\\c", "a&quot;b\\c", "a\"b\\\\c"},
         {"balises", "<img src=x onerror=alert(1)>", "<img src=x onerror=alert(1)>",
          "&lt;img src=x onerror=alert(1)&gt;", "<img src=x onerror=alert(1)>"},
-        {"tabulation et controles", "\t\x01\x7f", "\\t\\u0001\\u007F", "\t\xE2\x90\x81\xE2\x90\xA1", "\t\x01\x7f"},
+        {"tabulation et controles", "\t\x01\x7f", "\\t\\u0001\\u007F", "\t\xE2\x90\x81\xE2\x90\xA1", "\\t\\x01\\x7F"},
+        {"echappement de terminal", "\x1b[31mred", "\\u001B[31mred", "\xE2\x90\x9B[31mred", "\\x1B[31mred"},
+        {"fins de ligne", "a\r\nb", "a\\r\\nb", "a\xE2\x90\x8D\nb", "a\\x0D\\x0Ab"},
         {"UTF-8 valide garde", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
          "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
         {"octet Latin-1 isole", "caf\xe9", "caf\\u00E9", "caf\xc3\xa9", "caf\xc3\xa9"},
@@ -57,7 +59,7 @@ TEST(Echappements, JsonHtmlEtUtf8)
     for (const Cas& cas : table) {
         EXPECT_EQ(en_json(cas.texte), cas.json) << cas.nom;
         EXPECT_EQ(en_html(cas.texte), cas.html) << cas.nom;
-        EXPECT_EQ(en_utf8(cas.texte), cas.utf8) << cas.nom;
+        EXPECT_EQ(comme_le_texte(cas.texte), cas.echappe) << cas.nom;
     }
 }
 
@@ -83,7 +85,8 @@ TEST(Formats, CellulesCsv)
 {
     // Labels that need quoting, that a spreadsheet would run as formulas,
     // that start with the apostrophe of that guard (so that no two cells
-    // read alike once it is dropped), and that are not UTF-8; numbers stay
+    // read alike once it is dropped), that are not UTF-8, that hold control
+    // bytes or a backslash (escaped as in the text table); numbers stay
     // numbers.
     struct Cas {
         std::string rapport;
@@ -105,11 +108,19 @@ TEST(Formats, CellulesCsv)
               "s/'=w,PRINT,''=w,8,\r\n"
               "s/',PRINT,'',9,\r\n"
               "s/it's,PRINT,it's,10,\r\n"},
+          Cas{scenario("s", "PT \"esc\x1b[31mred\" \"\" \"1\"\nPT \"a\\b\" \"\" \"2\"\nPT \"cr\rx\" \"\" \"3\"\n"
+                            "PT \"del\x7f\" \"\" \"4\"\nPT \"\\x41\" \"\" \"5\"\n"),
+              "s,SCENARIO,s,1,\r\n"
+              "s/esc\\x1B[31mred,PRINT,esc\\x1B[31mred,1,\r\n"
+              "s/a\\\\b,PRINT,a\\\\b,2,\r\n"
+              "s/cr\\x0Dx,PRINT,cr\\x0Dx,3,\r\n"
+              "s/del\\x7F,PRINT,del\\x7F,4,\r\n"
+              "s/\\\\x41,PRINT,\\\\x41,5,\r\n"},
           Cas{"VEX_\nDS\nFS \"=x\" \"1\"\nDS\nFS \"'=x\" \"2\"\nDS\nFS \"''x\" \"3\"\nDS\nFS \"\t'\" \"4\"\n",
               "'=x,SCENARIO,'=x,1,\r\n"
               "''=x,SCENARIO,''=x,2,\r\n"
               "'''x,SCENARIO,'''x,3,\r\n"
-              "\\t',SCENARIO,\"'\t'\",4,\r\n"}}) {
+              "\\t',SCENARIO,\\t',4,\r\n"}}) {
         avec_table({cas.rapport}, [&](const S_TABLE& t) {
             S_TAMPON tampon = tampon_en_memoire();
             std::string nom = "run1.rod";
@@ -124,11 +135,11 @@ TEST(Formats, CellulesCsv)
 
 TEST(Formats, ChaqueFormatTientSesPromesses)
 {
-    // Labels that break formats written raw: Latin-1 and invalid bytes,
-    // pipes, quotes, commas, control bytes, tags, a formula; in one run and
-    // in sides of several runs.
+    // Labels and file names that break formats written raw: Latin-1 and
+    // invalid bytes, pipes, quotes, commas, control bytes and terminal
+    // escapes, tags, a formula; in one run and in sides of several runs.
     const std::string hostile = scenario(
-        "s|\"<b>\"", sn("caf\xe9|x", 0, 3) + sn("=cmd,\"q\"", 0, 5) + sn("t\tc\x01\x80\xff", 0, 7) +
+        "s|\"<b>\"", sn("caf\xe9|x", 0, 3) + sn("=cmd,\"q\"", 0, 5) + sn("t\tc\x01\x80\xff\x1b[2J\r", 0, 7) +
                        "PT \"</table><script>\" \"\" \"2\"\n" + sn("`*_[]#!~&", 0, 9));
     std::string autre = hostile;
     autre.replace(autre.find("\"3\""), 3, "\"30\"");
@@ -140,7 +151,7 @@ TEST(Formats, ChaqueFormatTientSesPromesses)
         std::vector<std::string> avec_autre = rapports;
         avec_autre.back() = autre;
         avec_table(avec_autre, [&](const S_TABLE& t) {
-            std::vector<std::string> noms(t.nb_runs, "run\xe9,|.rod");
+            std::vector<std::string> noms(t.nb_runs, "run\xe9,|\x1b]0;t\x07.rod");
             std::vector<char*> runs;
             for (std::string& nom : noms)
                 runs.push_back(nom.data());
@@ -151,8 +162,10 @@ TEST(Formats, ChaqueFormatTientSesPromesses)
                 format(tampon, t, presentation);
                 return std::string(contenu(tampon));
             };
-            for (const auto format : {ecrit_texte, ecrit_csv, ecrit_json, ecrit_html, ecrit_markdown})
+            for (const auto format : {ecrit_texte, ecrit_csv, ecrit_json, ecrit_html, ecrit_markdown}) {
                 EXPECT_EQ(verifie_utf8(ecrit(format)), "");
+                EXPECT_EQ(verifie_sans_controles(ecrit(format), format == ecrit_html), "");
+            }
             EXPECT_EQ(verifie_csv(ecrit(ecrit_csv)), "");
             EXPECT_EQ(verifie_json(ecrit(ecrit_json)), "");
             EXPECT_EQ(verifie_tableaux_markdown(ecrit(ecrit_markdown)), "");
@@ -165,20 +178,26 @@ TEST(Formats, ChaqueFormatTientSesPromesses)
     }
 }
 
-TEST(Echappements, CellulesMarkdownEntieres)
+TEST(Echappements, NomsDesRunsEntiersEtEchappes)
 {
-    // A line end would end the row; a blank at either end of a cell would be
-    // trimmed by the reader.
+    // A report file's name reaches no report raw: the text table, the CSV
+    // header and the Markdown run list escape it alike. In Markdown a blank
+    // at either end of a cell would be trimmed by the reader, and a line end
+    // would end the row.
     struct Cas {
-        std::string nom, cellule;
+        std::string nom, texte, csv, markdown;
     };
     const std::vector<Cas> table = {
-        {"a b.rod", "a b\\.rod"},
-        {" lead.rod", "&#32;lead\\.rod"},
-        {"trail.rod ", "trail\\.rod&#32;"},
-        {" ", "&#32;"},
-        {"new\nline.rod", "new&#10;line\\.rod"},
-        {"cr\r.rod", "cr&#13;\\.rod"},
+        {"a b.rod", "a b.rod", "value a b.rod", "a b\\.rod"},
+        {" lead.rod", " lead.rod", "value  lead.rod", "&#32;lead\\.rod"},
+        {"trail.rod ", "trail.rod ", "\"value trail.rod \"", "trail\\.rod&#32;"},
+        {" ", " ", "\"value  \"", "&#32;"},
+        {"new\nline.rod", "new\\x0Aline.rod", "value new\\x0Aline.rod", "new\\\\x0Aline\\.rod"},
+        {"cr\r.rod", "cr\\x0D.rod", "value cr\\x0D.rod", "cr\\\\x0D\\.rod"},
+        {"esc\x1b[2J.rod", "esc\\x1B[2J.rod", "value esc\\x1B[2J.rod", "esc\\\\x1B\\[2J\\.rod"},
+        {"tab\t.rod", "tab\\t.rod", "value tab\\t.rod", "tab\\\\t\\.rod"},
+        {"back\\slash", "back\\\\slash", "value back\\\\slash", "back\\\\\\\\slash"},
+        {"caf\xe9", "caf\xc3\xa9", "value caf\xc3\xa9", "caf\xc3\xa9"},
     };
     avec_table({scenario("s", sn("a", 0, 3))}, [&](const S_TABLE& t) {
         for (const Cas& cas : table) {
@@ -186,11 +205,17 @@ TEST(Echappements, CellulesMarkdownEntieres)
             char* runs[] = {nom.data()};
             S_PRESENTATION presentation;
             presentation.runs = runs;
-            S_TAMPON tampon = tampon_en_memoire();
-            ecrit_markdown(tampon, t, presentation);
-            const std::string texte(contenu(tampon));
-            EXPECT_NE(texte.find("\n| 1 | " + cas.cellule + " | baseline |\n"), std::string::npos) << texte;
-            EXPECT_EQ(verifie_tableaux_markdown(texte), "") << cas.cellule;
+            const auto ecrit = [&](void (*format)(S_TAMPON&, const S_TABLE&, const S_PRESENTATION&)) {
+                S_TAMPON tampon = tampon_en_memoire();
+                format(tampon, t, presentation);
+                return std::string(contenu(tampon));
+            };
+            EXPECT_EQ(ecrit(ecrit_texte).substr(0, 7 + cas.texte.size() + 12), "run 1: " + cas.texte + " (baseline)\n")
+                << cas.texte;
+            EXPECT_EQ(ecrit(ecrit_csv).substr(0, 15 + cas.csv.size()), "key,type,label," + cas.csv) << cas.csv;
+            const std::string markdown = ecrit(ecrit_markdown);
+            EXPECT_NE(markdown.find("\n| 1 | " + cas.markdown + " | baseline |\n"), std::string::npos) << markdown;
+            EXPECT_EQ(verifie_tableaux_markdown(markdown), "") << cas.markdown;
         }
     });
 }
