@@ -631,7 +631,7 @@ TEST(Comparaison, MemeTubeNommeDeuxFois)
         {});
     EXPECT_EQ(r.erreurs, "zirozev-compare: /dev/stdin: no row\n");
     EXPECT_EQ(r.statut, 0);
-    EXPECT_NE(r.sortie.find("\r\ns2999/p2999,PRINT,p2999,2999,,,,,,missing\r\n"), std::string::npos);
+    EXPECT_NE(r.sortie.find("\r\ns2999/p2999,PRINT,p2999,2999,,,,,,missing,\r\n"), std::string::npos);
 }
 
 TEST(Comparaison, DescripteursPartagesParLesOuvriers)
