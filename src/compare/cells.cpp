@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -153,6 +154,79 @@ void ajoute_p(S_TAMPON& tampon, double p)
     for (int i = 5; i >= 2; --i, dix_millemes /= 10)
         texte[i] = char('0' + dix_millemes % 10);
     ajoute_texte(tampon, std::string_view(texte, sizeof texte));
+}
+
+void ajoute_rapport(S_TAMPON& tampon, double rapport)
+{
+    if (rapport < 1e6) {
+        ajoute_quotient(tampon, std::llround(rapport * 100), 100, 2, false);
+        return;
+    }
+    char texte[32];
+    const char* fin = std::to_chars(texte, texte + sizeof texte, rapport, std::chars_format::general, 3).ptr;
+    ajoute_texte(tampon, std::string_view(texte, size_t(fin - texte)));
+}
+
+void ajoute_cellule_rapport(S_TAMPON& tampon, const S_CHANGEMENT& changement)
+{
+    if (!changement.comparable || std::isnan(changement.rapport))
+        return;
+    ajoute_texte(tampon, "\xC3\x97");
+    ajoute_rapport(tampon, changement.rapport);
+    if (std::isnan(changement.rapport_bas))
+        return;
+    ajoute_texte(tampon, " [");
+    ajoute_rapport(tampon, changement.rapport_bas);
+    ajoute_texte(tampon, ", ");
+    ajoute_rapport(tampon, changement.rapport_haut);
+    ajoute_octet(tampon, ']');
+}
+
+const char* nom_test(T_TEST test)
+{
+    switch (test) {
+    case T_TEST::modere: return "moderated";
+    case T_TEST::welch: return "welch";
+    case T_TEST::u: break;
+    }
+    return "u";
+}
+
+const char* nom_correction(T_CORRECTION correction)
+{
+    return correction == T_CORRECTION::benjamini_hochberg ? "bh" : "none";
+}
+
+void ajoute_methode(S_TAMPON& tampon, const S_TABLE& table)
+{
+    if (!table.par_cotes) {
+        ajoute_texte(tampon, "one baseline run: changes are flagged by threshold only, without a test");
+        return;
+    }
+    const S_SEUILS& seuils = table.comparaison.seuils;
+    switch (seuils.test) {
+    case T_TEST::modere: {
+        const S_A_PRIORI& a_priori = table.a_priori;
+        ajoute_texte(tampon, "moderated t on the logarithms, prior ");
+        if (std::isinf(a_priori.ddl))
+            ajoute_texte(tampon, "infinite");
+        else
+            ajoute_quotient(tampon, std::llround(a_priori.ddl * 100), 100, 2, false);
+        ajoute_texte(tampon, " df from ");
+        ajoute_entier(tampon, int64_t(a_priori.lignes));
+        ajoute_texte(tampon, a_priori.lignes == 1 ? " row" : " rows");
+        break;
+    }
+    case T_TEST::welch: ajoute_texte(tampon, "Welch's t on the logarithms"); break;
+    case T_TEST::u: ajoute_texte(tampon, "two-sided Mann-Whitney U"); break;
+    }
+    if (seuils.test != T_TEST::u)
+        ajoute_texte(tampon, " (Mann-Whitney U where a number is 0 or below)");
+    ajoute_texte(tampon, seuils.correction == T_CORRECTION::benjamini_hochberg ? "; Benjamini-Hochberg over "
+                                                                             : "; no correction: each of ");
+    ajoute_entier(tampon, int64_t(table.lignes_testees));
+    ajoute_texte(tampon, seuils.correction == T_CORRECTION::benjamini_hochberg ? " rows tested"
+                                                                             : " rows tested at alpha alone");
 }
 
 std::string raison_incomplet(const S_ETAT_RUN& etat)

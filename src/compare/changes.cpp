@@ -70,7 +70,7 @@ S_CHANGEMENT evalue_changement(T_TYPE_ROD type, bool a_reference, int64_t refere
 
 S_CHANGEMENT compare_cotes(T_TYPE_ROD type, int64_t* reference, uint32_t nb_reference, int64_t* valeurs,
                            uint32_t nb_valeurs, const S_SEUILS& seuils, bool hausse_fatale,
-                           S_DISTRIBUTIONS_U& distributions)
+                           const S_DECISION& decision)
 {
     S_CHANGEMENT resultat;
     resultat.nb_reference = nb_reference;
@@ -88,8 +88,22 @@ S_CHANGEMENT compare_cotes(T_TYPE_ROD type, int64_t* reference, uint32_t nb_refe
         return resultat;
     }
     const int64_t mediane_reference = resultat.reference2, mediane_valeurs = resultat.valeur2;
-    resultat.p = p_mann_whitney(valeurs, nb_valeurs, reference, nb_reference, distributions);
-    evalue(resultat, type, mediane_reference, mediane_valeurs, seuils, hausse_fatale, resultat.p < seuils.alpha);
+    resultat.p = decision.p;
+    resultat.p_ajuste = decision.p_ajuste;
+    bool meme_sens = true;
+    if (!std::isnan(decision.log_rapport)) {
+        resultat.rapport = std::exp(decision.log_rapport);
+        if (!std::isnan(decision.demi_intervalle)) {
+            resultat.rapport_bas = std::exp(decision.log_rapport - decision.demi_intervalle);
+            resultat.rapport_haut = std::exp(decision.log_rapport + decision.demi_intervalle);
+        }
+        const int64_t difference = mediane_valeurs - mediane_reference;
+        meme_sens = (decision.log_rapport > 0) == (difference > 0) && (decision.log_rapport < 0) == (difference < 0);
+    } else if (mediane_reference > 0 && mediane_valeurs >= 0) {
+        resultat.rapport = double(mediane_valeurs) / double(mediane_reference);
+    }
+    evalue(resultat, type, mediane_reference, mediane_valeurs, seuils, hausse_fatale,
+           decision.p_ajuste < seuils.alpha && meme_sens);
     return resultat;
 }
 

@@ -13,11 +13,32 @@
 enum class T_DRAPEAU : uint8_t { aucun, nouveau, manquant, regression, amelioration, change };
 const char* nom_drapeau(T_DRAPEAU drapeau);  // "" for aucun
 
+// The test of sides of several runs (--test): the moderated t or Welch's t
+// on the logarithms, or the Mann-Whitney U test on the numbers.
+enum class T_TEST : uint8_t { modere, welch, u };
+// How alpha holds over the rows tested (--correction): Benjamini-Hochberg's
+// false discovery rate, or each row alone.
+enum class T_CORRECTION : uint8_t { benjamini_hochberg, aucune };
+
 // What makes a change a flagged one, as the command line sets it.
 struct S_SEUILS {
     double pourcentage = 10;         // --threshold
     int64_t changement_minimum = 0;  // --min-change, in the row's unit
     double alpha = 0.05;             // --alpha
+    T_TEST test = T_TEST::modere;
+    T_CORRECTION correction = T_CORRECTION::benjamini_hochberg;
+};
+
+// The test of a row's sides, decided once for the whole table: its
+// p-value, the p-value adjusted over the rows tested (p itself without
+// correction), and on the logarithms the log of the ratio of the
+// candidates' typical value to the baseline's with the half-width of its
+// interval. NaN where the row is not tested, or has no such number.
+struct S_DECISION {
+    double p = std::nan("");
+    double p_ajuste = std::nan("");
+    double log_rapport = std::nan("");
+    double demi_intervalle = std::nan("");
 };
 
 // Numbers are kept doubled: a median of an even count of runs is exact.
@@ -31,8 +52,10 @@ struct S_CHANGEMENT {
     bool pourcentage_defini = false;  // false for a change from a baseline of 0
     T_DRAPEAU drapeau = T_DRAPEAU::aucun;
     // Sides of several runs: the runs with a value on each side, their
-    // spreads (largest minus smallest) and the p-value; p is NaN for one run
-    // against one run.
+    // spreads (largest minus smallest), the p-value and the adjusted one;
+    // the ratio of the candidates' typical value to the baseline's (the
+    // mean logs' on the logarithms, else the medians'), with its interval
+    // where the test gives one. NaN for one run against one run.
     uint32_t nb_reference = 0, nb_valeurs = 0;
     int64_t etendue_reference = 0, etendue_valeurs = 0;
     double p = std::nan("");
@@ -47,6 +70,8 @@ struct S_CHANGEMENT {
     bool ambigu = false;
     int64_t plus_petit2 = 0, plus_grand2 = 0;
     T_DRAPEAU drapeau_pire = T_DRAPEAU::aucun;
+    double p_ajuste = std::nan("");
+    double rapport = std::nan(""), rapport_bas = std::nan(""), rapport_haut = std::nan("");
 };
 // The change in percent of the baseline's size (0 when it is not defined):
 // worked out only where it is needed, the formats write it in integers.
@@ -63,12 +88,13 @@ bool mesure_un_temps(T_TYPE_ROD type);
 S_CHANGEMENT evalue_changement(T_TYPE_ROD type, bool a_reference, int64_t reference, bool a_valeur,
                                int64_t valeur, const S_SEUILS& seuils, bool hausse_fatale);
 // A side against the baseline side, nb numbers each (either may be 0; the
-// arrays are sorted in place): medians, spreads, the change of the medians
-// and the Mann-Whitney U test; flagged only beyond the thresholds with p
-// below seuils.alpha.
+// arrays are sorted in place), with the row's decision: medians, spreads,
+// the change of the medians, p, the ratio; flagged only beyond the
+// thresholds with the adjusted p below seuils.alpha, and on the logarithms
+// only when the ratio goes the medians' way.
 S_CHANGEMENT compare_cotes(T_TYPE_ROD type, int64_t* reference, uint32_t nb_reference, int64_t* valeurs,
                            uint32_t nb_valeurs, const S_SEUILS& seuils, bool hausse_fatale,
-                           S_DISTRIBUTIONS_U& distributions);
+                           const S_DECISION& decision);
 
 // An ambiguous row that only the pairing worst for the gate makes a
 // regression.

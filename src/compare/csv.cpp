@@ -1,12 +1,14 @@
 // The CSV format (RFC 4180, CRLF line ends, UTF-8): one header row, then one
 // row per element with its key, kind, label, zirozev's number and the own
 // time of every run, and the changes: per candidate run its change, percent
-// and flag, or for sides of several runs each side's count, median and
-// spread, the change, percent, p-value and flag. Header cells name the runs
-// by their report files. Labels and file names are escaped as in the text
-// table: no cell holds a control byte.
+// and flag (by threshold only), or for sides of several runs each side's
+// count, median and spread, the change, percent, p-value, adjusted p-value,
+// ratio with its interval and flag. Header cells name the runs by their
+// report files, and the test and correction. Labels and file names are
+// escaped as in the text table: no cell holds a control byte.
 #include "compare/writers.h"
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -120,15 +122,23 @@ void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pre
     // A gate that cannot decide (too few runs): the flag columns say so.
     const char* const drapeau = verdict_impossible(table) ? "flag (too few runs)" : "flag";
     if (table.par_cotes) {
+        // The p columns name the test and the correction.
+        const S_SEUILS& seuils = table.comparaison.seuils;
+        const std::string p = std::string("p (") + nom_test(seuils.test) + ")";
+        const std::string p_ajuste = std::string("p adjusted (") + nom_correction(seuils.correction) + ")";
         for (const char* titre : {"baseline runs", "baseline median", "baseline spread", "candidate runs",
-                                  "candidate median", "candidate spread", "change", "percent", "p"})
+                                  "candidate median", "candidate spread", "change", "percent", p.c_str(),
+                                  p_ajuste.c_str(), "ratio", "ratio low", "ratio high"})
             ajoute_titre(tampon, brouillon, titre, "");
         ajoute_titre(tampon, brouillon, drapeau, "");
         ajoute_titre(tampon, brouillon, "missing from", "");
     } else {
-        for (const uint32_t run : table.comparaison.candidats)
-            for (const char* titre : {"change", "percent", drapeau})
-                ajoute_titre(tampon, brouillon, titre, noms[run]);
+        // One baseline run: the flag columns say that no test decides.
+        for (const uint32_t run : table.comparaison.candidats) {
+            ajoute_titre(tampon, brouillon, "change", noms[run]);
+            ajoute_titre(tampon, brouillon, "percent", noms[run]);
+            ajoute_titre(tampon, brouillon, drapeau, noms[run] + " (threshold only)");
+        }
     }
     // Last, so that the other columns keep their places: what an ambiguous
     // row's comparison can be.
@@ -164,11 +174,12 @@ void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pre
             ajoute_octet(sortie, ',');
             if (c.comparable && c.pourcentage_defini)
                 ajoute_pourcentage(sortie, c, 2, false);
-            if (table.par_cotes) {
-                ajoute_octet(sortie, ',');
-                if (c.comparable)
-                    ajoute_nombre(sortie, c.p);
-            }
+            if (table.par_cotes)
+                for (const double nombre : {c.p, c.p_ajuste, c.rapport, c.rapport_bas, c.rapport_haut}) {
+                    ajoute_octet(sortie, ',');
+                    if (c.comparable && !std::isnan(nombre))
+                        ajoute_nombre(sortie, nombre);
+                }
             ajoute_octet(sortie, ',');
             ajoute_texte(sortie, nom_drapeau(c.drapeau));
             if (table.par_cotes)

@@ -129,9 +129,14 @@ void ecrit_runs(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
                  "than both the threshold's percent of the baseline and the min change; a change from 0 has no "
                  "percent (n/a) and is beyond the threshold's percent");
     ajoute_texte(tampon, table.par_cotes ? "; sides of several runs are compared by their medians (spread: largest "
-                                           "minus smallest), and a change is flagged only with a two-sided "
-                                           "Mann-Whitney U p-value below alpha.</p>\n"
+                                           "minus smallest), and a change is flagged only when its adjusted "
+                                           "p-value is below alpha.</p>\n"
                                          : ".</p>\n");
+    ajoute_texte(tampon, "<p class=\"method\">Method: ");
+    S_TAMPON methode = tampon_en_memoire();
+    ajoute_methode(methode, table);
+    ajoute_html(tampon, contenu(methode));
+    ajoute_texte(tampon, ".</p>\n");
     if (verdict_impossible(table)) {
         ajoute_texte(tampon, "<p class=\"too-few\"><b>");
         ajoute_note_indecision(tampon, table);
@@ -142,6 +147,20 @@ void ecrit_runs(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
                  {"<p class=\"summary\">rows: <b>", "</b>, regressions: <b>", "</b>, missing: <b>", "</b>, new: <b>",
                   "</b></p>\n"});
     ajoute_resume_ambigu(tampon, total, "<p class=\"ambiguous\">", ".</p>\n");
+}
+
+// The cells of a comparison of sides' test: p, the adjusted p, the ratio.
+void ajoute_cellules_test(S_TAMPON& tampon, const S_CHANGEMENT& c)
+{
+    ajoute_texte(tampon, "<td class=\"n\">");
+    if (c.comparable)
+        ajoute_p(tampon, c.p);
+    ajoute_texte(tampon, "</td><td class=\"n\">");
+    if (c.comparable)
+        ajoute_p(tampon, c.p_ajuste);
+    ajoute_texte(tampon, "</td><td class=\"n\">");
+    ajoute_cellule_rapport(tampon, c);
+    ajoute_texte(tampon, "</td>");
 }
 
 struct S_CELLULE_CHANGEE {
@@ -192,7 +211,9 @@ void ecrit_plus_grands_changements(S_TAMPON& tampon, S_TAMPON& brouillon, const 
         return;
     }
     ajoute_texte(tampon, "<table id=\"changes\"><tr><th>key</th><th>type</th><th>run</th><th>baseline</th>"
-                         "<th>value</th><th>change</th><th>flag</th></tr>\n");
+                         "<th>value</th><th>change</th>");
+    ajoute_texte(tampon, table.par_cotes ? "<th>p</th><th>adjusted</th><th>ratio</th><th>flag</th></tr>\n"
+                                         : "<th>flag</th></tr>\n");
     for (size_t i = 0; i < montrees; ++i) {
         const S_CELLULE_CHANGEE& cellule = cellules[i];
         const S_CHANGEMENT& c = cellule.changement;
@@ -211,7 +232,10 @@ void ecrit_plus_grands_changements(S_TAMPON& tampon, S_TAMPON& brouillon, const 
         ajoute_texte(tampon, "</td><td class=\"n\">");
         ajoute_changement(tampon, c);
         ajoute_note_ambigue(tampon, c);
-        ajoute_texte(tampon, "</td><td>");
+        ajoute_texte(tampon, "</td>");
+        if (table.par_cotes)
+            ajoute_cellules_test(tampon, c);
+        ajoute_texte(tampon, "<td>");
         ajoute_texte(tampon, nom_drapeau(c.drapeau));
         ajoute_texte(tampon, "</td></tr>\n");
     }
@@ -340,7 +364,7 @@ void ecrit_tableau_scenario(S_TAMPON& tampon, S_TAMPON& brouillon, const S_TABLE
     for (uint32_t run = 0; run < table.nb_runs; ++run)
         ajoute_balise_nombre(tampon, "<th>", run + 1, table.est_reference[run] ? " (baseline)</th>" : "</th>");
     if (table.par_cotes)
-        ajoute_texte(tampon, "<th>change</th><th>p</th>");
+        ajoute_texte(tampon, "<th>change</th><th>p</th><th>adjusted</th><th>ratio</th>");
     else
         for (const uint32_t run : table.comparaison.candidats)
             ajoute_balise_nombre(tampon, "<th>change ", run + 1, "</th>");
@@ -373,12 +397,8 @@ void ecrit_tableau_scenario(S_TAMPON& tampon, S_TAMPON& brouillon, const S_TABLE
             ajoute_changement(tampon, c);
             ajoute_note_ambigue(tampon, c);
             ajoute_texte(tampon, "</td>");
-            if (table.par_cotes) {
-                ajoute_texte(tampon, "<td class=\"n\">");
-                if (c.comparable)
-                    ajoute_p(tampon, c.p);
-                ajoute_texte(tampon, "</td>");
-            }
+            if (table.par_cotes)
+                ajoute_cellules_test(tampon, c);
         }
         ajoute_texte(tampon, "</tr>\n");
     }

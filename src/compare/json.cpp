@@ -1,9 +1,12 @@
 // The JSON format: one object with the runs (report file names, with why a
 // run is incomplete), the baseline and candidate runs (from 1), the
-// thresholds, the summary and one object per row. Texts from the report
+// thresholds, how changes are decided, the summary and one object per row. Texts from the report
 // files are bytes: valid UTF-8 stays as it is, every other byte is written
 // as \u00XX, its Latin-1 character.
 #include "compare/writers.h"
+
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -53,6 +56,23 @@ void ajoute_drapeau(S_TAMPON& tampon, T_DRAPEAU drapeau)
     ajoute_octet(tampon, '"');
 }
 
+void ajoute_nombre_ou_null(S_TAMPON& tampon, double nombre)
+{
+    if (std::isfinite(nombre))
+        ajoute_nombre(tampon, nombre);
+    else
+        ajoute_texte(tampon, "null");
+}
+
+// A string, or null for nullptr.
+void ajoute_champ_texte(S_TAMPON& tampon, const char* texte)
+{
+    if (texte)
+        ajoute_chaine(tampon, texte);
+    else
+        ajoute_texte(tampon, "null");
+}
+
 void ajoute_champ_demi(S_TAMPON& tampon, const char* nom, bool present, int64_t double_nombre)
 {
     ajoute_texte(tampon, nom);
@@ -91,6 +111,32 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
     ajoute_entier(tampon, seuils.changement_minimum);
     ajoute_texte(tampon, ",\"alpha\":");
     ajoute_nombre(tampon, seuils.alpha);
+    // How changes are decided: the test, the correction, the prior of the
+    // moderated t (its df null when infinite) and the rows tested.
+    ajoute_texte(tampon, ",\"test\":");
+    ajoute_champ_texte(tampon, table.par_cotes ? nom_test(seuils.test) : nullptr);
+    ajoute_texte(tampon, ",\"correction\":");
+    ajoute_champ_texte(tampon, table.par_cotes ? nom_correction(seuils.correction) : nullptr);
+    S_TAMPON methode = tampon_en_memoire();
+    ajoute_methode(methode, table);
+    ajoute_texte(tampon, ",\"method\":");
+    ajoute_chaine(tampon, contenu(methode));
+    if (table.par_cotes) {
+        ajoute_texte(tampon, ",\"tested_rows\":");
+        ajoute_entier(tampon, int64_t(table.lignes_testees));
+    }
+    if (table.par_cotes && seuils.test == T_TEST::modere) {
+        const S_A_PRIORI& a_priori = table.a_priori;
+        ajoute_texte(tampon, ",\"prior\":{\"df\":");
+        ajoute_nombre_ou_null(tampon, std::isinf(a_priori.ddl) ? std::nan("") : a_priori.ddl);
+        ajoute_texte(tampon, ",\"infinite_df\":");
+        ajoute_texte(tampon, std::isinf(a_priori.ddl) ? "true" : "false");
+        ajoute_texte(tampon, ",\"variance\":");
+        ajoute_nombre_ou_null(tampon, a_priori.variance);
+        ajoute_texte(tampon, ",\"rows\":");
+        ajoute_entier(tampon, int64_t(a_priori.lignes));
+        ajoute_octet(tampon, '}');
+    }
     ajoute_texte(tampon, ",\"too_few_runs\":");
     ajoute_texte(tampon, table.trop_peu_de_runs ? "true" : "false");
     ajoute_texte(tampon, ",\"undecided\":");
@@ -141,11 +187,15 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
                 ajoute_entier(sortie, c.nb_valeurs);
                 ajoute_champ_demi(sortie, ",\"candidate_median\":", c.nb_valeurs, c.valeur2);
                 ajoute_champ_demi(sortie, ",\"candidate_spread\":", c.nb_valeurs, 2 * c.etendue_valeurs);
-                ajoute_texte(sortie, ",\"p\":");
-                if (c.comparable)
-                    ajoute_nombre(sortie, c.p);
-                else
-                    ajoute_texte(sortie, "null");
+                const std::pair<const char*, double> nombres[] = {{",\"p\":", c.p},
+                                                                   {",\"p_adjusted\":", c.p_ajuste},
+                                                                   {",\"ratio\":", c.rapport},
+                                                                   {",\"ratio_low\":", c.rapport_bas},
+                                                                   {",\"ratio_high\":", c.rapport_haut}};
+                for (const auto& [nom, nombre] : nombres) {
+                    ajoute_texte(sortie, nom);
+                    ajoute_nombre_ou_null(sortie, c.comparable ? nombre : std::nan(""));
+                }
                 ajoute_texte(sortie, ",\"missing_from\":");
                 candidats_sans_la_ligne(table, mesures, &suivi.runs);
                 ajoute_numeros(sortie, suivi.runs);

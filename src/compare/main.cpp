@@ -54,8 +54,16 @@ const char AIDE[] =
     "  --threshold=PCT       a change is beyond the thresholds when larger than PCT\n"
     "                        percent of the baseline (default 10)...\n"
     "  --min-change=N        ...and larger than N in the row's unit (default 0)\n"
-    "  --alpha=A             with several baseline runs, flag a change only when the\n"
-    "                        Mann-Whitney U test gives p < A (default 0.05)\n"
+    "  --alpha=A             with several baseline runs, flag a change only when its\n"
+    "                        test is significant at level A (default 0.05): with\n"
+    "                        the correction, a campaign without a real change\n"
+    "                        fails with a probability of at most A\n"
+    "  --test=TEST           the test of the sides: moderated (default: a t test on\n"
+    "                        the logarithms whose row variances borrow strength from\n"
+    "                        all the rows), welch (Welch's t on the logarithms) or u\n"
+    "                        (Mann-Whitney U on the numbers)\n"
+    "  --correction=METHOD   bh (default: Benjamini-Hochberg's false discovery rate\n"
+    "                        over the rows tested) or none (each row alone)\n"
     "  --min-runs=N          the gate cannot decide when a side has fewer than N runs\n"
     "                        that gave rows (default 1)\n"
     "  --fail-on-rise=REGEX  PRINT rows whose key matches count as regressions when\n"
@@ -183,9 +191,9 @@ std::vector<uint32_t> lit_liste(const char* texte, const char* option, uint32_t 
 S_COMMANDE analyse_commande(int argc, char** argv)
 {
     enum {
-        BASELINE = 256, CANDIDATE, BASELINE_FILES, CANDIDATE_FILES, THRESHOLD, MIN_CHANGE, ALPHA, MIN_RUNS,
-        FAIL_ON_RISE, FAIL, ALLOW_MISSING, ALLOW_INCOMPLETE, FORMAT, OUTPUT, ONLY_FLAGGED, FILTER, SORT, COLOR, HELP,
-        VERSION
+        BASELINE = 256, CANDIDATE, BASELINE_FILES, CANDIDATE_FILES, THRESHOLD, MIN_CHANGE, ALPHA, TEST, CORRECTION,
+        MIN_RUNS, FAIL_ON_RISE, FAIL, ALLOW_MISSING, ALLOW_INCOMPLETE, FORMAT, OUTPUT, ONLY_FLAGGED, FILTER, SORT, COLOR,
+        HELP, VERSION
     };
     static const option options[] = {
         {"baseline", required_argument, nullptr, BASELINE},
@@ -195,6 +203,8 @@ S_COMMANDE analyse_commande(int argc, char** argv)
         {"threshold", required_argument, nullptr, THRESHOLD},
         {"min-change", required_argument, nullptr, MIN_CHANGE},
         {"alpha", required_argument, nullptr, ALPHA},
+        {"test", required_argument, nullptr, TEST},
+        {"correction", required_argument, nullptr, CORRECTION},
         {"min-runs", required_argument, nullptr, MIN_RUNS},
         {"fail-on-rise", required_argument, nullptr, FAIL_ON_RISE},
         {"fail-on-regression", no_argument, nullptr, FAIL},
@@ -243,6 +253,12 @@ S_COMMANDE analyse_commande(int argc, char** argv)
             if (!lit_nombre(optarg, &commande.seuils.alpha) || commande.seuils.alpha <= 0 ||
                 commande.seuils.alpha >= 1)
                 refuse("--alpha wants a number between 0 and 1");
+            break;
+        case TEST:
+            commande.seuils.test = T_TEST(choix(optarg, {"moderated", "welch", "u"}, "--test wants moderated, welch or u"));
+            break;
+        case CORRECTION:
+            commande.seuils.correction = T_CORRECTION(choix(optarg, {"bh", "none"}, "--correction wants bh or none"));
             break;
         case MIN_RUNS: {
             const char* fin = optarg + std::strlen(optarg);

@@ -1,5 +1,5 @@
 // The Markdown format (GitHub-flavoured), for a pull-request comment: a
-// heading with the verdict, the runs and thresholds, then a table of the
+// heading with the verdict, the runs, thresholds and method, then a table of the
 // flagged rows with their numbers, capped at ENTREES_PAR_LISTE rows.
 #include "compare/writers.h"
 
@@ -61,8 +61,13 @@ void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION
     }
     ajoute_seuils(tampon, table, "\nThreshold ", " ");
     if (table.par_cotes)
-        ajoute_texte(tampon, " (medians per side, two-sided Mann-Whitney U)");
+        ajoute_texte(tampon, " (medians per side)");
     ajoute_texte(tampon, "; SEND and MESSAGE compared by their own times.\n\n");
+    S_TAMPON methode = tampon_en_memoire();
+    ajoute_methode(methode, table);
+    ajoute_texte(tampon, "Method: ");
+    ajoute_cellule_md(tampon, contenu(methode));
+    ajoute_texte(tampon, ".\n\n");
     if (verdict_impossible(table)) {
         ajoute_texte(tampon, "**");
         ajoute_note_indecision(tampon, table);
@@ -89,7 +94,8 @@ void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION
     }
     ajoute_texte(tampon, "| flag | key | type |");
     if (table.par_cotes) {
-        ajoute_texte(tampon, " baseline | spread | candidates | spread | change | p |\n|---|---|---|---:|---:|---:|---:|---:|---:|\n");
+        ajoute_texte(tampon, " baseline | spread | candidates | spread | change | p | adjusted | ratio |\n"
+                             "|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     } else {
         ajoute_texte(tampon, " baseline |");
         for (const uint32_t run : table.comparaison.candidats) {
@@ -138,6 +144,8 @@ void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION
                 ajoute_note_ambigue(t, c);
             });
             colonne([&](S_TAMPON& t) { if (c.comparable) ajoute_p(t, c.p); });
+            colonne([&](S_TAMPON& t) { if (c.comparable) ajoute_p(t, c.p_ajuste); });
+            colonne([&](S_TAMPON& t) { ajoute_cellule_rapport(t, c); });
         } else {
             const uint32_t reference = table.comparaison.references[0];
             colonne([&](S_TAMPON& t) {

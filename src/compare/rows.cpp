@@ -1,6 +1,7 @@
 #include "compare/rows.h"
 
 #include "checked_calls.h"
+#include "compare/decisions.h"
 #include "ordered_output.h"
 #include "work_team.h"
 
@@ -267,9 +268,9 @@ S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaiso
     for (const uint32_t run : comparaison.references)
         table.est_reference[run] = 1;
     table.par_cotes = comparaison.references.size() >= 2;
-    table.trop_peu_de_runs = table.par_cotes && p_minimum(uint32_t(comparaison.candidats.size()),
-                                                          uint32_t(comparaison.references.size())) >=
-                                                    comparaison.seuils.alpha;
+    table.trop_peu_de_runs =
+        table.par_cotes && trop_peu_de_runs(comparaison.seuils, uint32_t(comparaison.references.size()),
+                                            uint32_t(comparaison.candidats.size()));
     table.a_des_lignes.assign(campagne.nb_runs, 0);
     for (uint32_t run = 0; run < campagne.nb_runs; ++run)
         table.a_des_lignes[run] = run < campagne.cellules_remplies.size() && campagne.cellules_remplies[run];
@@ -336,6 +337,8 @@ S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaiso
     chaque_tranche([&](S_TRANCHE& tranche, S_REMPLISSAGE& etat) { remplit_tranche(table, sommets, tranche, etat); });
     for (const S_TRANCHE& tranche : tranches)
         table.largeur_cle_maximale = std::max(table.largeur_cle_maximale, tranche.largeur_cle_maximale);
+    if (table.par_cotes)
+        decide_lignes(table);
     return table;
 }
 
@@ -468,12 +471,13 @@ void cote(const S_MESURES& mesures, const std::vector<uint32_t>& runs, T_APPARIE
 }
 
 // The row's comparison c with the runs' numbers under the pairing retained:
-// one run against the baseline run, or the sides, where too few runs for
-// any p below alpha flag no change (and without a candidate run nothing is
-// missing from one either).
-S_CHANGEMENT changement_retenu(const S_TABLE& table, S_MESURES& mesures, uint32_t c, bool fatale,
-                               S_DISTRIBUTIONS_U& distributions, T_APPARIEMENT_RETENU retenu_reference,
-                               T_APPARIEMENT_RETENU retenu)
+// one run against the baseline run, or the sides with the row's decision
+// (an ambiguous row's other pairings move its numbers, not its test, which
+// the correction counted once), where too few runs for any p below alpha
+// flag no change (and without a candidate run nothing is missing from one
+// either).
+S_CHANGEMENT changement_retenu(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures, uint32_t c, bool fatale,
+                               T_APPARIEMENT_RETENU retenu_reference, T_APPARIEMENT_RETENU retenu)
 {
     const S_COMPARAISON& comparaison = table.comparaison;
     if (!table.par_cotes) {
@@ -487,7 +491,7 @@ S_CHANGEMENT changement_retenu(const S_TABLE& table, S_MESURES& mesures, uint32_
     cote(mesures, comparaison.candidats, retenu, mesures.candidats);
     S_CHANGEMENT resultat = compare_cotes(mesures.type, mesures.reference.data(), uint32_t(mesures.reference.size()),
                                           mesures.candidats.data(), uint32_t(mesures.candidats.size()),
-                                          comparaison.seuils, fatale, distributions);
+                                          comparaison.seuils, fatale, table.decisions[ligne]);
     if (table.trop_peu_de_runs && (resultat.comparable || comparaison.candidats.empty()))
         resultat.drapeau = T_DRAPEAU::aucun;
     return resultat;
@@ -497,8 +501,8 @@ S_CHANGEMENT changement_retenu(const S_TABLE& table, S_MESURES& mesures, uint32_
 // ambiguous: its numbers at their smallest and largest, and the flag of the
 // pairing worst for the gate. Apart from changement, which most rows leave
 // at once.
-void note_ambiguite(const S_TABLE& table, S_MESURES& mesures, uint32_t c, bool fatale,
-                    S_DISTRIBUTIONS_U& distributions, S_CHANGEMENT& resultat)
+void note_ambiguite(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures, uint32_t c, bool fatale,
+                    S_CHANGEMENT& resultat)
 {
     using R = T_APPARIEMENT_RETENU;
     const S_COMPARAISON& comparaison = table.comparaison;
@@ -518,7 +522,7 @@ void note_ambiguite(const S_TABLE& table, S_MESURES& mesures, uint32_t c, bool f
         return;
     resultat.ambigu = true;
     resultat.drapeau_pire =
-        changement_retenu(table, mesures, c, fatale, distributions, R::plus_petit, R::plus_grand).drapeau;
+        changement_retenu(table, ligne, mesures, c, fatale, R::plus_petit, R::plus_grand).drapeau;
     // The candidates' number (median) at its smallest and largest.
     for (const R retenu : {R::plus_petit, R::plus_grand}) {
         cote(mesures, *candidats, retenu, mesures.candidats);
@@ -530,11 +534,16 @@ void note_ambiguite(const S_TABLE& table, S_MESURES& mesures, uint32_t c, bool f
 
 }  // namespace
 
-S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures, uint32_t c,
-                        S_DISTRIBUTIONS_U& distributions)
+void separe_cotes(const S_TABLE& table, S_MESURES& mesures)
+{
+    cote(mesures, table.comparaison.references, T_APPARIEMENT_RETENU::choisi, mesures.reference);
+    cote(mesures, table.comparaison.candidats, T_APPARIEMENT_RETENU::choisi, mesures.candidats);
+}
+
+S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures, uint32_t c)
 {
     const bool fatale = hausse_fatale(table, ligne);
-    S_CHANGEMENT resultat = changement_retenu(table, mesures, c, fatale, distributions, T_APPARIEMENT_RETENU::choisi,
+    S_CHANGEMENT resultat = changement_retenu(table, ligne, mesures, c, fatale, T_APPARIEMENT_RETENU::choisi,
                                               T_APPARIEMENT_RETENU::choisi);
     // A run that lacks a row is missing it, whatever the number of runs;
     // a regression of the others still shows.
@@ -544,7 +553,7 @@ S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures
             resultat.drapeau = T_DRAPEAU::manquant;
     }
     if (mesures.ambigue)
-        note_ambiguite(table, mesures, c, fatale, distributions, resultat);
+        note_ambiguite(table, ligne, mesures, c, fatale, resultat);
     return resultat;
 }
 
@@ -577,9 +586,8 @@ uint32_t candidats_sans_la_ligne(const S_TABLE& table, const S_MESURES& mesures,
 S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, uint32_t c)
 {
     S_MESURES mesures;
-    S_DISTRIBUTIONS_U distributions;
     mesure_ligne(table, ligne, mesures);
-    return changement(table, ligne, mesures, c, distributions);
+    return changement(table, ligne, mesures, c);
 }
 
 bool ligne_signalee(const S_TABLE& table, uint32_t ligne)
@@ -633,7 +641,7 @@ void mesure_changements(S_SUIVI_LIGNES& suivi, const S_TABLE& table, uint32_t li
     mesure_ligne(table, ligne, suivi.mesures);
     suivi.changements.resize(nb_comparaisons(table));
     for (uint32_t c = 0; c < suivi.changements.size(); ++c)
-        suivi.changements[c] = changement(table, ligne, suivi.mesures, c, suivi.distributions);
+        suivi.changements[c] = changement(table, ligne, suivi.mesures, c);
 }
 
 void ecrit_en_parallele(

@@ -6,6 +6,7 @@
 #include "compare/align.h"
 #include "compare/changes.h"
 #include "compare/keys.h"
+#include "compare/log_tests.h"
 #include "compare/output.h"
 
 #include <cstdint>
@@ -59,6 +60,11 @@ struct S_TABLE {
     std::vector<uint8_t> a_des_lignes;
     uint32_t references_avec_lignes = 0, candidats_avec_lignes = 0;
     bool sous_le_minimum = false;
+    // Sides: each row's decision (decide_lignes), the prior of the moderated
+    // t, and the rows tested, which the correction counts.
+    std::vector<S_DECISION> decisions;
+    S_A_PRIORI a_priori;
+    uint64_t lignes_testees = 0;
     S_PARALLELISME parallelisme;
     S_SUITE_PAR_BLOCS<S_ETAPE_CLE> etapes;
     S_SUITE_PAR_BLOCS<S_LIGNE> lignes;
@@ -117,6 +123,9 @@ struct S_MESURES {
 };
 // Fills mesures with the row's cells (mesures keeps its memory).
 void mesure_ligne(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures);
+// The numbers of the measured row's sides into mesures.reference and
+// mesures.candidats, the runs without a value left out.
+void separe_cotes(const S_TABLE& table, S_MESURES& mesures);
 // The compared number of a row in a run; false for an empty cell.
 bool mesure(const S_TABLE& table, uint32_t ligne, uint32_t run, int64_t* valeur);
 
@@ -127,8 +136,7 @@ bool mesure(const S_TABLE& table, uint32_t ligne, uint32_t run, int64_t* valeur)
 uint32_t candidats_sans_la_ligne(const S_TABLE& table, const S_MESURES& mesures, std::vector<uint32_t>* runs);
 
 // Comparison c of the measured row.
-S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures, uint32_t c,
-                        S_DISTRIBUTIONS_U& distributions);
+S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, S_MESURES& mesures, uint32_t c);
 // The same, measured here.
 S_CHANGEMENT changement(const S_TABLE& table, uint32_t ligne, uint32_t c);
 // The worst flag of the row's comparisons (pire_drapeau).
@@ -154,14 +162,13 @@ uint32_t nb_parts(const S_TABLE& table);
 // holds so far, and stores the sum once at its end.
 void mesure_en_parallele(const S_TABLE& table,
                          const std::function<void(uint32_t debut, uint32_t fin, uint32_t part)>& mesure);
-// What a writer keeps from one row to the next: its keys, the row's cells,
-// its changes (one per comparison) and the distributions of U. Each
-// formatting thread has its own, on cache lines of its own.
+// What a writer keeps from one row to the next: its keys, the row's cells
+// and its changes (one per comparison). Each formatting thread has its own,
+// on cache lines of its own.
 struct alignas(64) S_SUIVI_LIGNES {
     S_CLES_SUIVIES cles;
     S_MESURES mesures;
     std::vector<S_CHANGEMENT> changements;
-    S_DISTRIBUTIONS_U distributions;
     S_TAMPON mesures_texte = tampon_en_memoire();  // a writer's draft of one cell
     std::vector<uint32_t> runs;  // a writer's list of runs
 };

@@ -82,14 +82,15 @@ size_t longueur_cellule_changement(const S_CHANGEMENT& c)
     return longueur_changement(c) + (a_nom_de_drapeau(c) ? 1 + std::strlen(nom_drapeau(c.drapeau)) : 0);
 }
 
+const char* const TITRES_COTES[] = {"baseline", "spread", "candidates", "spread", "change", "p", "adjusted", "ratio"};
+
 // The change columns: one per candidate run, or for the sides the baseline
-// median and spread, the candidates' median and spread, the change and p.
+// median and spread, the candidates' median and spread, the change, p, the
+// adjusted p and the ratio.
 uint32_t nb_colonnes_changement(const S_TABLE& table)
 {
-    return table.par_cotes ? 6 : nb_comparaisons(table);
+    return table.par_cotes ? uint32_t(std::size(TITRES_COTES)) : nb_comparaisons(table);
 }
-
-const char* const TITRES_COTES[] = {"baseline", "spread", "candidates", "spread", "change", "p"};
 
 void ajoute_cellule(S_TAMPON& tampon, const S_TABLE& table, const std::vector<S_CHANGEMENT>& changements, uint32_t k)
 {
@@ -102,7 +103,9 @@ void ajoute_cellule(S_TAMPON& tampon, const S_TABLE& table, const std::vector<S_
     case 2: if (c.nb_valeurs) ajoute_demi(tampon, c.valeur2, false); break;
     case 3: if (c.nb_valeurs) ajoute_entier(tampon, c.etendue_valeurs); break;
     case 4: ajoute_cellule_changement(tampon, c); break;
-    default: if (c.comparable) ajoute_p(tampon, c.p); break;
+    case 5: if (c.comparable) ajoute_p(tampon, c.p); break;
+    case 6: if (c.comparable) ajoute_p(tampon, c.p_ajuste); break;
+    default: ajoute_cellule_rapport(tampon, c); break;
     }
 }
 
@@ -115,7 +118,7 @@ size_t longueur_cellule(const S_TABLE& table, const std::vector<S_CHANGEMENT>& c
         return longueur_cellule_changement(changements[table.par_cotes ? 0 : k]);
     efface(brouillon);
     ajoute_cellule(brouillon, table, changements, k);
-    return brouillon.taille;
+    return largeur(contenu(brouillon));
 }
 
 // The widths of the columns, and the summary counted on the same pass.
@@ -244,7 +247,7 @@ void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S
         ajoute_texte(tampon, couleur_cellule);
         const size_t debut = tampon.taille;
         ajoute_cellule(tampon, table, suivi.changements, k);
-        const size_t longueur = tampon.taille - debut;
+        const size_t longueur = largeur(contenu(tampon).substr(debut));
         if (*couleur_cellule)
             ajoute_texte(tampon, FIN_COULEUR);
         if (longueur)
@@ -284,8 +287,10 @@ void ecrit_texte(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& p
     }
     ajoute_seuils(tampon, table, "threshold: ", ": ");
     if (table.par_cotes)
-        ajoute_texte(tampon, "; medians and spreads (largest minus smallest) per side, two-sided Mann-Whitney U");
+        ajoute_texte(tampon, "; medians and spreads (largest minus smallest) per side");
     ajoute_texte(tampon, "; SEND and MESSAGE show their own times\n");
+    ajoute_methode(tampon, table);
+    ajoute_octet(tampon, '\n');
     if (verdict_impossible(table)) {
         ajoute_note_indecision(tampon, table);
         ajoute_octet(tampon, '\n');

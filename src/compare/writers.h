@@ -71,6 +71,21 @@ void ajoute_pourcentage(S_TAMPON& tampon, const S_CHANGEMENT& changement, int de
 void ajoute_demi(S_TAMPON& tampon, int64_t double_nombre, bool signe);
 // A p-value (0 to 1) with 4 decimals ("0.0286"), "<0.0001" below.
 void ajoute_p(S_TAMPON& tampon, double p);
+// A ratio with 2 decimals ("2.01"), with 3 significant digits from a
+// million on ("1.23e+07").
+void ajoute_rapport(S_TAMPON& tampon, double rapport);
+// The ratio cell of a comparison of sides: "\u00D72.01 [1.82, 2.22]", without
+// the interval where the test gives none, "" without a ratio.
+void ajoute_cellule_rapport(S_TAMPON& tampon, const S_CHANGEMENT& changement);
+// How changes are decided, in a few words: with sides the test and the
+// correction ("moderated t on the logarithms, prior 12.34 df from 4200
+// rows; Benjamini-Hochberg over 4900 rows tested"), else that changes are
+// flagged by threshold only.
+void ajoute_methode(S_TAMPON& tampon, const S_TABLE& table);
+// The names of the test and the correction in the JSON and the CSV's
+// titles: "moderated", "welch", "u"; "bh", "none".
+const char* nom_test(T_TEST test);
+const char* nom_correction(T_CORRECTION correction);
 
 // Why a run is incomplete, in a few words ("the parse stopped at line 12");
 // "" for a complete run.

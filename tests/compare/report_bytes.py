@@ -94,5 +94,8 @@ def csv_rows(octets, files):
             for what in ("value", "time", "change", "percent", "flag"):
                 if f"{what} {name}" in row:
                     row[f"{what} {r}"] = row[f"{what} {name}"]
+            # One baseline run: the flag columns say that no test decides.
+            if f"flag {name} (threshold only)" in row:
+                row[f"flag {r}"] = row[f"flag {name} (threshold only)"]
         rows.append(row)
     return header, rows

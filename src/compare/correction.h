@@ -1,0 +1,17 @@
+// The correction of the p-values of the rows tested in one comparison, so
+// that alpha holds over all of them and not over each alone.
+#ifndef ZIROZEV_COMPARE_CORRECTION_H
+#define ZIROZEV_COMPARE_CORRECTION_H
+
+#include "compare/changes.h"
+
+#include <cstdint>
+#include <vector>
+
+// Fills each tested decision's (p not NaN) adjusted p-value: without
+// correction p itself; with Benjamini-Hochberg's, the smallest over the
+// ranks r >= its own of m p_(r) / r, at most 1, m the rows tested (ties in
+// the rows' order). Answers m.
+uint64_t corrige_p(std::vector<S_DECISION>& decisions, T_CORRECTION correction);
+
+#endif

@@ -1,0 +1,157 @@
+#include "compare/log_tests.h"
+
+#include "compare/distributions.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The mean and the sum of squared deviations of the logarithms of n
+// positive numbers (Welford's update).
+void moments_logs(const int64_t* nombres, uint32_t n, double& moyenne, double& carres)
+{
+    moyenne = 0;
+    carres = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double x = std::log(double(nombres[i]));
+        const double ecart = x - moyenne;
+        moyenne += ecart / (i + 1);
+        carres += ecart * (x - moyenne);
+    }
+}
+
+bool positifs(const int64_t* nombres, uint32_t n)
+{
+    return std::all_of(nombres, nombres + n, [](int64_t x) { return x > 0; });
+}
+
+uint32_t ddl_residuels(const S_ECHANTILLONS_LOG& e)
+{
+    return e.nb_reference + e.nb_valeurs - 2;
+}
+
+// p and the interval of a difference over its standard error on ddl
+// degrees of freedom; an error of 0 makes any difference certain.
+S_TEST_T test_t(double difference, double erreur, double ddl, double quantile)
+{
+    S_TEST_T test;
+    if (erreur == 0) {
+        test.p = difference == 0 ? 1 : 0;
+        test.demi_intervalle = 0;
+        return test;
+    }
+    test.p = p_student_bilateral(difference / erreur, ddl);
+    test.demi_intervalle = quantile * erreur;
+    return test;
+}
+
+}  // namespace
+
+bool analyse_logs(const int64_t* reference, uint32_t nb_reference, const int64_t* valeurs, uint32_t nb_valeurs,
+                  S_ECHANTILLONS_LOG& echantillons)
+{
+    if (!positifs(reference, nb_reference) || !positifs(valeurs, nb_valeurs))
+        return false;
+    double moyenne_reference, moyenne_valeurs;
+    moments_logs(reference, nb_reference, moyenne_reference, echantillons.carres_reference);
+    moments_logs(valeurs, nb_valeurs, moyenne_valeurs, echantillons.carres_valeurs);
+    echantillons.nb_reference = nb_reference;
+    echantillons.nb_valeurs = nb_valeurs;
+    echantillons.difference = moyenne_valeurs - moyenne_reference;
+    return true;
+}
+
+S_TEST_T teste_welch(const S_ECHANTILLONS_LOG& e)
+{
+    if (e.nb_reference < 2 || e.nb_valeurs < 2)
+        return {};
+    const double part_reference = e.carres_reference / (e.nb_reference - 1) / e.nb_reference;
+    const double part_valeurs = e.carres_valeurs / (e.nb_valeurs - 1) / e.nb_valeurs;
+    const double variance = part_reference + part_valeurs;
+    const double ddl = variance * variance /
+                       (part_reference * part_reference / (e.nb_reference - 1) +
+                        part_valeurs * part_valeurs / (e.nb_valeurs - 1));
+    if (variance == 0)
+        return test_t(e.difference, 0, 0, 0);
+    return test_t(e.difference, std::sqrt(variance), ddl, quantile_student((1 + NIVEAU_INTERVALLE) / 2, ddl));
+}
+
+S_A_PRIORI ajuste_a_priori(const std::vector<S_ECHANTILLONS_LOG>& lignes, uint32_t ddl_maximum)
+{
+    S_A_PRIORI a_priori;
+    // log(d / 2) - psi(d / 2), and trigamma(d / 2), by residual df d.
+    std::vector<double> decalages(ddl_maximum + 1), trigammas(ddl_maximum + 1);
+    for (uint32_t d = 1; d <= ddl_maximum; ++d) {
+        decalages[d] = std::log(d / 2.0) - digamma(d / 2.0);
+        trigammas[d] = trigamma(d / 2.0);
+    }
+    const auto variance_ajustee = [](const S_ECHANTILLONS_LOG& e, uint32_t d) {
+        return (e.carres_reference + e.carres_valeurs) / d;
+    };
+    const auto ajustee = [&](const S_ECHANTILLONS_LOG& e) {
+        return e.nb_reference && ddl_residuels(e) > 0 && variance_ajustee(e, ddl_residuels(e)) > 0;
+    };
+    double somme_e = 0, somme_variances = 0, somme_trigammas = 0;
+    for (const S_ECHANTILLONS_LOG& e : lignes) {
+        if (!e.nb_reference)
+            continue;
+        const uint32_t d = ddl_residuels(e);
+        a_priori.ddl_communs += d;
+        if (!ajustee(e))
+            continue;
+        const double variance = variance_ajustee(e, d);
+        ++a_priori.lignes;
+        somme_e += std::log(variance) + decalages[d];
+        somme_variances += variance;
+        somme_trigammas += trigammas[d];
+    }
+    if (a_priori.lignes == 1) {
+        a_priori.variance = somme_variances;
+    } else if (a_priori.lignes >= 2) {
+        const double n = double(a_priori.lignes);
+        const double moyenne = somme_e / n;
+        double carres = 0;
+        for (const S_ECHANTILLONS_LOG& e : lignes)
+            if (ajustee(e)) {
+                const uint32_t d = ddl_residuels(e);
+                const double ecart = std::log(variance_ajustee(e, d)) + decalages[d] - moyenne;
+                carres += ecart * ecart;
+            }
+        // What the logs vary beyond what chance gives variances of d df.
+        const double exces = carres / (n - 1) - somme_trigammas / n;
+        if (exces > 0) {
+            a_priori.ddl = 2 * inverse_trigamma(exces);
+            a_priori.variance = std::exp(moyenne + digamma(a_priori.ddl / 2) - std::log(a_priori.ddl / 2));
+        } else {
+            a_priori.ddl = std::numeric_limits<double>::infinity();
+            a_priori.variance = somme_variances / n;
+        }
+    }
+    a_priori.quantiles.assign(ddl_maximum + 1, std::nan(""));
+    for (uint32_t d = 0; d <= ddl_maximum; ++d) {
+        const double total = std::min(d + a_priori.ddl, a_priori.ddl_communs);
+        if (total > 0)
+            a_priori.quantiles[d] = quantile_student((1 + NIVEAU_INTERVALLE) / 2, total);
+    }
+    return a_priori;
+}
+
+S_TEST_T teste_modere(const S_ECHANTILLONS_LOG& e, const S_A_PRIORI& a_priori)
+{
+    const uint32_t d = ddl_residuels(e);
+    const double total = std::min(d + a_priori.ddl, a_priori.ddl_communs);
+    // No degrees of freedom of its own and no prior: nothing to test with.
+    if (!(total > 0) || (a_priori.ddl == 0 && d == 0))
+        return {};
+    const double carres = e.carres_reference + e.carres_valeurs;
+    double variance;
+    if (std::isinf(a_priori.ddl))
+        variance = a_priori.variance;
+    else if (a_priori.ddl == 0)
+        variance = carres / d;
+    else
+        variance = (a_priori.ddl * a_priori.variance + carres) / (a_priori.ddl + d);
+    const double erreur = std::sqrt(variance * (1.0 / e.nb_reference + 1.0 / e.nb_valeurs));
+    return test_t(e.difference, erreur, total, a_priori.quantiles[d]);
+}
