@@ -7,7 +7,7 @@ uint64_t corrige_p(std::vector<S_DECISION>& decisions, T_CORRECTION correction)
 {
     std::vector<std::pair<double, uint32_t>> rangs;
     for (uint32_t ligne = 0; ligne < decisions.size(); ++ligne)
-        if (!std::isnan(decisions[ligne].p))
+        if (!std::isnan(decisions[ligne].p) && std::isnan(decisions[ligne].p_ajuste))
             rangs.emplace_back(decisions[ligne].p, ligne);
     const uint64_t m = rangs.size();
     if (correction == T_CORRECTION::aucune) {

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <vector>
 
-// Fills each tested decision's (p not NaN) adjusted p-value: without
-// correction p itself; with Benjamini-Hochberg's, the smallest over the
-// ranks r >= its own of m p_(r) / r, at most 1, m the rows tested (ties in
-// the rows' order). Answers m.
+// Fills the adjusted p-value of each decision that has a p-value and no
+// adjusted one yet (a row decided beforehand, as a row equal in every run
+// is, is not counted): without correction p itself; with
+// Benjamini-Hochberg's, the smallest over the ranks r >= its own of
+// m p_(r) / r, at most 1, m the rows counted (ties in the rows' order).
+// Answers m.
 uint64_t corrige_p(std::vector<S_DECISION>& decisions, T_CORRECTION correction);
 
 #endif

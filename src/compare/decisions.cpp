@@ -2,7 +2,19 @@
 
 #include "compare/correction.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
+
+// Whether the sides of the measured row hold one number only.
+bool egaux(const S_MESURES& mesures)
+{
+    const int64_t premier = mesures.reference[0];
+    const auto autre = [premier](int64_t nombre) { return nombre != premier; };
+    return std::none_of(mesures.reference.begin(), mesures.reference.end(), autre) &&
+           std::none_of(mesures.candidats.begin(), mesures.candidats.end(), autre);
+}
 
 // What a part keeps from one range of rows to the next.
 struct alignas(64) S_ETAT_DECISIONS {
@@ -41,6 +53,13 @@ void decide_lignes(S_TABLE& table)
             if (!nb_reference || !nb_valeurs)
                 continue;
             S_DECISION& decision = table.decisions[ligne];
+            // The same number in every run: nothing to test, and nothing
+            // that the correction should count (whether a row varies at all
+            // does not depend on which runs are the candidates).
+            if (egaux(mesures)) {
+                decision = {1, 1, 0, std::nan("")};
+                continue;
+            }
             S_ECHANTILLONS_LOG logs;
             if (test != T_TEST::u && analyse_logs(mesures.reference.data(), nb_reference, mesures.candidats.data(),
                                                   nb_valeurs, logs)) {

@@ -32,15 +32,14 @@ uint32_t ddl_residuels(const S_ECHANTILLONS_LOG& e)
 }
 
 // p and the interval of a difference over its standard error on ddl
-// degrees of freedom; an error of 0 makes any difference certain.
+// degrees of freedom. An error of 0 (sides each at one number, as small
+// whole times often are) measures no noise at all: nothing is tested, rather
+// than any difference called certain.
 S_TEST_T test_t(double difference, double erreur, double ddl, double quantile)
 {
     S_TEST_T test;
-    if (erreur == 0) {
-        test.p = difference == 0 ? 1 : 0;
-        test.demi_intervalle = 0;
+    if (erreur == 0)
         return test;
-    }
     test.p = p_student_bilateral(difference / erreur, ddl);
     test.demi_intervalle = quantile * erreur;
     return test;
@@ -73,7 +72,7 @@ S_TEST_T teste_welch(const S_ECHANTILLONS_LOG& e)
                        (part_reference * part_reference / (e.nb_reference - 1) +
                         part_valeurs * part_valeurs / (e.nb_valeurs - 1));
     if (variance == 0)
-        return test_t(e.difference, 0, 0, 0);
+        return {};
     return test_t(e.difference, std::sqrt(variance), ddl, quantile_student((1 + NIVEAU_INTERVALLE) / 2, ddl));
 }
 

@@ -179,9 +179,9 @@ def check_mann_whitney(compare, work):
                 report.write(f'VEX_\nDS\nSN "a" "" "0" "{own_time}"\nCH\nFS "S" "1"\n')
             files.append(path)
         nb = len(baseline)
-        octets = run(compare, "--format=csv", "--alpha=0.5", f"--baseline=1-{nb}", *files)
+        octets = run(compare, "--format=csv", "--alpha=0.5", "--test=u", f"--baseline=1-{nb}", *files)
         header, rows = csv_rows(octets, files)
-        got = float(rows[1]["p"])
+        got = float(rows[1]["p (u)"])
         n = len(baseline) + len(candidates)
         ties = len(set(baseline + candidates)) < n
         if n > 30:

@@ -1,6 +1,7 @@
 // The Mann-Whitney U test of zirozev-compare: exact p-values, the sides too
-// few to give p below alpha, and sides with ties.
+// few to give p below alpha under each test, and sides with ties.
 #include "campaigns.h"
+#include "compare/decisions.h"
 #include "compare/writers.h"
 
 #include <gtest/gtest.h>
@@ -72,13 +73,15 @@ TEST(Statistiques, MannWhitneyExact)
 
 TEST(Statistiques, CotesDeTroisRunsTropPetits)
 {
-    // 3 against 3: no p below 0.05, nothing flagged however large the change.
+    // The U test, 3 against 3: no p below 0.05, nothing flagged however
+    // large the change.
     std::vector<std::string> rapports;
     for (int r = 0; r < 6; ++r)
         rapports.push_back(scenario("s", sn("a", 0, r < 3 ? 100 + r : 500 + r)));
     S_COMPARAISON comparaison;
     comparaison.references = {0, 1, 2};
     comparaison.candidats = {3, 4, 5};
+    comparaison.seuils.test = T_TEST::u;
     avec_table(rapports, [](const S_TABLE& t) {
         EXPECT_TRUE(t.trop_peu_de_runs);
         // Said in every format.
@@ -108,6 +111,30 @@ TEST(Statistiques, CotesDeTroisRunsTropPetits)
         EXPECT_FALSE(t.trop_peu_de_runs);
         EXPECT_EQ(changement(t, 1, 0).drapeau, T_DRAPEAU::regression);
     }, comparaison);
+}
+
+struct CasTropPeu {
+    T_TEST test;
+    uint32_t nb_references, nb_candidats;
+    bool trop_peu;
+};
+
+// The sides too few for any p below 0.05 under each test: the U test's
+// floor, Welch's two runs a side, one candidate run for the moderated t,
+// whose prior lends the degrees of freedom that the row lacks.
+TEST(Statistiques, TropPeuDeRunsSelonLeTest)
+{
+    const std::vector<CasTropPeu> table = {
+        {T_TEST::u, 3, 3, true},         {T_TEST::u, 4, 4, false},       {T_TEST::welch, 2, 1, true},
+        {T_TEST::welch, 2, 2, false},    {T_TEST::modere, 2, 1, false},  {T_TEST::modere, 3, 3, false},
+        {T_TEST::modere, 3, 0, true},    {T_TEST::welch, 5, 0, true},    {T_TEST::u, 5, 0, true},
+    };
+    for (const CasTropPeu& cas : table) {
+        S_SEUILS seuils;
+        seuils.test = cas.test;
+        EXPECT_EQ(trop_peu_de_runs(seuils, cas.nb_references, cas.nb_candidats), cas.trop_peu)
+            << int(cas.test) << ": " << cas.nb_references << " against " << cas.nb_candidats;
+    }
 }
 
 // No sides of these sizes give a p below p_minimum, ties within and across
@@ -143,7 +170,7 @@ struct CasCotesEgalites {
 };
 
 // The same own time in every baseline run and a larger one in every
-// candidate run (as a counter at 0 that rises): sides of unequal sizes reach
+// candidate run (as a counter at 0 that rises), under the U test: sides of unequal sizes reach
 // p below alpha with ties where they would not without, so they are not too
 // few, and the rise is a regression.
 TEST(Statistiques, CotesEgalesEnLeurSeinSignalees)
@@ -160,6 +187,7 @@ TEST(Statistiques, CotesEgalesEnLeurSeinSignalees)
         std::vector<std::string> rapports;
         S_COMPARAISON comparaison;
         comparaison.seuils.alpha = cas.alpha;
+        comparaison.seuils.test = T_TEST::u;
         for (uint32_t r = 0; r < cas.nb_references + cas.nb_candidats; ++r) {
             const bool reference = r < cas.nb_references;
             rapports.push_back(scenario("s", sn("a", 0, reference ? 100 : 500)));
