@@ -6,7 +6,6 @@ CSV; the text summary and its colours; the U test against SciPy.
 
 check_formats.py COMPARE ZIROZEV REPORT... [--- REPORT...]..."""
 import html.parser
-import itertools
 import json
 import os
 import pty
@@ -17,7 +16,7 @@ import tempfile
 import markdown
 import scipy.stats
 
-from report_bytes import as_text, campaigns, check, csv_rows, measure, run, verdict
+from report_bytes import as_text, campaigns, check, csv_rows, exact_permutation, measure, run, verdict
 
 THRESHOLD = 10.0
 def exact_percent(difference, base):
@@ -191,17 +190,6 @@ def check_mann_whitney(compare, work):
         else:
             want = exact_permutation(baseline, candidates)
         check(abs(got - want) < 1e-9, f"U test {baseline} against {candidates}: p {got} != {want}")
-
-
-def exact_permutation(baseline, candidates):
-    """Two-sided p of the rank sum of the candidates, every split counted."""
-    pooled = baseline + candidates
-    ranks = scipy.stats.rankdata(pooled)
-    k = len(candidates)
-    mean = k * (len(pooled) + 1) / 2
-    observed = abs(sum(ranks[len(baseline):]) - mean)
-    splits = list(itertools.combinations(range(len(pooled)), k))
-    return sum(abs(sum(ranks[i] for i in split) - mean) >= observed - 1e-9 for split in splits) / len(splits)
 
 
 def on_terminal(compare, files, **env):

@@ -4,9 +4,12 @@ failed checks."""
 import codecs
 import csv
 import io
+import itertools
 import os
 import re
 import subprocess
+
+import scipy.stats
 
 
 def _latin1_fallback(error):
@@ -99,3 +102,14 @@ def csv_rows(octets, files):
                 row[f"flag {r}"] = row[f"flag {name} (threshold only)"]
         rows.append(row)
     return header, rows
+
+
+def exact_permutation(baseline, candidates):
+    """Two-sided p of the rank sum of the candidates, every split counted."""
+    pooled = baseline + candidates
+    ranks = scipy.stats.rankdata(pooled)
+    k = len(candidates)
+    mean = k * (len(pooled) + 1) / 2
+    observed = abs(sum(ranks[len(baseline):]) - mean)
+    splits = list(itertools.combinations(range(len(pooled)), k))
+    return sum(abs(sum(ranks[i] for i in split) - mean) >= observed - 1e-9 for split in splits) / len(splits)
