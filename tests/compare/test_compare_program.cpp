@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -340,19 +343,25 @@ TEST(Comparaison, MemeSortieQuelQueSoitLeNombreDeThreads)
 {
     // Rows formatted in batches by threads come out in the table's order,
     // byte for byte as from one thread, in every format (2 and 3 parts).
+    // With sides, the tests are decided by threads too: the prior and the
+    // correction read every row the same whatever their number.
     const std::vector<std::string> campagne = grande_campagne();
-    for (const char* format : {"--format=text", "--format=csv", "--format=json", "--format=html", "--format=markdown"}) {
-        std::vector<std::string> arguments{format};
-        arguments.insert(arguments.end(), campagne.begin(), campagne.end());
-        const ResultatProgramme seul = compare(arguments, {"ZIROZEV_THREADS=1"});
-        ASSERT_EQ(seul.statut, 0) << format;
-        for (const char* ouvriers : {"ZIROZEV_THREADS=2", "ZIROZEV_THREADS=16"}) {
-            const ResultatProgramme r = compare(arguments, {ouvriers});
-            EXPECT_EQ(r.statut, 0) << format << " " << ouvriers;
-            EXPECT_TRUE(r.sortie == seul.sortie) << format << " " << ouvriers;
-            EXPECT_EQ(r.erreurs, seul.erreurs) << format << " " << ouvriers;
+    for (const char* cotes : {"--baseline=1", "--baseline=1-2", "--test=u"})
+        for (const char* format :
+             {"--format=text", "--format=csv", "--format=json", "--format=html", "--format=markdown"}) {
+            std::vector<std::string> arguments{format, cotes};
+            if (cotes == std::string("--test=u"))
+                arguments.push_back("--baseline=1-2");
+            arguments.insert(arguments.end(), campagne.begin(), campagne.end());
+            const ResultatProgramme seul = compare(arguments, {"ZIROZEV_THREADS=1"});
+            ASSERT_EQ(seul.statut, 0) << format << " " << cotes;
+            for (const char* ouvriers : {"ZIROZEV_THREADS=2", "ZIROZEV_THREADS=16"}) {
+                const ResultatProgramme r = compare(arguments, {ouvriers});
+                EXPECT_EQ(r.statut, 0) << format << " " << cotes << " " << ouvriers;
+                EXPECT_TRUE(r.sortie == seul.sortie) << format << " " << cotes << " " << ouvriers;
+                EXPECT_EQ(r.erreurs, seul.erreurs) << format << " " << cotes << " " << ouvriers;
+            }
         }
-    }
 }
 
 TEST(Comparaison, FichierDeSortie)
@@ -384,6 +393,90 @@ std::vector<std::vector<std::string>> lignes_du_csv(const std::string& csv)
         lignes.push_back(champs);
     }
     return lignes;
+}
+
+// A campaign of 5 baseline and 5 candidate runs: 60 scenarios of 5 SENDs,
+// each SEND with a typical own time and a log noise of its own (10 to 30 %),
+// fixed by its place; facteur(run, element) multiplies the own times (runs
+// from 0, the candidates from 5; elements from 0 to 299).
+std::vector<std::string> campagne_de_cotes(const std::function<double(int run, int element)>& facteur)
+{
+    std::vector<std::string> runs;
+    for (int run = 0; run < 10; ++run) {
+        std::string rapport = "VEX_\n";
+        for (int s = 0; s < 60; ++s) {
+            rapport += "DS\n";
+            int somme = 0;
+            for (int e = 0; e < 5; ++e) {
+                const int element = 5 * s + e;
+                // Uniform numbers in [0, 1) from a hash of the place
+                // (splitmix64's finaliser); the noise is of variance 1.
+                const auto hasard = [](uint64_t graine) {
+                    graine = (graine ^ graine >> 30) * 0xbf58476d1ce4e5b9u;
+                    graine = (graine ^ graine >> 27) * 0x94d049bb133111ebu;
+                    return double((graine ^ graine >> 31) >> 11) * 0x1p-53;
+                };
+                const double typique = 20 + 980 * hasard(uint64_t(element) << 32 | 1);
+                const double sigma = 0.1 + 0.2 * hasard(uint64_t(element) << 32 | 2);
+                const double bruit = (hasard(uint64_t(element) << 32 | uint64_t(run + 3)) - 0.5) * std::sqrt(12.0);
+                const int temps =
+                    std::max(1, int(std::lround(typique * std::exp(sigma * bruit) * facteur(run, element))));
+                somme += temps;
+                rapport += "SN \"e" + std::to_string(e) + "\" \"\" \"0\" \"" + std::to_string(temps) + "\"\nCH\n";
+            }
+            rapport += "FS \"s" + std::to_string(s) + "\" \"" + std::to_string(somme) + "\"\n";
+        }
+        runs.push_back(fichier_temporaire(rapport));
+    }
+    return runs;
+}
+
+struct CasPorte {
+    const char* nom;
+    std::function<double(int run, int element)> facteur;
+    std::vector<std::string> options;
+    int statut;
+    std::string signalees;  // the flagged rows' keys, "," between them
+};
+
+// The gate on sides of 5 runs over 360 rows: the noise alone passes it
+// under the correction and fails it without; a slowdown of one element in
+// every candidate run fails it, its scenario's row flagged with it; one
+// slow run of five passes it; the U test cannot reach alpha under the
+// correction over so many rows, however large the change.
+TEST(Comparaison, PorteDesCotes)
+{
+    const auto rien = [](int, int) { return 1.0; };
+    const auto ralenti = [](int run, int element) { return run >= 5 && element == 42 ? 20.0 : 1.0; };
+    const auto accroc = [](int run, int element) { return run == 7 && element == 42 ? 20.0 : 1.0; };
+    const std::vector<CasPorte> table = {
+        {"le bruit seul passe", rien, {}, 0, ""},
+        {"le bruit seul, chaque ligne a alpha", rien, {"--correction=none"}, 3, "*"},
+        {"un element 20 fois plus lent", ralenti, {}, 3, "s8,s8/e2"},
+        {"un element 20 fois plus lent, Welch", ralenti, {"--test=welch"}, 3, "s8,s8/e2"},
+        {"un run lent sur cinq passe", accroc, {}, 0, ""},
+        {"le test U sous la correction ne trouve rien", ralenti, {"--test=u"}, 0, ""},
+    };
+    for (const CasPorte& cas : table) {
+        std::vector<std::string> arguments = {"--baseline=1-5", "--fail-on-regression", "--only-flagged",
+                                              "--format=csv"};
+        arguments.insert(arguments.end(), cas.options.begin(), cas.options.end());
+        const std::vector<std::string> runs = campagne_de_cotes(cas.facteur);
+        arguments.insert(arguments.end(), runs.begin(), runs.end());
+        const ResultatProgramme seul = compare(arguments, {"ZIROZEV_THREADS=1"});
+        EXPECT_EQ(seul.statut, cas.statut) << cas.nom;
+        std::string signalees;
+        for (const std::vector<std::string>& ligne : lignes_du_csv(seul.sortie))
+            signalees += (signalees.empty() ? "" : ",") + ligne[0];
+        if (cas.signalees == "*") {
+            EXPECT_NE(signalees, "") << cas.nom;
+        } else {
+            EXPECT_EQ(signalees, cas.signalees) << cas.nom;
+        }
+        const ResultatProgramme ouvriers = compare(arguments, {"ZIROZEV_THREADS=4"});
+        EXPECT_EQ(ouvriers.statut, seul.statut) << cas.nom;
+        EXPECT_TRUE(ouvriers.sortie == seul.sortie) << cas.nom;
+    }
 }
 
 TEST(Comparaison, FichierDeSortieEgalAUnRapport)
