@@ -41,8 +41,16 @@ with the baseline's by kind and label.
   --threshold=PCT       a change is beyond the thresholds when larger than PCT
                         percent of the baseline (default 10)...
   --min-change=N        ...and larger than N in the row's unit (default 0)
-  --alpha=A             with several baseline runs, flag a change only when the
-                        Mann-Whitney U test gives p &lt; A (default 0.05)
+  --alpha=A             with several baseline runs, flag a change only when its
+                        test is significant at level A (default 0.05): with
+                        the correction, a campaign without a real change
+                        fails with a probability of at most A
+  --test=TEST           the test of the sides: moderated (default: a t test on
+                        the logarithms whose row variances borrow strength from
+                        all the rows), welch (Welch's t on the logarithms) or u
+                        (Mann-Whitney U on the numbers)
+  --correction=METHOD   bh (default: Benjamini-Hochberg's false discovery rate
+                        over the rows tested) or none (each row alone)
   --min-runs=N          the gate cannot decide when a side has fewer than N runs
                         that gave rows (default 1)
   --fail-on-rise=REGEX  PRINT rows whose key matches count as regressions when
@@ -99,7 +107,16 @@ sont alignées sur celles de la référence par genre et par libellé.
                         de la référence (10 par défaut)...
   --min-change=N        ...et N dans l'unité de la ligne (0 par défaut)
   --alpha=A             avec plusieurs runs de référence, un écart n'est signalé
-                        que si le test U de Mann-Whitney donne p &lt; A (0,05)
+                        que si son test est significatif au niveau A (0,05) :
+                        avec la correction, une campagne sans vrai changement
+                        échoue avec une probabilité d'au plus A
+  --test=TEST           le test des côtés : moderated (par défaut : un test t
+                        sur les logarithmes dont les variances des lignes
+                        s'appuient sur toutes les lignes), welch (le t de Welch
+                        sur les logarithmes) ou u (le U de Mann-Whitney)
+  --correction=MÉTHODE  bh (par défaut : le taux de fausses découvertes de
+                        Benjamini-Hochberg sur les lignes testées) ou none
+                        (chaque ligne seule)
   --min-runs=N          la porte ne peut trancher quand un côté a moins de N runs
                         ayant donné des lignes (1 par défaut)
   --fail-on-rise=REGEX  les lignes PRINT dont la clé correspond comptent comme
@@ -160,6 +177,14 @@ Si VORPEXDIR est définie et contient lib/locale, ses catalogues sont utilisés.
     <message>
         <source>--alpha wants a number between 0 and 1</source>
         <translation>--alpha attend un nombre entre 0 et 1</translation>
+    </message>
+    <message>
+        <source>--test wants moderated, welch or u</source>
+        <translation>--test attend moderated, welch ou u</translation>
+    </message>
+    <message>
+        <source>--correction wants bh or none</source>
+        <translation>--correction attend bh ou none</translation>
     </message>
     <message>
         <source>--format wants text, csv, json, html or markdown</source>
