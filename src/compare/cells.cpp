@@ -158,13 +158,17 @@ void ajoute_p(S_TAMPON& tampon, double p)
 
 void ajoute_rapport(S_TAMPON& tampon, double rapport)
 {
-    if (rapport < 1e6) {
-        ajoute_quotient(tampon, std::llround(rapport * 100), 100, 2, false);
-        return;
-    }
-    char texte[32];
-    const char* fin = std::to_chars(texte, texte + sizeof texte, rapport, std::chars_format::general, 3).ptr;
-    ajoute_texte(tampon, std::string_view(texte, size_t(fin - texte)));
+    constexpr size_t CARACTERES_RAPPORT_MAX = 16;
+    ajoute_ecrit(tampon, CARACTERES_RAPPORT_MAX, [rapport](char* place) {
+        if (!(rapport < 1e6))
+            return std::to_chars(place, place + CARACTERES_RAPPORT_MAX, rapport, std::chars_format::general, 3).ptr;
+        const int64_t centiemes = std::llround(rapport * 100);
+        place = ecrit_entier(place, centiemes / 100);
+        *place++ = '.';
+        *place++ = char('0' + centiemes % 100 / 10);
+        *place++ = char('0' + centiemes % 10);
+        return place;
+    });
 }
 
 void ajoute_cellule_rapport(S_TAMPON& tampon, const S_CHANGEMENT& changement)

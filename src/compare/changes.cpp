@@ -91,14 +91,12 @@ S_CHANGEMENT compare_cotes(T_TYPE_ROD type, int64_t* reference, uint32_t nb_refe
     resultat.p = decision.p;
     resultat.p_ajuste = decision.p_ajuste;
     bool meme_sens = true;
-    if (!std::isnan(decision.log_rapport)) {
-        resultat.rapport = std::exp(decision.log_rapport);
-        if (!std::isnan(decision.demi_intervalle)) {
-            resultat.rapport_bas = std::exp(decision.log_rapport - decision.demi_intervalle);
-            resultat.rapport_haut = std::exp(decision.log_rapport + decision.demi_intervalle);
-        }
+    if (!std::isnan(decision.rapport)) {
+        resultat.rapport = decision.rapport;
+        resultat.rapport_bas = decision.rapport_bas;
+        resultat.rapport_haut = decision.rapport_haut;
         const int64_t difference = mediane_valeurs - mediane_reference;
-        meme_sens = (decision.log_rapport > 0) == (difference > 0) && (decision.log_rapport < 0) == (difference < 0);
+        meme_sens = (decision.rapport > 1) == (difference > 0) && (decision.rapport < 1) == (difference < 0);
     } else if (mediane_reference > 0 && mediane_valeurs >= 0) {
         resultat.rapport = double(mediane_valeurs) / double(mediane_reference);
     }

@@ -31,14 +31,14 @@ struct S_SEUILS {
 
 // The test of a row's sides, decided once for the whole table: its
 // p-value, the p-value adjusted over the rows tested (p itself without
-// correction), and on the logarithms the log of the ratio of the
-// candidates' typical value to the baseline's with the half-width of its
-// interval. NaN where the row is not tested, or has no such number.
+// correction), and on the logarithms the ratio of the candidates' typical
+// value to the baseline's (of their geometric means) with its interval. NaN
+// where the row is not tested, or has no such number.
 struct S_DECISION {
     double p = std::nan("");
     double p_ajuste = std::nan("");
-    double log_rapport = std::nan("");
-    double demi_intervalle = std::nan("");
+    double rapport = std::nan("");
+    double rapport_bas = std::nan(""), rapport_haut = std::nan("");
 };
 
 // Numbers are kept doubled: a median of an even count of runs is exact.

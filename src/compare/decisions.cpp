@@ -16,6 +16,19 @@ bool egaux(const S_MESURES& mesures)
            std::none_of(mesures.candidats.begin(), mesures.candidats.end(), autre);
 }
 
+// A test on the logarithms: p, and the ratio of the geometric means with
+// its interval.
+void decide(S_DECISION& decision, const S_ECHANTILLONS_LOG& logs, const S_TEST_T& test)
+{
+    decision.p = test.p;
+    decision.rapport = std::exp(logs.difference);
+    if (!std::isnan(test.demi_intervalle)) {
+        const double facteur = std::exp(test.demi_intervalle);
+        decision.rapport_bas = decision.rapport / facteur;
+        decision.rapport_haut = decision.rapport * facteur;
+    }
+}
+
 // What a part keeps from one range of rows to the next.
 struct alignas(64) S_ETAT_DECISIONS {
     S_MESURES mesures;
@@ -57,20 +70,17 @@ void decide_lignes(S_TABLE& table)
             // that the correction should count (whether a row varies at all
             // does not depend on which runs are the candidates).
             if (egaux(mesures)) {
-                decision = {1, 1, 0, std::nan("")};
+                decision.p = decision.p_ajuste = decision.rapport = 1;
                 continue;
             }
             S_ECHANTILLONS_LOG logs;
             if (test != T_TEST::u && analyse_logs(mesures.reference.data(), nb_reference, mesures.candidats.data(),
                                                   nb_valeurs, logs)) {
-                decision.log_rapport = logs.difference;
                 if (test == T_TEST::modere) {
                     echantillons[ligne] = logs;
                     continue;
                 }
-                const S_TEST_T welch = teste_welch(logs);
-                decision.p = welch.p;
-                decision.demi_intervalle = welch.demi_intervalle;
+                decide(decision, logs, teste_welch(logs));
             } else {
                 decision.p = p_mann_whitney(mesures.candidats.data(), nb_valeurs, mesures.reference.data(),
                                             nb_reference, etat.distributions);
@@ -81,11 +91,9 @@ void decide_lignes(S_TABLE& table)
         table.a_priori = ajuste_a_priori(echantillons, table.nb_runs);
         mesure_en_parallele(table, [&](uint32_t debut, uint32_t fin, uint32_t) {
             for (uint32_t ligne = debut; ligne < fin; ++ligne)
-                if (echantillons[ligne].nb_reference) {
-                    const S_TEST_T modere = teste_modere(echantillons[ligne], table.a_priori);
-                    table.decisions[ligne].p = modere.p;
-                    table.decisions[ligne].demi_intervalle = modere.demi_intervalle;
-                }
+                if (echantillons[ligne].nb_reference)
+                    decide(table.decisions[ligne], echantillons[ligne],
+                           teste_modere(echantillons[ligne], table.a_priori));
         });
     }
     table.lignes_testees = corrige_p(table.decisions, table.comparaison.seuils.correction);

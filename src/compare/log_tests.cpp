@@ -1,7 +1,5 @@
 #include "compare/log_tests.h"
 
-#include "compare/distributions.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -35,12 +33,12 @@ uint32_t ddl_residuels(const S_ECHANTILLONS_LOG& e)
 // degrees of freedom. An error of 0 (sides each at one number, as small
 // whole times often are) measures no noise at all: nothing is tested, rather
 // than any difference called certain.
-S_TEST_T test_t(double difference, double erreur, double ddl, double quantile)
+S_TEST_T test_t(double difference, double erreur, const S_LOI_STUDENT& loi, double quantile)
 {
     S_TEST_T test;
     if (erreur == 0)
         return test;
-    test.p = p_student_bilateral(difference / erreur, ddl);
+    test.p = p_student_bilateral(difference / erreur, loi);
     test.demi_intervalle = quantile * erreur;
     return test;
 }
@@ -58,6 +56,9 @@ bool analyse_logs(const int64_t* reference, uint32_t nb_reference, const int64_t
     echantillons.nb_reference = nb_reference;
     echantillons.nb_valeurs = nb_valeurs;
     echantillons.difference = moyenne_valeurs - moyenne_reference;
+    const double carres = echantillons.carres_reference + echantillons.carres_valeurs;
+    if (ddl_residuels(echantillons) > 0 && carres > 0)
+        echantillons.log_variance = std::log(carres / ddl_residuels(echantillons));
     return true;
 }
 
@@ -73,7 +74,8 @@ S_TEST_T teste_welch(const S_ECHANTILLONS_LOG& e)
                         part_valeurs * part_valeurs / (e.nb_valeurs - 1));
     if (variance == 0)
         return {};
-    return test_t(e.difference, std::sqrt(variance), ddl, quantile_student((1 + NIVEAU_INTERVALLE) / 2, ddl));
+    const S_LOI_STUDENT loi = loi_student(ddl);
+    return test_t(e.difference, std::sqrt(variance), loi, quantile_student((1 + NIVEAU_INTERVALLE) / 2, loi));
 }
 
 S_A_PRIORI ajuste_a_priori(const std::vector<S_ECHANTILLONS_LOG>& lignes, uint32_t ddl_maximum)
@@ -85,12 +87,7 @@ S_A_PRIORI ajuste_a_priori(const std::vector<S_ECHANTILLONS_LOG>& lignes, uint32
         decalages[d] = std::log(d / 2.0) - digamma(d / 2.0);
         trigammas[d] = trigamma(d / 2.0);
     }
-    const auto variance_ajustee = [](const S_ECHANTILLONS_LOG& e, uint32_t d) {
-        return (e.carres_reference + e.carres_valeurs) / d;
-    };
-    const auto ajustee = [&](const S_ECHANTILLONS_LOG& e) {
-        return e.nb_reference && ddl_residuels(e) > 0 && variance_ajustee(e, ddl_residuels(e)) > 0;
-    };
+    const auto ajustee = [](const S_ECHANTILLONS_LOG& e) { return e.nb_reference && !std::isnan(e.log_variance); };
     double somme_e = 0, somme_variances = 0, somme_trigammas = 0;
     for (const S_ECHANTILLONS_LOG& e : lignes) {
         if (!e.nb_reference)
@@ -99,10 +96,9 @@ S_A_PRIORI ajuste_a_priori(const std::vector<S_ECHANTILLONS_LOG>& lignes, uint32
         a_priori.ddl_communs += d;
         if (!ajustee(e))
             continue;
-        const double variance = variance_ajustee(e, d);
         ++a_priori.lignes;
-        somme_e += std::log(variance) + decalages[d];
-        somme_variances += variance;
+        somme_e += e.log_variance + decalages[d];
+        somme_variances += (e.carres_reference + e.carres_valeurs) / d;
         somme_trigammas += trigammas[d];
     }
     if (a_priori.lignes == 1) {
@@ -113,8 +109,7 @@ S_A_PRIORI ajuste_a_priori(const std::vector<S_ECHANTILLONS_LOG>& lignes, uint32
         double carres = 0;
         for (const S_ECHANTILLONS_LOG& e : lignes)
             if (ajustee(e)) {
-                const uint32_t d = ddl_residuels(e);
-                const double ecart = std::log(variance_ajustee(e, d)) + decalages[d] - moyenne;
+                const double ecart = e.log_variance + decalages[ddl_residuels(e)] - moyenne;
                 carres += ecart * ecart;
             }
         // What the logs vary beyond what chance gives variances of d df.
@@ -127,11 +122,14 @@ S_A_PRIORI ajuste_a_priori(const std::vector<S_ECHANTILLONS_LOG>& lignes, uint32
             a_priori.variance = somme_variances / n;
         }
     }
+    a_priori.lois.assign(ddl_maximum + 1, S_LOI_STUDENT{0, std::nan("")});
     a_priori.quantiles.assign(ddl_maximum + 1, std::nan(""));
     for (uint32_t d = 0; d <= ddl_maximum; ++d) {
         const double total = std::min(d + a_priori.ddl, a_priori.ddl_communs);
-        if (total > 0)
-            a_priori.quantiles[d] = quantile_student((1 + NIVEAU_INTERVALLE) / 2, total);
+        if (total > 0) {
+            a_priori.lois[d] = loi_student(total);
+            a_priori.quantiles[d] = quantile_student((1 + NIVEAU_INTERVALLE) / 2, a_priori.lois[d]);
+        }
     }
     return a_priori;
 }
@@ -152,5 +150,5 @@ S_TEST_T teste_modere(const S_ECHANTILLONS_LOG& e, const S_A_PRIORI& a_priori)
     else
         variance = (a_priori.ddl * a_priori.variance + carres) / (a_priori.ddl + d);
     const double erreur = std::sqrt(variance * (1.0 / e.nb_reference + 1.0 / e.nb_valeurs));
-    return test_t(e.difference, erreur, total, a_priori.quantiles[d]);
+    return test_t(e.difference, erreur, a_priori.lois[d], a_priori.quantiles[d]);
 }

@@ -5,6 +5,8 @@
 #ifndef ZIROZEV_COMPARE_LOG_TESTS_H
 #define ZIROZEV_COMPARE_LOG_TESTS_H
 
+#include "compare/distributions.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -19,6 +21,9 @@ struct S_ECHANTILLONS_LOG {
     double difference = 0;  // mean log of the candidates minus the baseline's
     // Sums of squared deviations from each side's mean log.
     double carres_reference = 0, carres_valeurs = 0;
+    // The log of the pooled variance, which the prior reads; NaN without
+    // degrees of freedom or when the variance is 0.
+    double log_variance = std::nan("");
 };
 // The logarithms of n >= 1 numbers each side; false, and nothing filled,
 // when a number is 0 or below.
@@ -42,7 +47,10 @@ struct S_A_PRIORI {
     double variance = std::nan("");       // s0^2
     double ddl_communs = 0;               // the residual df of all rows: a row's total df at most
     uint64_t lignes = 0;                  // rows the prior was fitted on
-    std::vector<double> quantiles;        // t's quantile of the interval by a row's residual df
+    // By a row's residual df: t's distribution and the quantile of the
+    // interval.
+    std::vector<S_LOI_STUDENT> lois;
+    std::vector<double> quantiles;
 };
 // Fits the prior on the rows tested on the logarithms (nb_reference > 0)
 // whose pooled variance has degrees of freedom and is not 0, in their order
