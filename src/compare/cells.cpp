@@ -162,7 +162,8 @@ void ajoute_rapport(S_TAMPON& tampon, double rapport)
     ajoute_ecrit(tampon, CARACTERES_RAPPORT_MAX, [rapport](char* place) {
         if (!(rapport < 1e6))
             return std::to_chars(place, place + CARACTERES_RAPPORT_MAX, rapport, std::chars_format::general, 3).ptr;
-        const int64_t centiemes = std::llround(rapport * 100);
+        // Rounded half up: a ratio is at least 0.
+        const auto centiemes = int64_t(rapport * 100 + 0.5);
         place = ecrit_entier(place, centiemes / 100);
         *place++ = '.';
         *place++ = char('0' + centiemes % 100 / 10);

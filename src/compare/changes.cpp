@@ -93,8 +93,10 @@ S_CHANGEMENT compare_cotes(T_TYPE_ROD type, int64_t* reference, uint32_t nb_refe
     bool meme_sens = true;
     if (!std::isnan(decision.rapport)) {
         resultat.rapport = decision.rapport;
-        resultat.rapport_bas = decision.rapport_bas;
-        resultat.rapport_haut = decision.rapport_haut;
+        if (!std::isnan(decision.facteur_intervalle)) {
+            resultat.rapport_bas = decision.rapport / decision.facteur_intervalle;
+            resultat.rapport_haut = decision.rapport * decision.facteur_intervalle;
+        }
         const int64_t difference = mediane_valeurs - mediane_reference;
         meme_sens = (decision.rapport > 1) == (difference > 0) && (decision.rapport < 1) == (difference < 0);
     } else if (mediane_reference > 0 && mediane_valeurs >= 0) {

@@ -32,14 +32,15 @@ struct S_SEUILS {
 // The test of a row's sides, decided once for the whole table: its
 // p-value, the p-value adjusted over the rows tested (p itself without
 // correction), and on the logarithms the ratio of the candidates' typical
-// value to the baseline's (of their geometric means) with its interval. NaN
-// where the row is not tested, or has no such number.
+// value to the baseline's (of their geometric means) with the factor of its
+// interval (from ratio / factor to ratio x factor). NaN where the row is not
+// tested, or has no such number. A plain record, which the table keeps for
+// every row.
 struct S_DECISION {
-    double p = std::nan("");
-    double p_ajuste = std::nan("");
-    double rapport = std::nan("");
-    double rapport_bas = std::nan(""), rapport_haut = std::nan("");
+    double p, p_ajuste;
+    double rapport, facteur_intervalle;
 };
+inline constexpr S_DECISION PAS_DE_DECISION = {NAN, NAN, NAN, NAN};
 
 // Numbers are kept doubled: a median of an even count of runs is exact.
 struct S_CHANGEMENT {

@@ -1,9 +1,11 @@
 #include "compare/decisions.h"
 
 #include "compare/correction.h"
+#include "work_team.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -22,18 +24,50 @@ void decide(S_DECISION& decision, const S_ECHANTILLONS_LOG& logs, const S_TEST_T
 {
     decision.p = test.p;
     decision.rapport = std::exp(logs.difference);
-    if (!std::isnan(test.demi_intervalle)) {
-        const double facteur = std::exp(test.demi_intervalle);
-        decision.rapport_bas = decision.rapport / facteur;
-        decision.rapport_haut = decision.rapport * facteur;
-    }
+    decision.facteur_intervalle = std::exp(test.demi_intervalle);
 }
 
-// What a part keeps from one range of rows to the next.
+// What a thread keeps from one row to the next, on cache lines of its own.
 struct alignas(64) S_ETAT_DECISIONS {
     S_MESURES mesures;
     S_DISTRIBUTIONS_U distributions;
 };
+
+// The test of row `ligne` into its decision; the logs of the moderated t
+// into echantillons, whose row stays untested (nb_reference 0) otherwise.
+void teste(S_TABLE& table, uint32_t ligne, S_ETAT_DECISIONS& etat, S_SUITE_PAR_BLOCS<S_ECHANTILLONS_LOG>& echantillons)
+{
+    const T_TEST test = table.comparaison.seuils.test;
+    S_MESURES& mesures = etat.mesures;
+    mesure_ligne(table, ligne, mesures);
+    separe_cotes(table, mesures);
+    const uint32_t nb_reference = uint32_t(mesures.reference.size());
+    const uint32_t nb_valeurs = uint32_t(mesures.candidats.size());
+    S_DECISION& decision = table.decisions[ligne];
+    decision = PAS_DE_DECISION;
+    if (test == T_TEST::modere)
+        echantillons[ligne].nb_reference = 0;
+    if (!nb_reference || !nb_valeurs)
+        return;
+    // The same number in every run: nothing to test, and nothing that the
+    // correction should count (whether a row varies at all does not depend
+    // on which runs are the candidates).
+    if (egaux(mesures)) {
+        decision.p = decision.p_ajuste = decision.rapport = 1;
+        return;
+    }
+    S_ECHANTILLONS_LOG logs;
+    if (test != T_TEST::u &&
+        analyse_logs(mesures.reference.data(), nb_reference, mesures.candidats.data(), nb_valeurs, logs)) {
+        if (test == T_TEST::modere)
+            echantillons[ligne] = logs;
+        else
+            decide(decision, logs, teste_welch(logs));
+    } else {
+        decision.p = p_mann_whitney(mesures.candidats.data(), nb_valeurs, mesures.reference.data(), nb_reference,
+                                    etat.distributions);
+    }
+}
 
 }  // namespace
 
@@ -49,52 +83,30 @@ bool trop_peu_de_runs(const S_SEUILS& seuils, uint32_t nb_references, uint32_t n
 
 void decide_lignes(S_TABLE& table)
 {
-    const T_TEST test = table.comparaison.seuils.test;
+    // Every row's entries are written by the threads, which take the pages
+    // as they come to them; one team serves every job of the pass.
     const uint32_t nb_lignes = uint32_t(table.lignes.size());
-    table.decisions.assign(nb_lignes, S_DECISION{});
+    table.decisions.resize(nb_lignes);
+    const bool modere = table.comparaison.seuils.test == T_TEST::modere;
     // The moderated t reads every row's variance before any row's p.
-    std::vector<S_ECHANTILLONS_LOG> echantillons(test == T_TEST::modere ? nb_lignes : 0);
+    S_SUITE_PAR_BLOCS<S_ECHANTILLONS_LOG> echantillons;
+    echantillons.resize(modere ? nb_lignes : 0);
+    S_EQUIPE equipe(nb_parts(table));
     std::vector<S_ETAT_DECISIONS> etats(nb_parts(table));
-    mesure_en_parallele(table, [&](uint32_t debut, uint32_t fin, uint32_t part) {
-        S_ETAT_DECISIONS& etat = etats[part];
-        S_MESURES& mesures = etat.mesures;
-        for (uint32_t ligne = debut; ligne < fin; ++ligne) {
-            mesure_ligne(table, ligne, mesures);
-            separe_cotes(table, mesures);
-            const uint32_t nb_reference = uint32_t(mesures.reference.size());
-            const uint32_t nb_valeurs = uint32_t(mesures.candidats.size());
-            if (!nb_reference || !nb_valeurs)
-                continue;
-            S_DECISION& decision = table.decisions[ligne];
-            // The same number in every run: nothing to test, and nothing
-            // that the correction should count (whether a row varies at all
-            // does not depend on which runs are the candidates).
-            if (egaux(mesures)) {
-                decision.p = decision.p_ajuste = decision.rapport = 1;
-                continue;
-            }
-            S_ECHANTILLONS_LOG logs;
-            if (test != T_TEST::u && analyse_logs(mesures.reference.data(), nb_reference, mesures.candidats.data(),
-                                                  nb_valeurs, logs)) {
-                if (test == T_TEST::modere) {
-                    echantillons[ligne] = logs;
-                    continue;
-                }
-                decide(decision, logs, teste_welch(logs));
-            } else {
-                decision.p = p_mann_whitney(mesures.candidats.data(), nb_valeurs, mesures.reference.data(),
-                                            nb_reference, etat.distributions);
-            }
-        }
+    mesure_en_parallele(table, equipe, [&](uint32_t debut, uint32_t fin, uint32_t part) {
+        for (uint32_t ligne = debut; ligne < fin; ++ligne)
+            teste(table, ligne, etats[part], echantillons);
     });
-    if (test == T_TEST::modere) {
+    if (modere) {
         table.a_priori = ajuste_a_priori(echantillons, table.nb_runs);
-        mesure_en_parallele(table, [&](uint32_t debut, uint32_t fin, uint32_t) {
+        mesure_en_parallele(table, equipe, [&](uint32_t debut, uint32_t fin, uint32_t) {
             for (uint32_t ligne = debut; ligne < fin; ++ligne)
                 if (echantillons[ligne].nb_reference)
                     decide(table.decisions[ligne], echantillons[ligne],
                            teste_modere(echantillons[ligne], table.a_priori));
         });
+        // Read no more: its memory goes before the correction's.
+        echantillons = {};
     }
-    table.lignes_testees = corrige_p(table.decisions, table.comparaison.seuils.correction);
+    table.lignes_testees = corrige_p(table.decisions, table.comparaison.seuils.correction, equipe);
 }

@@ -5,23 +5,26 @@
 
 namespace {
 
-// The mean and the sum of squared deviations of the logarithms of n
-// positive numbers (Welford's update).
-void moments_logs(const int64_t* nombres, uint32_t n, double& moyenne, double& carres)
+// The mean and the sum of squared deviations of the logarithms of n >= 1
+// numbers, in one pass of sums shifted by the first logarithm (close to the
+// mean, so that the sums keep their digits); false when a number is 0 or
+// below.
+bool moments_logs(const int64_t* nombres, uint32_t n, double& moyenne, double& carres)
 {
-    moyenne = 0;
-    carres = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const double x = std::log(double(nombres[i]));
-        const double ecart = x - moyenne;
-        moyenne += ecart / (i + 1);
-        carres += ecart * (x - moyenne);
+    if (nombres[0] <= 0)
+        return false;
+    const double premier = std::log(double(nombres[0]));
+    double somme = 0, somme_carres = 0;
+    for (uint32_t i = 1; i < n; ++i) {
+        if (nombres[i] <= 0)
+            return false;
+        const double ecart = std::log(double(nombres[i])) - premier;
+        somme += ecart;
+        somme_carres += ecart * ecart;
     }
-}
-
-bool positifs(const int64_t* nombres, uint32_t n)
-{
-    return std::all_of(nombres, nombres + n, [](int64_t x) { return x > 0; });
+    moyenne = premier + somme / n;
+    carres = std::max(0.0, somme_carres - somme * somme / n);
+    return true;
 }
 
 uint32_t ddl_residuels(const S_ECHANTILLONS_LOG& e)
@@ -48,17 +51,17 @@ S_TEST_T test_t(double difference, double erreur, const S_LOI_STUDENT& loi, doub
 bool analyse_logs(const int64_t* reference, uint32_t nb_reference, const int64_t* valeurs, uint32_t nb_valeurs,
                   S_ECHANTILLONS_LOG& echantillons)
 {
-    if (!positifs(reference, nb_reference) || !positifs(valeurs, nb_valeurs))
-        return false;
     double moyenne_reference, moyenne_valeurs;
-    moments_logs(reference, nb_reference, moyenne_reference, echantillons.carres_reference);
-    moments_logs(valeurs, nb_valeurs, moyenne_valeurs, echantillons.carres_valeurs);
+    if (!moments_logs(reference, nb_reference, moyenne_reference, echantillons.carres_reference) ||
+        !moments_logs(valeurs, nb_valeurs, moyenne_valeurs, echantillons.carres_valeurs))
+        return false;
     echantillons.nb_reference = nb_reference;
     echantillons.nb_valeurs = nb_valeurs;
     echantillons.difference = moyenne_valeurs - moyenne_reference;
     const double carres = echantillons.carres_reference + echantillons.carres_valeurs;
-    if (ddl_residuels(echantillons) > 0 && carres > 0)
-        echantillons.log_variance = std::log(carres / ddl_residuels(echantillons));
+    echantillons.log_variance = ddl_residuels(echantillons) > 0 && carres > 0
+                                    ? std::log(carres / ddl_residuels(echantillons))
+                                    : std::nan("");
     return true;
 }
 
@@ -78,7 +81,7 @@ S_TEST_T teste_welch(const S_ECHANTILLONS_LOG& e)
     return test_t(e.difference, std::sqrt(variance), loi, quantile_student((1 + NIVEAU_INTERVALLE) / 2, loi));
 }
 
-S_A_PRIORI ajuste_a_priori(const std::vector<S_ECHANTILLONS_LOG>& lignes, uint32_t ddl_maximum)
+S_A_PRIORI ajuste_a_priori(const S_SUITE_PAR_BLOCS<S_ECHANTILLONS_LOG>& lignes, uint32_t ddl_maximum)
 {
     S_A_PRIORI a_priori;
     // log(d / 2) - psi(d / 2), and trigamma(d / 2), by residual df d.
@@ -89,7 +92,8 @@ S_A_PRIORI ajuste_a_priori(const std::vector<S_ECHANTILLONS_LOG>& lignes, uint32
     }
     const auto ajustee = [](const S_ECHANTILLONS_LOG& e) { return e.nb_reference && !std::isnan(e.log_variance); };
     double somme_e = 0, somme_variances = 0, somme_trigammas = 0;
-    for (const S_ECHANTILLONS_LOG& e : lignes) {
+    for (size_t ligne = 0; ligne < lignes.size(); ++ligne) {
+        const S_ECHANTILLONS_LOG& e = lignes[ligne];
         if (!e.nb_reference)
             continue;
         const uint32_t d = ddl_residuels(e);
@@ -107,8 +111,8 @@ S_A_PRIORI ajuste_a_priori(const std::vector<S_ECHANTILLONS_LOG>& lignes, uint32
         const double n = double(a_priori.lignes);
         const double moyenne = somme_e / n;
         double carres = 0;
-        for (const S_ECHANTILLONS_LOG& e : lignes)
-            if (ajustee(e)) {
+        for (size_t ligne = 0; ligne < lignes.size(); ++ligne)
+            if (const S_ECHANTILLONS_LOG& e = lignes[ligne]; ajustee(e)) {
                 const double ecart = e.log_variance + decalages[ddl_residuels(e)] - moyenne;
                 carres += ecart * ecart;
             }

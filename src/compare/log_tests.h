@@ -5,6 +5,7 @@
 #ifndef ZIROZEV_COMPARE_LOG_TESTS_H
 #define ZIROZEV_COMPARE_LOG_TESTS_H
 
+#include "compare/align.h"
 #include "compare/distributions.h"
 
 #include <cmath>
@@ -15,18 +16,19 @@
 constexpr double NIVEAU_INTERVALLE = 0.95;
 
 // The logarithms of a row's two sides, as the tests read them. A row that is
-// not tested on the logarithms has no numbers (nb_reference == 0).
+// not tested on the logarithms has no numbers (nb_reference == 0). A plain
+// record, which the moderated t keeps for every row.
 struct S_ECHANTILLONS_LOG {
-    uint32_t nb_reference = 0, nb_valeurs = 0;
-    double difference = 0;  // mean log of the candidates minus the baseline's
+    uint32_t nb_reference, nb_valeurs;
+    double difference;  // mean log of the candidates minus the baseline's
     // Sums of squared deviations from each side's mean log.
-    double carres_reference = 0, carres_valeurs = 0;
+    double carres_reference, carres_valeurs;
     // The log of the pooled variance, which the prior reads; NaN without
     // degrees of freedom or when the variance is 0.
-    double log_variance = std::nan("");
+    double log_variance;
 };
-// The logarithms of n >= 1 numbers each side; false, and nothing filled,
-// when a number is 0 or below.
+// The logarithms of n >= 1 numbers each side; false when a number is 0 or
+// below (echantillons then holds nothing of use).
 bool analyse_logs(const int64_t* reference, uint32_t nb_reference, const int64_t* valeurs, uint32_t nb_valeurs,
                   S_ECHANTILLONS_LOG& echantillons);
 
@@ -56,7 +58,7 @@ struct S_A_PRIORI {
 // whose pooled variance has degrees of freedom and is not 0, in their order
 // (limma's fitFDist): the mean and variance of the logs of the variances,
 // less what chance alone gives them, through trigamma's inverse.
-S_A_PRIORI ajuste_a_priori(const std::vector<S_ECHANTILLONS_LOG>& lignes, uint32_t ddl_maximum);
+S_A_PRIORI ajuste_a_priori(const S_SUITE_PAR_BLOCS<S_ECHANTILLONS_LOG>& lignes, uint32_t ddl_maximum);
 // The moderated t of a row: its variance (d s^2 + d0 s0^2) / (d + d0) on d +
 // d0 degrees of freedom, at most the residual df of all rows.
 S_TEST_T teste_modere(const S_ECHANTILLONS_LOG& echantillons, const S_A_PRIORI& a_priori);

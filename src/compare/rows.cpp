@@ -618,6 +618,13 @@ uint32_t nb_parts(const S_TABLE& table)
 void mesure_en_parallele(const S_TABLE& table,
                          const std::function<void(uint32_t debut, uint32_t fin, uint32_t part)>& mesure)
 {
+    S_EQUIPE equipe(nb_parts(table));
+    mesure_en_parallele(table, equipe, mesure);
+}
+
+void mesure_en_parallele(const S_TABLE& table, S_EQUIPE& equipe,
+                         const std::function<void(uint32_t debut, uint32_t fin, uint32_t part)>& mesure)
+{
     // Several ranges per part, each part taking the next one left: rows
     // differ in cost, and a thread the system holds up leaves its share.
     constexpr uint32_t TRANCHES_PAR_PART = 8;
@@ -625,7 +632,7 @@ void mesure_en_parallele(const S_TABLE& table,
     const uint32_t nb_lignes = uint32_t(table.lignes.size());
     const uint32_t tranches = parts > 1 ? std::max<uint32_t>(1, std::min(nb_lignes, parts * TRANCHES_PAR_PART)) : 1;
     std::atomic<uint32_t> suivante{0};
-    en_parallele(parts, [&](uint32_t part) {
+    equipe.travaille(parts, [&](uint32_t part) {
         for (uint32_t t; (t = suivante.fetch_add(1)) < tranches;)
             mesure(debut_part(nb_lignes, tranches, t), debut_part(nb_lignes, tranches, t + 1), part);
     });

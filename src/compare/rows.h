@@ -8,6 +8,7 @@
 #include "compare/keys.h"
 #include "compare/log_tests.h"
 #include "compare/output.h"
+#include "work_team.h"
 
 #include <cstdint>
 #include <functional>
@@ -62,7 +63,7 @@ struct S_TABLE {
     bool sous_le_minimum = false;
     // Sides: each row's decision (decide_lignes), the prior of the moderated
     // t, and the rows tested, which the correction counts.
-    std::vector<S_DECISION> decisions;
+    S_SUITE_PAR_BLOCS<S_DECISION> decisions;
     S_A_PRIORI a_priori;
     uint64_t lignes_testees = 0;
     S_PARALLELISME parallelisme;
@@ -161,6 +162,10 @@ uint32_t nb_parts(const S_TABLE& table);
 // in any order. A call counts in variables of its own, adds what the part
 // holds so far, and stores the sum once at its end.
 void mesure_en_parallele(const S_TABLE& table,
+                         const std::function<void(uint32_t debut, uint32_t fin, uint32_t part)>& mesure);
+// The same as a job of a team of nb_parts threads, for a pass of several
+// such jobs that starts its threads once.
+void mesure_en_parallele(const S_TABLE& table, S_EQUIPE& equipe,
                          const std::function<void(uint32_t debut, uint32_t fin, uint32_t part)>& mesure);
 // What a writer keeps from one row to the next: its keys, the row's cells
 // and its changes (one per comparison). Each formatting thread has its own,
