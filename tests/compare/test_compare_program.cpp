@@ -806,6 +806,27 @@ TEST(Comparaison, AllocationRefuseeDansLeFluxDeFusion)
 }
 #endif
 
+#if !defined(ZIROZEV_SANITIZE) && !defined(__SANITIZE_THREAD__)
+TEST(Comparaison, DecisionsDesCotesSansThreadOuSansMemoire)
+{
+    // Sides of runs 1 and 2 on a campaign of several parts of rows: the
+    // decisions' jobs (the tests, the prior, the correction) with each
+    // thread creation refused in turn give the report of one thread; with
+    // each of their allocations refused in turn, the report of a run
+    // without failure or the memory message, never a hang.
+    std::vector<std::string> arguments = {"--baseline=1-2", "--format=csv"};
+    const std::vector<std::string> campagne = grande_campagne();
+    arguments.insert(arguments.end(), campagne.begin(), campagne.end());
+    const ResultatProgramme seul = compare(arguments, {"ZIROZEV_THREADS=1"});
+    ASSERT_EQ(seul.statut, 0) << seul.erreurs;
+    std::vector<std::string> environnement = defaillances_prechargees();
+    environnement.push_back("ZIROZEV_THREADS=4");
+    verifie_threads_refuses(COMPARE_PROGRAM, arguments, environnement, seul, 12);
+    verifie_allocations_refusees(COMPARE_PROGRAM, arguments, environnement, seul,
+                                 "FATAL ERROR on malloc,\n Please contact your administrative.\n", 150);
+}
+#endif
+
 TEST(Comparaison, ImbricationProfondeSurUnePetitePile)
 {
     // 50000 nested procedures around one SEND, in every format, on a stack of
