@@ -12,6 +12,7 @@ and xml) for every cell's type and text. Exits with status 77 (skipped),
 saying why, when python3-pandas or libreoffice-calc-nogui is missing."""
 import csv
 import io
+import math
 import os
 import re
 import shutil
@@ -187,7 +188,10 @@ def check_pandas(readme, work):
                 if text:
                     check(value == cell, f"{name}: {column} {value!r} != {cell!r}")
                 elif cell:
-                    check(not pd.isna(value) and float(value) == float(cell), f"{name}: {column} {value!r} != {cell}")
+                    # pandas' own parser may take a 15-digit number to the
+                    # double next to Python's.
+                    check(not pd.isna(value) and math.isclose(float(value), float(cell), rel_tol=1e-15),
+                          f"{name}: {column} {value!r} != {cell}")
                 else:
                     check(pd.isna(value), f"{name}: {column} {value!r} for an empty cell")
         if name == "csv.csv":
@@ -283,7 +287,8 @@ def check_libreoffice(readme, work):
                 else:
                     check(kind == "float" and float(value) == float(cell), f"{where}: {kind} {value}")
         if name == "sides.csv":
-            check(any("e-" in record[header.index("p")] for record in cells[1:]), f"{name}: a p-value below 1e-4")
+            p = header.index("p (moderated)")
+            check(any("e-" in record[p] for record in cells[1:]), f"{name}: a p-value below 1e-4")
 
 
 def main():

@@ -18,20 +18,38 @@ bool egaux(const S_MESURES& mesures)
            std::none_of(mesures.candidats.begin(), mesures.candidats.end(), autre);
 }
 
-// A test on the logarithms: p, and the ratio of the geometric means with
-// its interval.
-void decide(S_DECISION& decision, const S_ECHANTILLONS_LOG& logs, const S_TEST_T& test)
-{
-    decision.p = test.p;
-    decision.rapport = std::exp(logs.difference);
-    decision.facteur_intervalle = std::exp(test.demi_intervalle);
-}
-
 // What a thread keeps from one row to the next, on cache lines of its own.
 struct alignas(64) S_ETAT_DECISIONS {
     S_MESURES mesures;
     S_DISTRIBUTIONS_U distributions;
 };
+
+// The U test of the measured row's sides (separe_cotes).
+void teste_par_u(S_DECISION& decision, S_ETAT_DECISIONS& etat)
+{
+    S_MESURES& mesures = etat.mesures;
+    decision.p = p_mann_whitney(mesures.candidats.data(), uint32_t(mesures.candidats.size()),
+                                mesures.reference.data(), uint32_t(mesures.reference.size()), etat.distributions);
+}
+
+// A test on the logarithms: p, and the ratio of the geometric means with
+// its interval; the U test when the t test has nothing to measure the noise
+// with, the sides of row `ligne` measured again (etat) if need be.
+void decide(const S_TABLE& table, uint32_t ligne, S_DECISION& decision, const S_ECHANTILLONS_LOG& logs,
+            const S_TEST_T& test, S_ETAT_DECISIONS& etat, bool deja_mesuree)
+{
+    if (std::isnan(test.p)) {
+        if (!deja_mesuree) {
+            mesure_ligne(table, ligne, etat.mesures);
+            separe_cotes(table, etat.mesures);
+        }
+        teste_par_u(decision, etat);
+        return;
+    }
+    decision.p = test.p;
+    decision.rapport = std::exp(logs.difference);
+    decision.facteur_intervalle = std::exp(test.demi_intervalle);
+}
 
 // The test of row `ligne` into its decision; the logs of the moderated t
 // into echantillons, whose row stays untested (nb_reference 0) otherwise.
@@ -62,10 +80,9 @@ void teste(S_TABLE& table, uint32_t ligne, S_ETAT_DECISIONS& etat, S_SUITE_PAR_B
         if (test == T_TEST::modere)
             echantillons[ligne] = logs;
         else
-            decide(decision, logs, teste_welch(logs));
+            decide(table, ligne, decision, logs, teste_welch(logs), etat, true);
     } else {
-        decision.p = p_mann_whitney(mesures.candidats.data(), nb_valeurs, mesures.reference.data(), nb_reference,
-                                    etat.distributions);
+        teste_par_u(decision, etat);
     }
 }
 
@@ -99,11 +116,11 @@ void decide_lignes(S_TABLE& table)
     });
     if (modere) {
         table.a_priori = ajuste_a_priori(echantillons, table.nb_runs);
-        mesure_en_parallele(table, equipe, [&](uint32_t debut, uint32_t fin, uint32_t) {
+        mesure_en_parallele(table, equipe, [&](uint32_t debut, uint32_t fin, uint32_t part) {
             for (uint32_t ligne = debut; ligne < fin; ++ligne)
                 if (echantillons[ligne].nb_reference)
-                    decide(table.decisions[ligne], echantillons[ligne],
-                           teste_modere(echantillons[ligne], table.a_priori));
+                    decide(table, ligne, table.decisions[ligne], echantillons[ligne],
+                           teste_modere(echantillons[ligne], table.a_priori), etats[part], false);
         });
         // Read no more: its memory goes before the correction's.
         echantillons = {};

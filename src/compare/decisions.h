@@ -14,7 +14,8 @@ bool trop_peu_de_runs(const S_SEUILS& seuils, uint32_t nb_references, uint32_t n
 // Fills table.decisions, table.a_priori and table.lignes_testees: each row
 // with a value on both sides whose numbers are not all the same (that one
 // gets p = 1, uncounted) is tested, on the logarithms when its numbers are
-// all above 0 and the test is a t test, else by the U test; the prior is
+// all above 0 and the test is a t test, else by the U test (and by it too
+// where the t test has nothing to measure the noise with); the prior is
 // fitted on the rows tested on the logarithms, then the p-values are
 // corrected over all the rows tested. Threads share the rows as
 // parallelisme says; the result is the same whatever their number.

@@ -34,8 +34,8 @@ uint32_t ddl_residuels(const S_ECHANTILLONS_LOG& e)
 
 // p and the interval of a difference over its standard error on ddl
 // degrees of freedom. An error of 0 (sides each at one number, as small
-// whole times often are) measures no noise at all: nothing is tested, rather
-// than any difference called certain.
+// whole times often are) measures no noise at all: nothing is tested here,
+// rather than any difference called certain.
 S_TEST_T test_t(double difference, double erreur, const S_LOI_STUDENT& loi, double quantile)
 {
     S_TEST_T test;

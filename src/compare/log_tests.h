@@ -33,14 +33,16 @@ bool analyse_logs(const int64_t* reference, uint32_t nb_reference, const int64_t
                   S_ECHANTILLONS_LOG& echantillons);
 
 // A test's p-value and the half-width of the interval of the difference of
-// the mean logs (NaN when it has none).
+// the mean logs; both NaN when the sides give the test nothing to measure
+// the noise with (the caller then takes the U test).
 struct S_TEST_T {
-    double p = 1;
+    double p = std::nan("");
     double demi_intervalle = std::nan("");
 };
 
 // Welch's t: each side its variance, Welch-Satterthwaite's degrees of
-// freedom; p = 1 when a side has fewer than 2 numbers.
+// freedom; nothing when a side has fewer than 2 numbers or neither has any
+// spread.
 S_TEST_T teste_welch(const S_ECHANTILLONS_LOG& echantillons);
 
 // The prior of the row variances: d0 degrees of freedom around s0^2.
@@ -60,7 +62,8 @@ struct S_A_PRIORI {
 // less what chance alone gives them, through trigamma's inverse.
 S_A_PRIORI ajuste_a_priori(const S_SUITE_PAR_BLOCS<S_ECHANTILLONS_LOG>& lignes, uint32_t ddl_maximum);
 // The moderated t of a row: its variance (d s^2 + d0 s0^2) / (d + d0) on d +
-// d0 degrees of freedom, at most the residual df of all rows.
+// d0 degrees of freedom, at most the residual df of all rows; nothing when
+// that variance is 0 (no prior, and sides without spread).
 S_TEST_T teste_modere(const S_ECHANTILLONS_LOG& echantillons, const S_A_PRIORI& a_priori);
 
 #endif

@@ -164,7 +164,10 @@ def check_welch(compare, name, files, table, baseline):
         c = [math.log(v) for v in values[baseline:] if v is not None]
         row = rows[f"s/e{r}"]
         if len(b) < 2 or len(c) < 2:
-            check(row["p (welch)"] == "1", f"{name} e{r}: Welch's t needs two runs a side")
+            # Welch's t needs two runs a side: the U test instead.
+            want = exact_permutation([v for v in values[:baseline] if v is not None],
+                                     [v for v in values[baseline:] if v is not None])
+            check(close(number(row["p (welch)"]), want), f"{name} e{r}: the U test's p {row['p (welch)']} != {want}")
             continue
         result = scipy.stats.ttest_ind(c, b, equal_var=False)
         vb, vc = scipy.stats.tvar(b) / len(b), scipy.stats.tvar(c) / len(c)

@@ -188,8 +188,8 @@ struct CasIndecision {
 };
 
 // The gate cannot decide without a candidate run, with sides too small for
-// any p below alpha, or with a side below --min-runs (a run without rows
-// not counted); the note says why.
+// any p below alpha (the U test's floor), or with a side below --min-runs (a
+// run without rows not counted); the note says why.
 TEST(Changements, VerdictImpossible)
 {
     const std::string s = scenario("s", sends({"a"}, 5));
@@ -212,6 +212,7 @@ TEST(Changements, VerdictImpossible)
         comparaison.references = cas.references;
         comparaison.candidats = cas.candidats;
         comparaison.runs_minimum = cas.runs_minimum;
+        comparaison.seuils.test = T_TEST::u;
         avec_table(rapports, [&](const S_TABLE& t) {
             EXPECT_EQ(verdict_impossible(t), cas.impossible) << cas.nom;
             if (!cas.impossible)

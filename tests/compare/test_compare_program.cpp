@@ -283,12 +283,12 @@ TEST(Comparaison, PorteDeCI)
          campagne({"--fail-on-regression", "--allow-missing", motifs_base, motifs_new},
                   {quatre_base, quatre_egaux, {coupe}}),
          "", "missing: 4,", 0},
-        {"3 contre 3: +8900 % ne se teste pas", campagne({"--fail-on-regression", motifs_base, motifs_new},
-                                                        {trois_base, trois_lents}),
-         "", "the gate cannot decide\n", 6},
+        {"3 contre 3, test U: +8900 % ne se teste pas",
+         campagne({"--fail-on-regression", "--test=u", motifs_base, motifs_new}, {trois_base, trois_lents}), "",
+         "the gate cannot decide\n", 6},
         {"sans --fail-on-regression le rapport dit pourquoi",
-         campagne({motifs_base, motifs_new}, {trois_base, trois_lents}),
-         "", "too few runs: 3 baseline and 3 candidate runs cannot give a p-value below 0.05", 0},
+         campagne({"--test=u", motifs_base, motifs_new}, {trois_base, trois_lents}), "",
+         "too few runs: 3 baseline and 3 candidate runs cannot give a p-value below 0.05", 0},
         {"1 contre 1 le signale par seuil", campagne({"--fail-on-regression"}, {{base[0]}, {lents[0]}}), "",
          "regressions: 3,", 3},
         {"aucun candidat", campagne({"--fail-on-regression", motifs_base}, {base}), "",
@@ -434,7 +434,7 @@ std::vector<std::string> campagne_de_cotes(const std::function<double(int run, i
     return runs;
 }
 
-struct CasPorte {
+struct CasPorteDesCotes {
     const char* nom;
     std::function<double(int run, int element)> facteur;
     std::vector<std::string> options;
@@ -452,7 +452,7 @@ TEST(Comparaison, PorteDesCotes)
     const auto rien = [](int, int) { return 1.0; };
     const auto ralenti = [](int run, int element) { return run >= 5 && element == 42 ? 20.0 : 1.0; };
     const auto accroc = [](int run, int element) { return run == 7 && element == 42 ? 20.0 : 1.0; };
-    const std::vector<CasPorte> table = {
+    const std::vector<CasPorteDesCotes> table = {
         {"le bruit seul passe", rien, {}, 0, ""},
         {"le bruit seul, chaque ligne a alpha", rien, {"--correction=none"}, 3, "*"},
         {"un element 20 fois plus lent", ralenti, {}, 3, "s8,s8/e2"},
@@ -460,7 +460,7 @@ TEST(Comparaison, PorteDesCotes)
         {"un run lent sur cinq passe", accroc, {}, 0, ""},
         {"le test U sous la correction ne trouve rien", ralenti, {"--test=u"}, 0, ""},
     };
-    for (const CasPorte& cas : table) {
+    for (const CasPorteDesCotes& cas : table) {
         std::vector<std::string> arguments = {"--baseline=1-5", "--fail-on-regression", "--only-flagged",
                                               "--format=csv"};
         arguments.insert(arguments.end(), cas.options.begin(), cas.options.end());
