@@ -30,10 +30,10 @@ constexpr uint32_t OUVRIERS_MAX = 4;
 
 // The tags of the HTML report; any other was opened by a text of the
 // campaign.
-const std::vector<std::string> BALISES_HTML = {"b",   "body",  "doctype", "h1",      "h2",    "h3",  "head",
-                                               "html", "li",   "line",    "meta",    "p",     "rect", "section",
-                                               "span", "style", "svg",    "table",   "td",    "text", "th",
-                                               "title", "tr",   "ul"};
+const std::vector<std::string> BALISES_HTML = {
+    "b",     "body", "details", "div",   "doctype", "g",    "h1",    "h2",      "h3",    "head",  "html",
+    "li",    "line", "meta",    "p",     "polygon", "rect", "section", "span",  "style", "summary", "svg",
+    "table", "tbody", "td",     "text",  "th",      "thead", "title", "tr",     "ul",    "wbr"};
 
 struct S_ESSAI {
     bool par_cotes;

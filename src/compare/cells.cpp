@@ -90,12 +90,17 @@ void ajoute_ambiguite(S_TAMPON& tampon, const S_CHANGEMENT& changement)
     }
 }
 
+T_DRAPEAU drapeau_montre(const S_CHANGEMENT& changement)
+{
+    return regression_sous_un_autre_appariement(changement) ? T_DRAPEAU::regression : changement.drapeau;
+}
+
 T_DRAPEAU drapeau_montre(const std::vector<S_CHANGEMENT>& changements, bool* ambigue)
 {
     T_DRAPEAU drapeau = T_DRAPEAU::aucun;
     *ambigue = false;
     for (const S_CHANGEMENT& c : changements) {
-        drapeau = pire_drapeau(drapeau, regression_sous_un_autre_appariement(c) ? T_DRAPEAU::regression : c.drapeau);
+        drapeau = pire_drapeau(drapeau, drapeau_montre(c));
         *ambigue |= c.ambigu;
     }
     return drapeau;
@@ -322,5 +327,160 @@ void ajoute_liste_runs(S_TAMPON& tampon, const std::vector<uint32_t>& runs)
         if (i)
             ajoute_texte(tampon, i + 1 == runs.size() ? " and " : ", ");
         ajoute_entier(tampon, runs[i] + 1);
+    }
+}
+
+bool passe_avant(const S_CHANGEMENT& a, const S_CHANGEMENT& b)
+{
+    const T_DRAPEAU da = drapeau_montre(a), db = drapeau_montre(b);
+    const bool ra = da == T_DRAPEAU::regression, rb = db == T_DRAPEAU::regression;
+    if (ra != rb)
+        return ra;
+    const bool sa = da != T_DRAPEAU::aucun, sb = db != T_DRAPEAU::aucun;
+    if (sa != sb)
+        return sa;
+    if (a.pourcentage_defini != b.pourcentage_defini)
+        return a.pourcentage_defini;
+    const double pa = std::fabs(pourcentage(a)), pb = std::fabs(pourcentage(b));
+    if (pa != pb)
+        return pa > pb;
+    return std::abs(a.difference2) > std::abs(b.difference2);
+}
+
+bool synthese_par_mediane(const S_TABLE& table)
+{
+    return !table.par_cotes && nb_comparaisons(table) > 1;
+}
+
+void synthetise(S_SYNTHESE& synthese, const S_TABLE& table, S_SUIVI_LIGNES& suivi)
+{
+    const std::vector<S_CHANGEMENT>& changements = suivi.changements;
+    synthese = S_SYNTHESE();
+    synthese.drapeau = drapeau_montre(changements, &synthese.ambigue);
+    for (uint32_t c = 0; c < changements.size(); ++c) {
+        const S_CHANGEMENT& changement = changements[c];
+        if (changement.comparable &&
+            (synthese.run_plus_grand == AUCUN || passe_avant(changement, synthese.plus_grand))) {
+            synthese.plus_grand = changement;
+            synthese.run_plus_grand = table.par_cotes ? AUCUN : table.comparaison.candidats[c];
+        }
+    }
+    for (const S_CHANGEMENT& changement : changements)
+        synthese.nb_signales += synthese.drapeau != T_DRAPEAU::aucun && drapeau_montre(changement) == synthese.drapeau;
+    if (!synthese_par_mediane(table)) {
+        if (!changements.empty())
+            synthese.changement = changements[0];
+        return;
+    }
+    // The candidates' median against the one baseline run, in the room
+    // that the sides would use.
+    const S_MESURES& mesures = suivi.mesures;
+    std::vector<int64_t>& nombres = suivi.mesures.candidats;
+    nombres.clear();
+    for (const uint32_t run : table.comparaison.candidats)
+        if (mesures.presents[run])
+            nombres.push_back(mesures.nombres[run]);
+    const uint32_t reference = table.comparaison.references[0];
+    S_CHANGEMENT& mediane = synthese.changement;
+    mediane.nb_reference = mesures.presents[reference];
+    mediane.nb_valeurs = uint32_t(nombres.size());
+    if (mediane.nb_reference)
+        mediane.reference2 = 2 * mesures.nombres[reference];
+    if (mediane.nb_valeurs) {
+        mediane.valeur2 = mediane_double(nombres.data(), mediane.nb_valeurs);
+        mediane.etendue_valeurs = etendue(nombres.data(), mediane.nb_valeurs);
+    }
+    mediane.comparable = mediane.nb_reference && mediane.nb_valeurs;
+    if (mediane.comparable) {
+        mediane.difference2 = mediane.valeur2 - mediane.reference2;
+        mediane.pourcentage_defini = mediane.reference2 != 0 || mediane.difference2 == 0;
+    }
+}
+
+std::vector<T_COLONNE> colonnes_synthese(const S_TABLE& table)
+{
+    if (table.par_cotes)
+        return {T_COLONNE::reference,  T_COLONNE::etendue_reference, T_COLONNE::candidats,
+                T_COLONNE::etendue_candidats, T_COLONNE::changement,     T_COLONNE::p,
+                T_COLONNE::p_ajuste,   T_COLONNE::rapport};
+    if (synthese_par_mediane(table))
+        return {T_COLONNE::reference, T_COLONNE::changement, T_COLONNE::etendue_candidats, T_COLONNE::plus_grand,
+                T_COLONNE::signales};
+    return {};
+}
+
+const char* titre_colonne(T_COLONNE colonne)
+{
+    switch (colonne) {
+    case T_COLONNE::reference: return "baseline";
+    case T_COLONNE::etendue_reference: return "spread";
+    case T_COLONNE::candidats: return "candidates";
+    case T_COLONNE::etendue_candidats: return "spread";
+    case T_COLONNE::changement: return "change";
+    case T_COLONNE::p: return "p";
+    case T_COLONNE::p_ajuste: return "adjusted";
+    case T_COLONNE::rapport: return "ratio";
+    case T_COLONNE::plus_grand: return "largest";
+    case T_COLONNE::signales: return "flagged";
+    }
+    return "";
+}
+
+void ajoute_cellule_synthese(S_TAMPON& tampon, const S_SYNTHESE& synthese, T_COLONNE colonne)
+{
+    const S_CHANGEMENT& c = synthese.changement;
+    switch (colonne) {
+    case T_COLONNE::reference:
+        if (c.nb_reference)
+            ajoute_demi(tampon, c.reference2, false);
+        break;
+    case T_COLONNE::etendue_reference:
+        if (c.nb_reference)
+            ajoute_entier(tampon, c.etendue_reference);
+        break;
+    case T_COLONNE::candidats:
+        if (c.nb_valeurs)
+            ajoute_demi(tampon, c.valeur2, false);
+        break;
+    case T_COLONNE::etendue_candidats:
+        if (c.nb_valeurs)
+            ajoute_entier(tampon, c.etendue_valeurs);
+        break;
+    case T_COLONNE::changement: ajoute_changement(tampon, c); break;
+    case T_COLONNE::p:
+        if (c.comparable)
+            ajoute_p(tampon, c.p);
+        break;
+    case T_COLONNE::p_ajuste:
+        if (c.comparable)
+            ajoute_p(tampon, c.p_ajuste);
+        break;
+    case T_COLONNE::rapport: ajoute_cellule_rapport(tampon, c); break;
+    case T_COLONNE::plus_grand:
+        if (synthese.run_plus_grand != AUCUN && synthese.plus_grand.difference2) {
+            ajoute_changement(tampon, synthese.plus_grand);
+            ajoute_texte(tampon, " run ");
+            ajoute_entier(tampon, synthese.run_plus_grand + 1);
+        }
+        break;
+    case T_COLONNE::signales:
+        if (synthese.nb_signales) {
+            ajoute_entier(tampon, synthese.nb_signales);
+            ajoute_octet(tampon, ' ');
+            ajoute_texte(tampon, nom_drapeau(synthese.drapeau));
+        }
+        if (synthese.ambigue)
+            ajoute_texte(tampon, synthese.nb_signales ? ", ambiguous" : "ambiguous");
+        break;
+    }
+}
+
+T_DRAPEAU drapeau_cellule(const S_SYNTHESE& synthese, T_COLONNE colonne)
+{
+    switch (colonne) {
+    case T_COLONNE::changement: return synthese.changement.drapeau;
+    case T_COLONNE::plus_grand: return synthese.plus_grand.drapeau;
+    case T_COLONNE::signales: return synthese.drapeau;
+    default: return T_DRAPEAU::aucun;
     }
 }

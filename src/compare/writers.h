@@ -53,6 +53,9 @@ size_t longueur_changement(const S_CHANGEMENT& changement);
 // with ", regression at 900" when only the pairing worst for the gate is a
 // regression.
 void ajoute_ambiguite(S_TAMPON& tampon, const S_CHANGEMENT& changement);
+// The flag that a comparison shows: a regression under the pairing worst
+// for the gate is one.
+T_DRAPEAU drapeau_montre(const S_CHANGEMENT& changement);
 // The flag that a row shows over its comparisons (pire_drapeau), a
 // regression under the pairing worst for the gate taken for one; *ambigue
 // tells whether a comparison is ambiguous.
@@ -108,5 +111,59 @@ void ajoute_note_indecision(S_TAMPON& tampon, const S_TABLE& table);
 std::string_view label_court(std::string_view label);
 // "runs 2, 3 and 5" style lists of run numbers (from 1).
 void ajoute_liste_runs(S_TAMPON& tampon, const std::vector<uint32_t>& runs);
+
+// Change a ranks before change b in a list of the largest: a regression
+// (also one under the pairing worst for the gate) before any other, a
+// flagged change before an unflagged one, then by the
+// size of their percent (changes from 0, which have none, after those with
+// one), then by the size of the change.
+bool passe_avant(const S_CHANGEMENT& a, const S_CHANGEMENT& b);
+
+// What a row's table shows first, before the cells of each run.
+struct S_SYNTHESE {
+    // The change compared: of the one candidate run, of the medians of the
+    // sides, or, for several candidate runs against one baseline run, of the
+    // candidates' median (with their spread, and no flag: each run has its
+    // own).
+    S_CHANGEMENT changement;
+    // The largest of the comparable changes (passe_avant) and its candidate
+    // run, AUCUN when none is comparable.
+    S_CHANGEMENT plus_grand;
+    uint32_t run_plus_grand = AUCUN;
+    T_DRAPEAU drapeau = T_DRAPEAU::aucun;  // the row's (drapeau_montre)
+    uint32_t nb_signales = 0;              // the comparisons that carry it
+    bool ambigue = false;                  // a comparison is ambiguous
+};
+// Several candidate runs against one baseline run: the summary's change is
+// that of their median.
+bool synthese_par_mediane(const S_TABLE& table);
+// The summary of the row that suivi holds (mesure_changements).
+void synthetise(S_SYNTHESE& synthese, const S_TABLE& table, S_SUIVI_LIGNES& suivi);
+
+// The columns of the summary, the same in every table that shows one.
+enum class T_COLONNE : uint8_t {
+    reference,          // the baseline run's value, or the baseline median
+    etendue_reference,  // the baseline side's spread
+    candidats,          // the candidates' median
+    etendue_candidats,  // the candidates' spread (largest minus smallest)
+    changement,         // S_SYNTHESE::changement
+    p,
+    p_ajuste,           // the p-value adjusted over the rows tested
+    rapport,            // "\u00D71.16 [1.10, 1.23]": the ratio with its interval
+    plus_grand,         // "+26 (+29.9%) run 13", nothing when no run changed
+    signales,           // "10 regression": the runs that carry the row's flag, then
+                        // "ambiguous" for a row paired by a guess
+};
+// Sides: the baseline median and spread, the candidates' median and spread,
+// the change, p, the adjusted p and the ratio. Several candidate runs against one baseline run: the
+// baseline, the change of the candidates' median, their spread, the largest
+// change and the runs flagged. One candidate run: none, its runs' cells are
+// all there is.
+std::vector<T_COLONNE> colonnes_synthese(const S_TABLE& table);
+const char* titre_colonne(T_COLONNE colonne);
+void ajoute_cellule_synthese(S_TAMPON& tampon, const S_SYNTHESE& synthese, T_COLONNE colonne);
+// The flag that marks a summary cell: the change's, the largest change's or
+// the row's; aucun for the numbers of the sides.
+T_DRAPEAU drapeau_cellule(const S_SYNTHESE& synthese, T_COLONNE colonne);
 
 #endif

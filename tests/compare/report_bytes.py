@@ -93,6 +93,13 @@ def csv_rows(octets, files):
     for record in raw[1:]:
         row = dict(zip(header, record))
         row["key"], row["label"] = spreadsheet_text(row["key"]), unescaped(spreadsheet_text(row["label"]))
+        if "flag (too few runs)" in row:
+            row["flag"] = row["flag (too few runs)"]
+        # The sides' p-values, whatever test and correction their titles name.
+        for title in header:
+            for what in ("p", "p adjusted"):
+                if re.fullmatch(re.escape(what) + r" \([a-z]+\)", title):
+                    row[what] = row[title]
         for r, name in enumerate(names, 1):
             for what in ("value", "time", "change", "percent", "flag"):
                 if f"{what} {name}" in row:
@@ -113,3 +120,97 @@ def exact_permutation(baseline, candidates):
     observed = abs(sum(ranks[len(baseline):]) - mean)
     splits = list(itertools.combinations(range(len(pooled)), k))
     return sum(abs(sum(ranks[i] for i in split) - mean) >= observed - 1e-9 for split in splits) / len(splits)
+
+
+def half(doubled, sign=False):
+    """A doubled number as the reports write it: "12", "-3.5", with sign "+12"."""
+    whole = -(-doubled // 2) if doubled < 0 else doubled // 2
+    text = ("+" if sign and doubled > 0 else "") + ("-" if -2 < doubled < 0 else "") + str(whole)
+    return text + (".5" if doubled % 2 else "")
+
+
+def quotient(numerator, denominator, decimals, sign=False):
+    """numerator / denominator at decimals, rounded half away from zero."""
+    scaled, rest = divmod(abs(numerator) * 10 ** decimals, denominator)
+    scaled += 2 * rest >= denominator
+    text = ("-" if numerator < 0 else "+" if sign else "") if scaled else ""
+    whole, fraction = divmod(scaled, 10 ** decimals)
+    return text + str(whole) + ("." + str(fraction).zfill(decimals) if decimals else "")
+
+
+def change_text(base2, value2):
+    """The change cell of two doubled numbers: "+25 (+2.7%)", "+1 (n/a)" from 0."""
+    difference = value2 - base2
+    percent = "n/a" if base2 == 0 and difference else quotient(difference * 100, max(abs(base2), 1), 1, True) + "%"
+    return f"{half(difference, True)} ({percent})"
+
+
+def row_flag(flags):
+    """The flag that stands for a row: a regression before any other, else the last one."""
+    worst = ""
+    for flag in flags:
+        if worst != "regression" and flag:
+            worst = flag
+    return worst
+
+
+def candidate_summary(row, runs):
+    """The summary cells of a row whose runs 2 to runs are compared with run 1:
+    baseline, change of the candidates' median, their spread, the largest
+    change (regressions first, then flagged ones, then by percent; the first
+    run of equal ones) with its run, and the runs that carry the row's flag."""
+    base = measure(row, 1)
+    present = sorted(v for v in (measure(row, r) for r in range(2, runs + 1)) if v is not None)
+    middle = len(present) // 2
+    median2 = (present[middle] * 2 if len(present) % 2 else present[middle - 1] + present[middle]) if present else None
+    best = None
+    for r in range(2, runs + 1):
+        value, flag = measure(row, r), row["flag %d" % r]
+        if base is None or value is None:
+            continue
+        difference = value - base
+        order = (flag == "regression", flag != "", base != 0 or difference == 0,
+                 abs(difference) / abs(base) if base else 0, abs(difference))
+        if best is None or order > best[0]:
+            best = (order, r, difference)
+    flag = row_flag(row["flag %d" % r] for r in range(2, runs + 1))
+    count = sum(row["flag %d" % r] == flag for r in range(2, runs + 1)) if flag else 0
+    return [
+        "" if base is None else str(base),
+        change_text(2 * base, median2) if base is not None and present else "",
+        str(present[-1] - present[0]) if present else "",
+        f"{change_text(2 * base, 2 * (base + best[2]))} run {best[1]}" if best and best[2] else "",
+        f"{count} {flag}" if flag else "",
+    ], best[1] if best else None
+
+
+def p_shown(text, value):
+    """Whether a p-value cell ("0.0286", "<0.0001", "") shows the CSV's."""
+    if not value:
+        return text == ""
+    return text == "<0.0001" if float(value) < 0.00005 else abs(float(text) - float(value)) < 6e-5
+
+
+def ratio_text(row):
+    """The ratio cell of sides: "×1.16 [1.10, 1.23]", without the interval
+    where the test gives none, "" without a ratio (2 decimals below a
+    million, rounded half away from zero)."""
+    def number(text):
+        value = float(text)
+        return f"{value:.3g}" if value >= 1e6 else quotient(int(value * 100 + 0.5), 100, 2)
+    if not row["ratio"]:
+        return ""
+    interval = f" [{number(row['ratio low'])}, {number(row['ratio high'])}]" if row["ratio low"] else ""
+    return "\u00d7" + number(row["ratio"]) + interval
+
+
+def sides_summary_checks(cells, row, what):
+    """The summary's cells of sides against the CSV: medians, spreads, the
+    change (its difference first), p, the adjusted p and the ratio."""
+    base, base_spread, value, value_spread, change, p, adjusted, ratio = cells
+    check([base, base_spread, value, value_spread] ==
+          [row["baseline median"], row["baseline spread"], row["candidate median"], row["candidate spread"]],
+          f"{what}: sides {cells}")
+    check(change.split(" ")[0].lstrip("+") == (row["change"] or row["flag"]), f"{what}: change {change!r}")
+    check(p_shown(p, row["p"]) and p_shown(adjusted, row["p adjusted"]), f"{what}: p {p!r}, adjusted {adjusted!r}")
+    check(ratio == ratio_text(row), f"{what}: ratio {ratio!r} != {ratio_text(row)!r}")

@@ -552,7 +552,7 @@ TEST(Comparaison, HtmlBorneSurUneGrandeCampagne)
     const ResultatProgramme r = compare({"--format=html", fichier_temporaire(rapport), fichier_temporaire(lent)});
     ASSERT_EQ(r.statut, 0);
     EXPECT_NE(r.sortie.find("regressions: <b>149</b>"), std::string::npos);
-    EXPECT_NE(r.sortie.find("100 of 149 changes beyond the thresholds shown."), std::string::npos);
+    EXPECT_NE(r.sortie.find("100 of 149 rows with changes beyond the thresholds shown."), std::string::npos);
     EXPECT_NE(r.sortie.find("40 of 151 rows shown."), std::string::npos);
     size_t lignes = 0;
     for (size_t i = r.sortie.find("<tr data-row="); i != std::string::npos; i = r.sortie.find("<tr data-row=", i + 1))
@@ -696,19 +696,19 @@ TEST(Comparaison, HtmlReferenceEtOrdreDesPlusGrandsChangements)
                                                  "PT \"jauge\" \"\" \"100\"\nFS \"S\" \"9\"\n");
     const ResultatProgramme r = compare({"--format=html", "--baseline=2", autre, base});
     ASSERT_EQ(r.statut, 0);
-    EXPECT_NE(r.sortie.find("<tr data-run=\"2\"><td><span class=\"swatch\" style=\"background:#ff7f0e\"></span>2</td><td>" +
-                            base + "</td><td class=\"role\">baseline</td></tr>"),
+    EXPECT_NE(r.sortie.find("<tr data-run=\"2\"><td class=\"n\">2</td><td>" + base +
+                            "</td><td class=\"role\">baseline</td></tr>"),
               std::string::npos);
-    EXPECT_NE(r.sortie.find("<th>2 (baseline)</th>"), std::string::npos);
+    EXPECT_NE(r.sortie.find("<th scope=\"col\" class=\"n\">2 (baseline)</th>"), std::string::npos);
     // Run 1 against run 2: lent 100 to 120 (a regression), jauge 10 to 100,
     // compteur 0 to 50 (from 0).
     const size_t changements = r.sortie.find("<table id=\"changes\">");
-    const size_t jauge = r.sortie.find("S/jauge", changements), compteur = r.sortie.find("S/compteur", changements),
-                 lent = r.sortie.find("S/lent", changements);
+    const size_t jauge = r.sortie.find("S/<wbr>jauge", changements), compteur = r.sortie.find("S/<wbr>compteur", changements),
+                 lent = r.sortie.find("S/<wbr>lent", changements);
     ASSERT_NE(changements, std::string::npos);
     EXPECT_LT(lent, jauge);
     EXPECT_LT(jauge, compteur);
-    EXPECT_NE(r.sortie.find("<tr class=\"regression\"><td class=\"key\">S/lent"), std::string::npos);
+    EXPECT_NE(r.sortie.find("<tr class=\"regression\"><td class=\"key\">S/<wbr>lent"), std::string::npos);
 }
 
 TEST(Comparaison, MemeTubeNommeDeuxFois)

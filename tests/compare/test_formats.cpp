@@ -1,12 +1,13 @@
 // zirozev-compare's formats: escapes of JSON, HTML, the text table and
 // Markdown, CSV cells, the short labels of the chart, the p-value and change
-// cells, and the promises each format keeps.
+// cells, the summary's cells, and the promises each format keeps.
 #include "campaigns.h"
 #include "compare/writers.h"
 #include "format_checks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -171,8 +172,9 @@ TEST(Formats, ChaqueFormatTientSesPromesses)
             EXPECT_EQ(verifie_tableaux_markdown(ecrit(ecrit_markdown)), "");
             EXPECT_EQ(verifie_balises_html(ecrit(ecrit_html),
                                            {"doctype", "html", "head", "meta", "title", "style", "body", "h1", "h2",
-                                            "h3", "p", "b", "table", "tr", "th", "td", "span", "ul", "li", "section",
-                                            "svg", "line", "rect", "text"}),
+                                            "h3", "p", "b", "table", "thead", "tbody", "tr", "th", "td", "span",
+                                            "wbr", "ul", "li", "section", "details", "summary", "div", "svg", "g",
+                                            "line", "rect", "polygon", "text"}),
                       "");
         }, comparaison);
     }
@@ -274,6 +276,76 @@ TEST(Formats, PValeurCommePrintf)
     S_TAMPON tampon = tampon_en_memoire();
     ajoute_p(tampon, 0.00004);
     EXPECT_EQ(contenu(tampon), "<0.0001");
+}
+
+// The summary's cells of one SEND row, in colonnes_synthese's order, each
+// run's own time given (-1: no such element in that run).
+std::vector<std::string> cellules_synthese(const std::vector<int>& temps, const S_COMPARAISON& comparaison)
+{
+    std::vector<std::string> rapports;
+    for (const int t : temps)
+        rapports.push_back(scenario("s", t < 0 ? sn("b", 0, 1) : sn("a", 0, t)));
+    std::vector<std::string> cellules;
+    avec_table(rapports, [&](const S_TABLE& table) {
+        const std::vector<std::string> toutes = cles(table);
+        const uint32_t ligne = uint32_t(std::find(toutes.begin(), toutes.end(), "s/a") - toutes.begin());
+        S_SUIVI_LIGNES suivi;
+        S_SYNTHESE synthese;
+        mesure_changements(suivi, table, ligne);
+        synthetise(synthese, table, suivi);
+        for (const T_COLONNE colonne : colonnes_synthese(table)) {
+            S_TAMPON tampon = tampon_en_memoire();
+            ajoute_cellule_synthese(tampon, synthese, colonne);
+            cellules.push_back(std::string(titre_colonne(colonne)) + "=" + std::string(contenu(tampon)));
+        }
+    }, comparaison);
+    return cellules;
+}
+
+TEST(Formats, SyntheseDeTousLesCandidats)
+{
+    // Against one baseline run: the candidates' median and spread, the
+    // largest change (a regression before a larger improvement, the first
+    // run of equal changes) and the runs that carry the row's flag. The
+    // sides: medians, spreads, change, p, the adjusted p and the ratio, of
+    // the moderated t (with its interval) and of the U test (of the medians).
+    struct Cas {
+        const char* nom;
+        std::vector<int> temps;
+        std::vector<std::string> cellules;
+    };
+    const std::vector<Cas> table = {
+        {"deux regressions", {10, 12, 9, 15},
+         {"baseline=10", "change=+2 (+20.0%)", "spread=6", "largest=+5 (+50.0%) run 4", "flagged=2 regression"}},
+        {"une regression avant une plus grande amelioration", {100, 50, 120, 101},
+         {"baseline=100", "change=+1 (+1.0%)", "spread=70", "largest=+20 (+20.0%) run 3", "flagged=1 regression"}},
+        {"mediane d'un nombre pair de runs", {14, 13, 13, 14, 13, 14, 14},
+         {"baseline=14", "change=-0.5 (-3.6%)", "spread=1", "largest=-1 (-7.1%) run 2", "flagged="}},
+        {"un run sans l'element", {20, -1, 30, 20},
+         {"baseline=20", "change=+5 (+25.0%)", "spread=10", "largest=+10 (+50.0%) run 3", "flagged=1 regression"}},
+        {"la reference sans l'element", {-1, 3, 4},
+         {"baseline=", "change=", "spread=1", "largest=", "flagged=2 new"}},
+        {"depuis 0", {0, 0, 2, 0},
+         {"baseline=0", "change=0 (0.0%)", "spread=2", "largest=+2 (n/a) run 3", "flagged=1 regression"}},
+        {"rien ne change", {7, 7, 7}, {"baseline=7", "change=0 (0.0%)", "spread=0", "largest=", "flagged="}},
+    };
+    for (const Cas& cas : table)
+        EXPECT_EQ(cellules_synthese(cas.temps, contre_le_premier(uint32_t(cas.temps.size()))), cas.cellules)
+            << cas.nom;
+    S_COMPARAISON cotes;
+    cotes.references = {0, 1, 2, 3};
+    cotes.candidats = {4, 5, 6, 7, 8};
+    const std::vector<int> temps = {14, 15, 14, 13, 20, 21, 19, 22, 20};
+    EXPECT_EQ(cellules_synthese(temps, cotes),
+              (std::vector<std::string>{"baseline=14", "spread=2", "candidates=20", "spread=3",
+                                        "change=+6 (+42.9%)", "p=<0.0001", "adjusted=<0.0001",
+                                        "ratio=\xC3\x97" "1.46 [1.33, 1.59]"}));
+    cotes.seuils.test = T_TEST::u;
+    EXPECT_EQ(cellules_synthese(temps, cotes),
+              (std::vector<std::string>{"baseline=14", "spread=2", "candidates=20", "spread=3",
+                                        "change=+6 (+42.9%)", "p=0.0159", "adjusted=0.0159",
+                                        "ratio=\xC3\x97" "1.43"}));
+    EXPECT_TRUE(cellules_synthese({5, 6}, contre_le_premier(2)).empty());
 }
 
 TEST(Formats, LongueurDesCellulesDeChangement)
