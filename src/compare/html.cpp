@@ -102,8 +102,20 @@ std::vector<uint32_t> lignes_ecrites(const S_TABLE& table, const S_PRESENTATION&
     return toutes;
 }
 
+// The summary, then the runs and the thresholds: the summary first,
+// however many runs follow it.
 void ecrit_runs(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& presentation)
 {
+    const S_RESUME total = resume(table);
+    ecrit_resume(tampon, total,
+                 {"<p class=\"summary\">rows: <b>", "</b>, regressions: <b>", "</b>, missing: <b>", "</b>, new: <b>",
+                  "</b></p>\n"});
+    ajoute_resume_ambigu(tampon, total, "<p class=\"ambiguous\">", ".</p>\n");
+    if (verdict_impossible(table)) {
+        ajoute_texte(tampon, "<p class=\"too-few\"><b>");
+        ajoute_note_indecision(tampon, table);
+        ajoute_texte(tampon, ".</b></p>\n");
+    }
     ajoute_texte(tampon, "<table class=\"runs\"><thead><tr><th scope=\"col\">run</th><th scope=\"col\">report file</th>"
                          "<th scope=\"col\">role</th></tr></thead>\n<tbody>\n");
     for (uint32_t run = 0; run < table.nb_runs; ++run) {
@@ -131,16 +143,6 @@ void ecrit_runs(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
     ajoute_methode(methode, table);
     ajoute_html(tampon, contenu(methode));
     ajoute_texte(tampon, ".</p>\n");
-    if (verdict_impossible(table)) {
-        ajoute_texte(tampon, "<p class=\"too-few\"><b>");
-        ajoute_note_indecision(tampon, table);
-        ajoute_texte(tampon, ".</b></p>\n");
-    }
-    const S_RESUME total = resume(table);
-    ecrit_resume(tampon, total,
-                 {"<p class=\"summary\">rows: <b>", "</b>, regressions: <b>", "</b>, missing: <b>", "</b>, new: <b>",
-                  "</b></p>\n"});
-    ajoute_resume_ambigu(tampon, total, "<p class=\"ambiguous\">", ".</p>\n");
 }
 
 // The cells of the sides' test in the list of the largest changes.
