@@ -79,6 +79,9 @@ std::vector<std::string> rapports(char** noms, uint32_t nb_runs, const S_ESSAI& 
     presentation.runs = noms;
     presentation.etats = &campagne.etats;
     presentation.lignes = selectionne_lignes(table, selection, lignes) ? &lignes : nullptr;
+    // The sides' tables with each run's columns, the others with their
+    // summaries alone.
+    presentation.par_run = essai.par_cotes;
     using T_ECRIVAIN = void (*)(S_TAMPON&, const S_TABLE&, const S_PRESENTATION&);
     std::vector<std::string> resultat;
     for (const T_ECRIVAIN ecrit : {T_ECRIVAIN(ecrit_texte), T_ECRIVAIN(ecrit_csv), T_ECRIVAIN(ecrit_json),

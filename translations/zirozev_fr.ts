@@ -67,6 +67,8 @@ with the baseline's by kind and label.
   --only-flagged        write only the flagged rows
   --filter=REGEX        write only the rows whose key matches REGEX
   --sort=ORDER          key, change or percent (default: the baseline's order)
+  --per-run             each run's numbers after each row's summary in the text
+                        and Markdown tables, and opened in the HTML page
   --color=WHEN          auto, always or never: colours in the text format (auto:
                         on a terminal, TERM not dumb and NO_COLOR unset)
   --help                show this help and exit
@@ -133,6 +135,8 @@ sont alignées sur celles de la référence par genre et par libellé.
   --only-flagged        n'écrit que les lignes signalées
   --filter=REGEX        n'écrit que les lignes dont la clé correspond à REGEX
   --sort=ORDRE          key, change ou percent (par défaut : l'ordre de la référence)
+  --per-run             les nombres de chaque run après le résumé de la ligne
+                        dans les tableaux texte et Markdown, ouverts en HTML
   --color=QUAND         auto, always ou never : couleurs du format texte (auto :
                         sur un terminal, TERM autre que dumb et NO_COLOR absente)
   --help                affiche cette aide et quitte

@@ -409,6 +409,20 @@ std::vector<T_COLONNE> colonnes_synthese(const S_TABLE& table)
     return {};
 }
 
+std::vector<T_COLONNE> colonnes_synthese_terminal(const S_TABLE& table)
+{
+    std::vector<T_COLONNE> colonnes = colonnes_synthese(table);
+    if (table.par_cotes)
+        colonnes.erase(std::remove_if(colonnes.begin(), colonnes.end(),
+                                      [](T_COLONNE colonne) {
+                                          return colonne == T_COLONNE::etendue_reference ||
+                                                 colonne == T_COLONNE::candidats ||
+                                                 colonne == T_COLONNE::etendue_candidats || colonne == T_COLONNE::p;
+                                      }),
+                       colonnes.end());
+    return colonnes;
+}
+
 const char* titre_colonne(T_COLONNE colonne)
 {
     switch (colonne) {
@@ -424,6 +438,12 @@ const char* titre_colonne(T_COLONNE colonne)
     case T_COLONNE::signales: return "flagged";
     }
     return "";
+}
+
+bool colonne_de_nombres(T_COLONNE colonne)
+{
+    return colonne != T_COLONNE::changement && colonne != T_COLONNE::plus_grand && colonne != T_COLONNE::signales &&
+           colonne != T_COLONNE::rapport;
 }
 
 void ajoute_cellule_synthese(S_TAMPON& tampon, const S_SYNTHESE& synthese, T_COLONNE colonne)

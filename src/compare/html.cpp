@@ -621,7 +621,9 @@ void ecrit_legende(S_TAMPON& tampon, const S_TABLE& table, const S_AXE& axe, con
     ajoute_texte(tampon, " scenarios are shown.</p>\n");
 }
 
-void ecrit_scenarios(S_TAMPON& tampon, S_TAMPON& brouillon, const S_TABLE& table, const std::vector<uint32_t>& lignes)
+// With ouvertes (--per-run), each run's cells are open below the summaries.
+void ecrit_scenarios(S_TAMPON& tampon, S_TAMPON& brouillon, const S_TABLE& table, const std::vector<uint32_t>& lignes,
+                     bool ouvertes)
 {
     // The first rows of each group: the scenario's own row, then the rows
     // whose innermost scenario it is.
@@ -661,7 +663,8 @@ void ecrit_scenarios(S_TAMPON& tampon, S_TAMPON& brouillon, const S_TABLE& table
             ecrit_tableau_par_run(tampon, brouillon, table, du_groupe, false);
         } else {
             ecrit_tableau_synthese(tampon, brouillon, table, du_groupe, colonnes);
-            ajoute_balise_nombre(tampon, "<details><summary>Each run's values (", table.nb_runs,
+            ajoute_texte(tampon, ouvertes ? "<details open>" : "<details>");
+            ajoute_balise_nombre(tampon, "<summary>Each run's values (", table.nb_runs,
                                  " runs)</summary>\n<div class=\"wide\">");
             ecrit_tableau_par_run(tampon, brouillon, table, du_groupe, true);
             ajoute_texte(tampon, "</div></details>\n");
@@ -699,6 +702,6 @@ void ecrit_html(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
     ecrit_runs(tampon, table, presentation);
     ecrit_plus_grands_changements(tampon, brouillon, table, lignes);
     ecrit_manquants_et_nouveaux(tampon, brouillon, table, lignes);
-    ecrit_scenarios(tampon, brouillon, table, lignes);
+    ecrit_scenarios(tampon, brouillon, table, lignes, presentation.par_run);
     ajoute_texte(tampon, "</body>\n</html>\n");
 }

@@ -80,6 +80,8 @@ const char AIDE[] =
     "  --only-flagged        write only the flagged rows\n"
     "  --filter=REGEX        write only the rows whose key matches REGEX\n"
     "  --sort=ORDER          key, change or percent (default: the baseline's order)\n"
+    "  --per-run             each run's numbers after each row's summary in the text\n"
+    "                        and Markdown tables, and opened in the HTML page\n"
     "  --color=WHEN          auto, always or never: colours in the text format (auto:\n"
     "                        on a terminal, TERM not dumb and NO_COLOR unset)\n"
     "  --help                show this help and exit\n"
@@ -129,6 +131,7 @@ struct S_COMMANDE {
     bool seulement_signalees = false;
     const char* filtre = nullptr;
     T_TRI tri = T_TRI::table;
+    bool par_run = false;
     T_COULEUR couleur = T_COULEUR::automatique;
     char** runs = nullptr;
     uint32_t nb_runs = 0;
@@ -192,7 +195,8 @@ S_COMMANDE analyse_commande(int argc, char** argv)
 {
     enum {
         BASELINE = 256, CANDIDATE, BASELINE_FILES, CANDIDATE_FILES, THRESHOLD, MIN_CHANGE, ALPHA, TEST, CORRECTION,
-        MIN_RUNS, FAIL_ON_RISE, FAIL, ALLOW_MISSING, ALLOW_INCOMPLETE, FORMAT, OUTPUT, ONLY_FLAGGED, FILTER, SORT, COLOR,
+        MIN_RUNS, FAIL_ON_RISE, FAIL, ALLOW_MISSING, ALLOW_INCOMPLETE, FORMAT, OUTPUT, ONLY_FLAGGED, FILTER, SORT, PER_RUN,
+        COLOR,
         HELP, VERSION
     };
     static const option options[] = {
@@ -215,6 +219,7 @@ S_COMMANDE analyse_commande(int argc, char** argv)
         {"only-flagged", no_argument, nullptr, ONLY_FLAGGED},
         {"filter", required_argument, nullptr, FILTER},
         {"sort", required_argument, nullptr, SORT},
+        {"per-run", no_argument, nullptr, PER_RUN},
         {"color", required_argument, nullptr, COLOR},
         {"help", no_argument, nullptr, HELP},
         {"version", no_argument, nullptr, VERSION},
@@ -281,6 +286,7 @@ S_COMMANDE analyse_commande(int argc, char** argv)
         case SORT:
             commande.tri = T_TRI(1 + choix(optarg, {"key", "change", "percent"}, "--sort wants key, change or percent"));
             break;
+        case PER_RUN: commande.par_run = true; break;
         case COLOR:
             commande.couleur = T_COULEUR(choix(optarg, {"auto", "always", "never"}, "--color wants auto, always or never"));
             break;
@@ -472,6 +478,7 @@ int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32
     presentation.runs = commande.runs;
     presentation.etats = &campagne.etats;
     presentation.lignes = selectionne_lignes(table, selection, lignes) ? &lignes : nullptr;
+    presentation.par_run = commande.par_run;
     presentation.couleur = commande.format == T_FORMAT::texte &&
                            en_couleur(commande.couleur, std::getenv("TERM"), std::getenv("NO_COLOR"));
     S_TAMPON tampon;

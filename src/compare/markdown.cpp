@@ -1,6 +1,7 @@
 // The Markdown format (GitHub-flavoured), for a pull-request comment: a
-// heading with the verdict, the runs, thresholds and method, then a table of the
-// flagged rows with their numbers, capped at ENTREES_PAR_LISTE rows.
+// heading with the verdict, the runs, thresholds and method, then a table of
+// the flagged rows with their summaries (each run's numbers too with
+// --per-run), capped at ENTREES_PAR_LISTE rows.
 #include "compare/writers.h"
 
 #include <functional>
@@ -92,77 +93,84 @@ void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION
         ajoute_texte(tampon, "No flagged row.\n");
         return;
     }
+    // The summary's columns, then each run's: with sides its number, against
+    // one baseline run the baseline's (unless the summary has it) and each
+    // candidate run's number and change.
+    const std::vector<T_COLONNE> colonnes = colonnes_synthese(table);
+    const bool par_run = presentation.par_run || colonnes.empty();
+    const bool reference_par_run = par_run && colonnes.empty();
+    const uint32_t runs_montres = !par_run ? 0 : table.par_cotes ? table.nb_runs : nb_comparaisons(table);
     ajoute_texte(tampon, "| flag | key | type |");
-    if (table.par_cotes) {
-        ajoute_texte(tampon, " baseline | spread | candidates | spread | change | p | adjusted | ratio |\n"
-                             "|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    } else {
+    for (const T_COLONNE colonne : colonnes) {
+        ajoute_octet(tampon, ' ');
+        ajoute_texte(tampon, titre_colonne(colonne));
+        ajoute_texte(tampon, " |");
+    }
+    if (reference_par_run)
         ajoute_texte(tampon, " baseline |");
-        for (const uint32_t run : table.comparaison.candidats) {
-            ajoute_texte(tampon, " run ");
-            ajoute_entier(tampon, run + 1);
+    for (uint32_t k = 0; k < runs_montres; ++k) {
+        const uint32_t run = table.par_cotes ? k : table.comparaison.candidats[k];
+        ajoute_texte(tampon, " run ");
+        ajoute_entier(tampon, run + 1);
+        if (!table.par_cotes) {
             ajoute_texte(tampon, " | change ");
             ajoute_entier(tampon, run + 1);
-            ajoute_texte(tampon, " |");
         }
-        ajoute_texte(tampon, "\n|---|---|---|---:|");
-        for (size_t i = 0; i < table.comparaison.candidats.size(); ++i)
-            ajoute_texte(tampon, "---:|---|");
-        ajoute_octet(tampon, '\n');
+        ajoute_texte(tampon, " |");
     }
+    ajoute_texte(tampon, "\n|---|---|---|");
+    for (const T_COLONNE colonne : colonnes)
+        ajoute_texte(tampon, colonne_de_nombres(colonne) ? "---:|" : "---|");
+    if (reference_par_run)
+        ajoute_texte(tampon, "---:|");
+    for (uint32_t k = 0; k < runs_montres; ++k)
+        ajoute_texte(tampon, table.par_cotes ? "---:|" : "---:|---|");
+    ajoute_octet(tampon, '\n');
+    S_SYNTHESE synthese;
+    S_TAMPON cle = tampon_en_memoire();
+    S_TAMPON cellule = tampon_en_memoire();
+    const auto colonne_md = [&](const auto& ecrit) {
+        efface(cellule);
+        ecrit(cellule);
+        ajoute_octet(tampon, ' ');
+        ajoute_cellule_md(tampon, contenu(cellule));
+        ajoute_texte(tampon, " |");
+    };
+    const auto nombre_du_run = [&](uint32_t run) {
+        colonne_md([&](S_TAMPON& t) {
+            if (suivi.mesures.presents[run])
+                ajoute_entier(t, suivi.mesures.nombres[run]);
+        });
+    };
     for (const uint32_t ligne : signalees) {
         mesure_changements(suivi, table, ligne);
-        bool ambigue;
-        const T_DRAPEAU drapeau = drapeau_montre(suivi.changements, &ambigue);
+        synthetise(synthese, table, suivi);
         ajoute_texte(tampon, "| ");
-        ajoute_texte(tampon, drapeau == T_DRAPEAU::regression ? "**regression**"
-                             : drapeau == T_DRAPEAU::aucun     ? "ambiguous"
-                                                               : nom_drapeau(drapeau));
+        ajoute_texte(tampon, synthese.drapeau == T_DRAPEAU::regression ? "**regression**"
+                             : synthese.drapeau == T_DRAPEAU::aucun     ? "ambiguous"
+                                                                        : nom_drapeau(synthese.drapeau));
         ajoute_texte(tampon, " | ");
-        S_TAMPON cle = tampon_en_memoire();
+        efface(cle);
         ajoute_cle(cle, table, ligne);
         ajoute_cellule_md(tampon, contenu(cle));
         ajoute_texte(tampon, " | ");
         ajoute_texte(tampon, mot_cle_type(suivi.mesures.type));
         ajoute_texte(tampon, " |");
-        S_TAMPON cellule = tampon_en_memoire();
-        const auto colonne = [&](const std::function<void(S_TAMPON&)>& ecrit) {
-            efface(cellule);
-            ecrit(cellule);
-            ajoute_octet(tampon, ' ');
-            ajoute_cellule_md(tampon, contenu(cellule));
-            ajoute_texte(tampon, " |");
-        };
-        if (table.par_cotes) {
-            const S_CHANGEMENT& c = suivi.changements[0];
-            colonne([&](S_TAMPON& t) { if (c.nb_reference) ajoute_demi(t, c.reference2, false); });
-            colonne([&](S_TAMPON& t) { if (c.nb_reference) ajoute_entier(t, c.etendue_reference); });
-            colonne([&](S_TAMPON& t) { if (c.nb_valeurs) ajoute_demi(t, c.valeur2, false); });
-            colonne([&](S_TAMPON& t) { if (c.nb_valeurs) ajoute_entier(t, c.etendue_valeurs); });
-            colonne([&](S_TAMPON& t) {
-                ajoute_changement(t, c);
-                ajoute_note_ambigue(t, c);
+        for (const T_COLONNE colonne : colonnes)
+            colonne_md([&](S_TAMPON& t) {
+                ajoute_cellule_synthese(t, synthese, colonne);
+                if (colonne == T_COLONNE::changement)
+                    ajoute_note_ambigue(t, synthese.changement);
             });
-            colonne([&](S_TAMPON& t) { if (c.comparable) ajoute_p(t, c.p); });
-            colonne([&](S_TAMPON& t) { if (c.comparable) ajoute_p(t, c.p_ajuste); });
-            colonne([&](S_TAMPON& t) { ajoute_cellule_rapport(t, c); });
-        } else {
-            const uint32_t reference = table.comparaison.references[0];
-            colonne([&](S_TAMPON& t) {
-                if (suivi.mesures.presents[reference])
-                    ajoute_entier(t, suivi.mesures.nombres[reference]);
-            });
-            for (uint32_t k = 0; k < suivi.changements.size(); ++k) {
-                const uint32_t run = table.comparaison.candidats[k];
-                colonne([&](S_TAMPON& t) {
-                    if (suivi.mesures.presents[run])
-                        ajoute_entier(t, suivi.mesures.nombres[run]);
-                });
-                colonne([&](S_TAMPON& t) {
+        if (reference_par_run)
+            nombre_du_run(table.comparaison.references[0]);
+        for (uint32_t k = 0; k < runs_montres; ++k) {
+            nombre_du_run(table.par_cotes ? k : table.comparaison.candidats[k]);
+            if (!table.par_cotes)
+                colonne_md([&](S_TAMPON& t) {
                     ajoute_changement(t, suivi.changements[k]);
                     ajoute_note_ambigue(t, suivi.changements[k]);
                 });
-            }
         }
         ajoute_octet(tampon, '\n');
     }

@@ -1,5 +1,6 @@
-// The text format: the runs, an aligned table of the compared numbers with
-// one change column per run but the baseline, and a summary line.
+// The text format: the runs, an aligned table of each row's summary (see
+// S_SYNTHESE) followed, with --per-run or one candidate run, by each run's
+// compared number and each candidate run's change, and a summary line.
 #include "compare/writers.h"
 
 #include <algorithm>
@@ -82,64 +83,54 @@ size_t longueur_cellule_changement(const S_CHANGEMENT& c)
     return longueur_changement(c) + (a_nom_de_drapeau(c) ? 1 + std::strlen(nom_drapeau(c.drapeau)) : 0);
 }
 
-const char* const TITRES_COTES[] = {"baseline", "spread", "candidates", "spread", "change", "p", "adjusted", "ratio"};
-
-// The change columns: one per candidate run, or for the sides the baseline
-// median and spread, the candidates' median and spread, the change, p, the
-// adjusted p and the ratio.
-uint32_t nb_colonnes_changement(const S_TABLE& table)
+// The summary's cells, the sides' change with its flag's name.
+void ajoute_cellule_resumee(S_TAMPON& tampon, const S_SYNTHESE& synthese, T_COLONNE colonne)
 {
-    return table.par_cotes ? uint32_t(std::size(TITRES_COTES)) : nb_comparaisons(table);
+    if (colonne == T_COLONNE::changement)
+        ajoute_cellule_changement(tampon, synthese.changement);
+    else
+        ajoute_cellule_synthese(tampon, synthese, colonne);
 }
 
-void ajoute_cellule(S_TAMPON& tampon, const S_TABLE& table, const std::vector<S_CHANGEMENT>& changements, uint32_t k)
+// The columns: the summary's, then (--per-run, or with one candidate run)
+// each run's number and, against one baseline run, each candidate run's
+// change.
+struct S_COLONNES_TEXTE {
+    std::vector<T_COLONNE> synthese;
+    bool par_run = false;
+};
+
+S_COLONNES_TEXTE colonnes_texte(const S_TABLE& table, const S_PRESENTATION& presentation)
 {
-    if (!table.par_cotes)
-        return ajoute_cellule_changement(tampon, changements[k]);
-    const S_CHANGEMENT& c = changements[0];
-    switch (k) {
-    case 0: if (c.nb_reference) ajoute_demi(tampon, c.reference2, false); break;
-    case 1: if (c.nb_reference) ajoute_entier(tampon, c.etendue_reference); break;
-    case 2: if (c.nb_valeurs) ajoute_demi(tampon, c.valeur2, false); break;
-    case 3: if (c.nb_valeurs) ajoute_entier(tampon, c.etendue_valeurs); break;
-    case 4: ajoute_cellule_changement(tampon, c); break;
-    case 5: if (c.comparable) ajoute_p(tampon, c.p); break;
-    case 6: if (c.comparable) ajoute_p(tampon, c.p_ajuste); break;
-    default: ajoute_cellule_rapport(tampon, c); break;
-    }
+    S_COLONNES_TEXTE colonnes;
+    colonnes.synthese = colonnes_synthese_terminal(table);
+    colonnes.par_run = presentation.par_run || colonnes.synthese.empty();
+    return colonnes;
 }
 
-// The characters of cell k, the cells of the sides written in brouillon, a
-// draft that keeps its memory from one cell to the next.
-size_t longueur_cellule(const S_TABLE& table, const std::vector<S_CHANGEMENT>& changements, uint32_t k,
-                        S_TAMPON& brouillon)
+uint32_t nb_changements_par_run(const S_TABLE& table, const S_COLONNES_TEXTE& colonnes)
 {
-    if (!table.par_cotes || k == 4)
-        return longueur_cellule_changement(changements[table.par_cotes ? 0 : k]);
-    efface(brouillon);
-    ajoute_cellule(brouillon, table, changements, k);
-    return largeur(contenu(brouillon));
+    return colonnes.par_run && !table.par_cotes ? nb_comparaisons(table) : 0;
 }
 
 // The widths of the columns, and the summary counted on the same pass.
 struct S_LARGEURS {
     size_t cle = 3;
-    std::vector<size_t> valeurs, changements;
+    std::vector<size_t> synthese, valeurs, changements;
     S_RESUME total;
 };
 
-S_LARGEURS mesure_colonnes(const S_TABLE& table, const S_PRESENTATION& presentation)
+S_LARGEURS mesure_colonnes(const S_TABLE& table, const S_PRESENTATION& presentation, const S_COLONNES_TEXTE& colonnes)
 {
     S_LARGEURS largeurs;
     largeurs.cle = std::max(largeurs.cle, std::min(LARGEUR_CLE_MAXIMUM, table.largeur_cle_maximale));
-    largeurs.valeurs.resize(table.nb_runs);
-    for (uint32_t run = 0; run < table.nb_runs; ++run)
-        largeurs.valeurs[run] = nb_caracteres(run + 1);
-    const uint32_t colonnes = nb_colonnes_changement(table);
-    largeurs.changements.resize(colonnes);
-    for (uint32_t k = 0; k < colonnes; ++k)
-        largeurs.changements[k] =
-            table.par_cotes ? std::strlen(TITRES_COTES[k]) : 7 + nb_caracteres(table.comparaison.candidats[k] + 1);
+    for (const T_COLONNE colonne : colonnes.synthese)
+        largeurs.synthese.push_back(std::strlen(titre_colonne(colonne)));
+    if (colonnes.par_run)
+        for (uint32_t run = 0; run < table.nb_runs; ++run)
+            largeurs.valeurs.push_back(nb_caracteres(run + 1));
+    for (uint32_t c = 0; c < nb_changements_par_run(table, colonnes); ++c)
+        largeurs.changements.push_back(7 + nb_caracteres(table.comparaison.candidats[c] + 1));
     // Each part of the rows widens a copy of the titles' widths; the summary
     // counts every row, the widths only the rows written.
     const uint32_t nb_lignes = uint32_t(table.lignes.size());
@@ -153,68 +144,104 @@ S_LARGEURS mesure_colonnes(const S_TABLE& table, const S_PRESENTATION& presentat
     mesure_en_parallele(table, [&](uint32_t debut, uint32_t fin, uint32_t part) {
         S_LARGEURS partie = parties[part];
         S_SUIVI_LIGNES suivi;
+        S_SYNTHESE synthese;
         for (uint32_t ligne = debut; ligne < fin; ++ligne) {
             mesure_changements(suivi, table, ligne);
             for (const S_CHANGEMENT& c : suivi.changements)
                 compte_changement(partie.total, c);
             if (!ecrites.empty() && !ecrites[ligne])
                 continue;
+            synthetise(synthese, table, suivi);
+            for (size_t k = 0; k < colonnes.synthese.size(); ++k) {
+                efface(suivi.mesures_texte);
+                ajoute_cellule_resumee(suivi.mesures_texte, synthese, colonnes.synthese[k]);
+                partie.synthese[k] = std::max(partie.synthese[k], largeur(contenu(suivi.mesures_texte)));
+            }
             const S_MESURES& mesures = suivi.mesures;
-            for (uint32_t run = 0; run < table.nb_runs; ++run)
+            for (uint32_t run = 0; run < partie.valeurs.size(); ++run)
                 if (mesures.presents[run])
                     partie.valeurs[run] = std::max(partie.valeurs[run], nb_caracteres(mesures.nombres[run]));
-            for (uint32_t k = 0; k < colonnes; ++k)
-                partie.changements[k] = std::max(partie.changements[k],
-                                                 longueur_cellule(table, suivi.changements, k, suivi.mesures_texte));
+            for (uint32_t c = 0; c < partie.changements.size(); ++c)
+                partie.changements[c] =
+                    std::max(partie.changements[c], longueur_cellule_changement(suivi.changements[c]));
         }
         parties[part] = std::move(partie);
     });
+    const auto elargit = [](std::vector<size_t>& largeurs_colonnes, const std::vector<size_t>& partie) {
+        for (size_t k = 0; k < largeurs_colonnes.size(); ++k)
+            largeurs_colonnes[k] = std::max(largeurs_colonnes[k], partie[k]);
+    };
     for (const S_LARGEURS& partie : parties) {
         ajoute_resume(largeurs.total, partie.total);
-        for (uint32_t run = 0; run < table.nb_runs; ++run)
-            largeurs.valeurs[run] = std::max(largeurs.valeurs[run], partie.valeurs[run]);
-        for (uint32_t k = 0; k < colonnes; ++k)
-            largeurs.changements[k] = std::max(largeurs.changements[k], partie.changements[k]);
+        elargit(largeurs.synthese, partie.synthese);
+        elargit(largeurs.valeurs, partie.valeurs);
+        elargit(largeurs.changements, partie.changements);
     }
     largeurs.total.lignes = nb_lignes;
     return largeurs;
 }
 
-void ecrit_titres(S_TAMPON& tampon, const S_TABLE& table, const S_LARGEURS& largeurs)
+void ecrit_titres(S_TAMPON& tampon, const S_TABLE& table, const S_COLONNES_TEXTE& colonnes, const S_LARGEURS& largeurs)
 {
     ajoute_texte(tampon, "  TYPE");
     ajoute_espaces(tampon, LARGEUR_TYPE - 4 + 2);
     size_t debut = tampon.taille;
     ajoute_texte(tampon, "KEY");
     aligne(tampon, debut, largeurs.cle, false);
-    for (uint32_t run = 0; run < table.nb_runs; ++run) {
+    for (size_t k = 0; k < colonnes.synthese.size(); ++k) {
+        ajoute_espaces(tampon, 2);
+        debut = tampon.taille;
+        ajoute_texte(tampon, titre_colonne(colonnes.synthese[k]));
+        aligne(tampon, debut, largeurs.synthese[k], colonne_de_nombres(colonnes.synthese[k]));
+    }
+    for (uint32_t run = 0; run < largeurs.valeurs.size(); ++run) {
         ajoute_espaces(tampon, 2);
         debut = tampon.taille;
         ajoute_entier(tampon, run + 1);
         aligne(tampon, debut, largeurs.valeurs[run], true);
     }
-    for (uint32_t k = 0; k < largeurs.changements.size(); ++k) {
+    for (uint32_t c = 0; c < largeurs.changements.size(); ++c) {
         ajoute_espaces(tampon, 2);
         debut = tampon.taille;
-        if (table.par_cotes) {
-            ajoute_texte(tampon, TITRES_COTES[k]);
-        } else {
-            ajoute_texte(tampon, "change ");
-            ajoute_entier(tampon, table.comparaison.candidats[k] + 1);
-        }
-        aligne(tampon, debut, largeurs.changements[k], false);
+        ajoute_texte(tampon, "change ");
+        ajoute_entier(tampon, table.comparaison.candidats[c] + 1);
+        aligne(tampon, debut, largeurs.changements[c], false);
     }
     termine_ligne(tampon, tampon.taille);
 }
 
-void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S_LARGEURS& largeurs,
-                 bool couleur, S_SUIVI_LIGNES& suivi)
+// A cell that ecrit(tampon) writes, in its colour on a terminal, padded to
+// its column; answers whether it wrote anything.
+template <typename T_ECRIT>
+bool ajoute_cellule_alignee(S_TAMPON& tampon, size_t largeur_colonne, bool droite, const char* couleur,
+                            T_ECRIT ecrit)
+{
+    ajoute_espaces(tampon, 2);
+    ajoute_texte(tampon, couleur);
+    const size_t debut = tampon.taille;
+    ecrit(tampon);
+    const size_t longueur = largeur(contenu(tampon).substr(debut));
+    if (droite)
+        aligne(tampon, debut, largeur_colonne, true);
+    if (*couleur)
+        ajoute_texte(tampon, FIN_COULEUR);
+    if (!droite)
+        ajoute_espaces(tampon, largeur_colonne - std::min(largeur_colonne, longueur));
+    return longueur != 0;
+}
+
+void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S_COLONNES_TEXTE& colonnes,
+                 const S_LARGEURS& largeurs, bool couleur, S_SUIVI_LIGNES& suivi)
 {
     mesure_changements(suivi, table, ligne);
+    S_SYNTHESE synthese;
+    synthetise(synthese, table, suivi);
     const S_MESURES& mesures = suivi.mesures;
-    bool ambigue;
-    const T_DRAPEAU drapeau = drapeau_montre(suivi.changements, &ambigue);
-    const char* marque = drapeau == T_DRAPEAU::regression ? "!" : ambigue ? "?" : drapeau == T_DRAPEAU::aucun ? " " : "*";
+    const T_DRAPEAU drapeau = synthese.drapeau;
+    const char* marque = drapeau == T_DRAPEAU::regression ? "!"
+                         : synthese.ambigue               ? "?"
+                         : drapeau == T_DRAPEAU::aucun    ? " "
+                                                          : "*";
     if (couleur && *marque != ' ') {
         ajoute_texte(tampon, couleur_drapeau(drapeau));
         ajoute_texte(tampon, marque);
@@ -230,30 +257,23 @@ void ecrit_ligne(S_TAMPON& tampon, const S_TABLE& table, uint32_t ligne, const S
     ajoute_texte(tampon, cle_suivie(suivi, table, ligne));
     size_t fin_contenu = tampon.taille;
     ajoute_espaces(tampon, largeurs.cle - std::min(largeurs.cle, largeur_cle_suivie(suivi.cles)));
-    for (uint32_t run = 0; run < table.nb_runs; ++run) {
-        ajoute_espaces(tampon, 2);
-        if (mesures.presents[run]) {
-            ajoute_espaces(tampon, largeurs.valeurs[run] - nb_caracteres(mesures.nombres[run]));
-            ajoute_entier(tampon, mesures.nombres[run]);
+    const auto cellule = [&](size_t largeur_colonne, bool droite, T_DRAPEAU d, auto ecrit) {
+        if (ajoute_cellule_alignee(tampon, largeur_colonne, droite, couleur ? couleur_drapeau(d) : "", ecrit))
             fin_contenu = tampon.taille;
-        } else {
-            ajoute_espaces(tampon, largeurs.valeurs[run]);
-        }
+    };
+    for (size_t k = 0; k < colonnes.synthese.size(); ++k) {
+        const T_COLONNE colonne = colonnes.synthese[k];
+        cellule(largeurs.synthese[k], colonne_de_nombres(colonne), drapeau_cellule(synthese, colonne),
+                [&](S_TAMPON& t) { ajoute_cellule_resumee(t, synthese, colonne); });
     }
-    for (uint32_t k = 0; k < largeurs.changements.size(); ++k) {
-        ajoute_espaces(tampon, 2);
-        const T_DRAPEAU d = suivi.changements[table.par_cotes ? 0 : k].drapeau;
-        const char* couleur_cellule = couleur && (!table.par_cotes || k == 4) ? couleur_drapeau(d) : "";
-        ajoute_texte(tampon, couleur_cellule);
-        const size_t debut = tampon.taille;
-        ajoute_cellule(tampon, table, suivi.changements, k);
-        const size_t longueur = largeur(contenu(tampon).substr(debut));
-        if (*couleur_cellule)
-            ajoute_texte(tampon, FIN_COULEUR);
-        if (longueur)
-            fin_contenu = tampon.taille;
-        ajoute_espaces(tampon, largeurs.changements[k] - std::min(largeurs.changements[k], longueur));
-    }
+    for (uint32_t run = 0; run < largeurs.valeurs.size(); ++run)
+        cellule(largeurs.valeurs[run], true, T_DRAPEAU::aucun, [&](S_TAMPON& t) {
+            if (mesures.presents[run])
+                ajoute_entier(t, mesures.nombres[run]);
+        });
+    for (uint32_t c = 0; c < largeurs.changements.size(); ++c)
+        cellule(largeurs.changements[c], false, suivi.changements[c].drapeau,
+                [&](S_TAMPON& t) { ajoute_cellule_changement(t, suivi.changements[c]); });
     // After the columns, so that a long note widens none of them: "run 2
     // ambiguous: 5 to 900".
     for (uint32_t c = 0; c < suivi.changements.size(); ++c) {
@@ -287,7 +307,7 @@ void ecrit_texte(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& p
     }
     ajoute_seuils(tampon, table, "threshold: ", ": ");
     if (table.par_cotes)
-        ajoute_texte(tampon, "; medians and spreads (largest minus smallest) per side");
+        ajoute_texte(tampon, "; medians per side");
     ajoute_texte(tampon, "; SEND and MESSAGE show their own times\n");
     ajoute_methode(tampon, table);
     ajoute_octet(tampon, '\n');
@@ -297,10 +317,11 @@ void ecrit_texte(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& p
     }
     ajoute_octet(tampon, '\n');
 
-    const S_LARGEURS largeurs = mesure_colonnes(table, presentation);
-    ecrit_titres(tampon, table, largeurs);
+    const S_COLONNES_TEXTE colonnes = colonnes_texte(table, presentation);
+    const S_LARGEURS largeurs = mesure_colonnes(table, presentation, colonnes);
+    ecrit_titres(tampon, table, colonnes, largeurs);
     ecrit_en_parallele(tampon, table, presentation.lignes, [&](S_TAMPON& sortie, uint32_t ligne, S_SUIVI_LIGNES& suivi) {
-        ecrit_ligne(sortie, table, ligne, largeurs, presentation.couleur, suivi);
+        ecrit_ligne(sortie, table, ligne, colonnes, largeurs, presentation.couleur, suivi);
     });
 
     ecrit_resume(tampon, largeurs.total, {"\nrows: ", ", regressions: ", ", missing: ", ", new: ", "\n"});

@@ -23,6 +23,9 @@ struct S_PRESENTATION {
     // rows in the table's order when null.
     const std::vector<uint32_t>* lignes = nullptr;
     bool couleur = false;  // terminal colours in the text format
+    // Each run's cells after the summary's in the text and Markdown tables,
+    // and open in the page (--per-run).
+    bool par_run = false;
 };
 
 // An aligned table.
@@ -160,7 +163,13 @@ enum class T_COLONNE : uint8_t {
 // change and the runs flagged. One candidate run: none, its runs' cells are
 // all there is.
 std::vector<T_COLONNE> colonnes_synthese(const S_TABLE& table);
+// Those of the text table, which keeps to a terminal's width: for sides the
+// baseline median, the change, the adjusted p and the ratio (the spreads,
+// the candidates' median and p are in the other formats).
+std::vector<T_COLONNE> colonnes_synthese_terminal(const S_TABLE& table);
 const char* titre_colonne(T_COLONNE colonne);
+// Numbers, which tables align on the right; changes and words are on the left.
+bool colonne_de_nombres(T_COLONNE colonne);
 void ajoute_cellule_synthese(S_TAMPON& tampon, const S_SYNTHESE& synthese, T_COLONNE colonne);
 // The flag that marks a summary cell: the change's, the largest change's or
 // the row's; aucun for the numbers of the sides.

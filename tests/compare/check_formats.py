@@ -9,6 +9,7 @@ import html.parser
 import json
 import os
 import pty
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -16,7 +17,8 @@ import tempfile
 import markdown
 import scipy.stats
 
-from report_bytes import as_text, campaigns, check, csv_rows, exact_permutation, measure, run, verdict
+from report_bytes import (as_text, campaigns, candidate_summary, check, csv_rows, exact_permutation, measure,
+                          p_shown, ratio_text, row_flag, run, sides_summary_checks, verdict)
 
 THRESHOLD = 10.0
 def exact_percent(difference, base):
@@ -106,8 +108,68 @@ def check_campaign(compare, zirozev, files):
     check(last == "rows: %(rows)d, regressions: %(regressions)d, missing: %(missing)d, new: %(new)d" % summary,
           f"text summary {last!r}")
     check(b"\x1b[" not in text, "no colour in a pipe")
+    check_text(text, rows, runs, False, False)
+    check_text(run(compare, "--per-run", *files), rows, runs, False, True)
     check_markdown(run(compare, "--format=markdown", *files), rows, runs, summary)
+    check_markdown(run(compare, "--format=markdown", "--per-run", *files), rows, runs, summary, per_run=True)
     return summary
+
+
+# The text table's columns of each layout: title, on the right (numbers).
+SIDES_COLUMNS = [("baseline", True), ("change", False), ("adjusted", True), ("ratio", False)]
+CANDIDATES_COLUMNS = [("baseline", True), ("change", False), ("spread", True), ("largest", False),
+                      ("flagged", False)]
+
+
+def check_text(octets, rows, runs, sides, per_run):
+    """The text table: each row's summary cells as the CSV's numbers give
+    them, then with per_run (or one candidate run) each run's number and
+    change; the titles in that order."""
+    lines = octets.decode("utf-8").split("\n")
+    top = next(i for i, line in enumerate(lines) if line.startswith("  TYPE"))
+    header = lines[top]
+    columns = SIDES_COLUMNS if sides else CANDIDATES_COLUMNS if runs > 2 else []
+    if per_run or not columns:
+        columns = columns + [(str(r), True) for r in range(1, runs + 1)]
+        columns += [] if sides else [(f"change {r}", False) for r in range(2, runs + 1)]
+    places, start = [], header.index("KEY") + 3
+    for title, right in columns:
+        place = header.index("  " + title, start) + 2
+        places.append((place, len(title), right))
+        start = place + len(title)
+    check(header[start:].strip() == "", f"text titles {header!r}")
+    # A key longer than its column (60 characters at most) pushes the rest
+    # of its row to the right.
+    key_width = max(3, min(60, max(len(row["key"]) for row in rows)))
+    for line, row in zip(lines[top + 1:], rows):
+        key = line[12:12 + max(key_width, len(row["key"]))].rstrip()
+        check(key == row["key"], f"text row {key!r} is {row['key']!r}")
+        cells, shift = [], max(0, len(key) - key_width)
+        for place, width, right in ((place + shift, width, right) for place, width, right in places):
+            if right:
+                before = line[:place + width]
+                cells.append("" if len(before) < place + width or before[-1] == " " else before.split()[-1])
+            else:
+                after = line[place:]
+                cells.append("" if not after or after[0] == " " else after.split("  ")[0])
+        if sides:
+            base, change, adjusted, ratio = cells[:4]
+            check(base == row["baseline median"], f"text baseline of {key!r}: {base!r}")
+            check(change.split(" ")[0].lstrip("+") == (row["change"] or row["flag"]) and
+                  change.endswith(row["flag"]), f"text change of {key!r}: {change!r}")
+            check(p_shown(adjusted, row["p adjusted"]) and ratio == ratio_text(row),
+                  f"text adjusted p and ratio of {key!r}: {adjusted!r}, {ratio!r}")
+            cells = cells[4:]
+        elif runs > 2:
+            want, _ = candidate_summary(row, runs)
+            check(cells[:5] == want, f"text summary of {key!r}: {cells[:5]} != {want}")
+            cells = cells[5:]
+        values = [("" if measure(row, r) is None else str(measure(row, r))) for r in range(1, runs + 1)]
+        check(cells[:runs] == (values if len(cells) else []), f"text runs of {key!r}: {cells[:runs]}")
+        for r, change in zip(range(2, runs + 1), cells[runs:]):
+            difference, flag = row["change %d" % r], row["flag %d" % r]
+            check(change.split(" ")[0].lstrip("+") == (difference or flag) and change.endswith(flag),
+                  f"text change {r} of {key!r}: {change!r}")
 
 
 class Cells(html.parser.HTMLParser):
@@ -135,8 +197,10 @@ class Cells(html.parser.HTMLParser):
             self.cell += data
 
 
-def check_markdown(octets, rows, runs, summary):
-    """The Markdown read by python3-markdown (tables): the flagged rows with the CSV's numbers."""
+def check_markdown(octets, rows, runs, summary, sides=False, per_run=False):
+    """The Markdown read by python3-markdown (tables): the flagged rows with
+    the CSV's numbers, each row's summary first, then with per_run (or one
+    candidate run) each run's cells."""
     page = markdown.markdown(octets.decode("utf-8"), extensions=["tables"])
     cells = Cells()
     cells.feed(page)
@@ -145,22 +209,38 @@ def check_markdown(octets, rows, runs, summary):
     heading = octets.split(b"\n")[0].decode()
     check(heading.endswith("%(rows)d rows, %(regressions)d regressions, %(missing)d missing, %(new)d new" % summary),
           f"Markdown heading {heading!r}")
-    flagged = [row for row in rows if any(row["flag %d" % r] for r in range(2, runs + 1))]
+    flags = {row["key"]: [row["flag"]] if sides else [row["flag %d" % r] for r in range(2, runs + 1)] for row in rows}
+    flagged = [row for row in rows if any(flags[row["key"]])]
     if len(cells.tables) < 2:
         check(not flagged, "Markdown: no table of flagged rows")
         return
-    shown = cells.tables[1][1:]
+    titles, shown = cells.tables[1][0], cells.tables[1][1:]
     check(len(shown) == min(len(flagged), 100), f"Markdown: {len(shown)} rows, {len(flagged)} flagged")
     for cells_row, row in zip(shown, flagged):
-        flag, key, kind, base, *rest = cells_row
+        flag, key, kind, *rest = cells_row
         check(key == row["key"] and kind == row["type"], f"Markdown row {key!r} is {row['key']!r}")
-        check(base == ("" if measure(row, 1) is None else str(measure(row, 1))), f"Markdown baseline of {key!r}")
-        for r in range(2, runs + 1):
-            value, change = rest[2 * (r - 2)], rest[2 * (r - 2) + 1]
+        check(flag == row_flag(flags[row["key"]]), f"Markdown flag of {key!r}: {flag!r}")
+        if sides:
+            sides_summary_checks(rest[:8], row, f"Markdown row {key!r}")
+            values = rest[8:]
+            check(values == ([("" if measure(row, r) is None else str(measure(row, r))) for r in range(1, runs + 1)]
+                             if per_run else []), f"Markdown runs of {key!r}: {values}")
+            continue
+        if runs > 2:
+            want, _ = candidate_summary(row, runs)
+            check(rest[:5] == want, f"Markdown summary of {key!r}: {rest[:5]} != {want}")
+            pairs = rest[5:]
+            check(len(pairs) == (2 * (runs - 1) if per_run else 0), f"Markdown: {len(pairs)} cells of each run")
+        else:
+            base, *pairs = rest
+            check(base == ("" if measure(row, 1) is None else str(measure(row, 1))), f"Markdown baseline of {key!r}")
+        for r in range(2, runs + 1) if pairs else ():
+            value, change = pairs[2 * (r - 2)], pairs[2 * (r - 2) + 1]
             check(value == ("" if measure(row, r) is None else str(measure(row, r))), f"Markdown run {r} of {key!r}")
             difference = row["change %d" % r]
             wanted = (("+" if difference and int(difference) > 0 else "") + difference) if difference else row["flag %d" % r]
             check(change.split(" ")[0] == wanted, f"Markdown change {r} of {key!r}: {change!r} {wanted!r}")
+    check(len(titles) == 3 + len(shown[0]) - 3, "Markdown titles")
 
 
 def check_mann_whitney(compare, work):
@@ -192,6 +272,41 @@ def check_mann_whitney(compare, work):
         check(abs(got - want) < 1e-9, f"U test {baseline} against {candidates}: p {got} != {want}")
 
 
+def check_many_runs(compare, examples, work):
+    """Campaigns of 5, 10 and 20 runs made of the example's runs (keys of
+    ordinary length): one baseline run against all the others, and sides of
+    half the runs each. By default the text and Markdown tables show each
+    row's summary, whatever the runs: the text at 10 runs fits a terminal of
+    120 columns, the Markdown of 20 runs has its 8 or 9 columns; --per-run
+    adds each run's cells, all of them checked."""
+    widths = {}
+    for runs in (5, 10, 20):
+        files = []
+        for number in range(runs):
+            path = os.path.join(work, f"many{runs}-{number + 1:02d}.rod")
+            shutil.copyfile(examples[0] if number == 0 else examples[1 + number % 2], path)
+            files.append(path)
+        for sides in (False, True):
+            options = [f"--baseline=1-{runs // 2}"] if sides else []
+            _, rows = csv_rows(run(compare, "--format=csv", *options, *files), files)
+            summary = json.loads(run(compare, "--format=json", *options, *files).decode("utf-8"))["summary"]
+            for per_run in (False, True):
+                more = options + (["--per-run"] if per_run else [])
+                text = run(compare, *more, *files)
+                check_text(text, rows, runs, sides, per_run)
+                table = text.decode("utf-8").split("\n  TYPE")[1].split("\n\n")[0]
+                widths[runs, sides, per_run] = max(len(line) for line in ("  TYPE" + table).split("\n"))
+                octets = run(compare, "--format=markdown", *more, *files)
+                check_markdown(octets, rows, runs, summary, sides, per_run)
+                titles = [line for line in octets.decode("utf-8").split("\n") if line.startswith("| flag |")]
+                columns = [line.count("|") - 1 for line in titles]
+                want = 3 + (8 if sides else 5) + ((runs if sides else 2 * (runs - 1)) if per_run else 0)
+                check(columns in ([], [want]), f"Markdown of {runs} runs (sides {sides}, per run {per_run}): "
+                                              f"{columns} columns, not {want}")
+    check(all(width <= 120 for (_, _, per_run), width in widths.items() if not per_run) and
+          widths[20, False, True] > 500, f"text widths (runs, sides, per run): {widths}")
+
+
 def on_terminal(compare, files, **env):
     """The text format written to a terminal."""
     leader, follower = pty.openpty()
@@ -219,6 +334,7 @@ def main():
     os.environ.clear()
     os.environ.update(environment)
     check_mann_whitney(compare, tempfile.mkdtemp())
+    check_many_runs(compare, campaigns(sys.argv[3:])[0], tempfile.mkdtemp())
     for files in campaigns(sys.argv[3:]):
         summary = check_campaign(compare, zirozev, files)
         if summary["regressions"]:

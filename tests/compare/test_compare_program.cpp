@@ -53,6 +53,43 @@ TEST(Comparaison, TexteDeLaCampagneExemple)
     EXPECT_EQ(depuis_la_racine.statut, 0);
 }
 
+TEST(Comparaison, ResumeDAbordEtChaqueRunADemande)
+{
+    // Each row's summary first; --per-run adds each run's columns after it
+    // in the text and Markdown tables and opens the page's parts.
+    struct Cas {
+        std::vector<std::string> options;
+        std::string titres;
+    };
+    const std::string cle = "  TYPE      KEY                                    ";
+    const std::vector<Cas> table = {
+        {{}, cle + "baseline  change         spread  largest             flagged\n"},
+        {{"--per-run"},
+         cle + "baseline  change         spread  largest             flagged          1     2     3  change 2      "
+               "change 3\n"},
+        {{"--baseline=1-2"}, cle + "baseline  change          adjusted  ratio\n"},
+        {{"--baseline=1-2", "--per-run"}, cle + "baseline  change          adjusted  ratio                  1     2     3\n"},
+        {{"--format=markdown"}, "| flag | key | type | baseline | change | spread | largest | flagged |\n"},
+        {{"--format=markdown", "--per-run"},
+         "| flag | key | type | baseline | change | spread | largest | flagged | run 2 | change 2 | run 3 | change 3 |\n"},
+        {{"--format=markdown", "--baseline=1-2", "--alpha=0.7", "--per-run"},
+         "| flag | key | type | baseline | spread | candidates | spread | change | p | adjusted | ratio | run 1 | run 2 | "
+         "run 3 |\n"},
+        {{"--format=html"}, "<details><summary>Each run's values (3 runs)</summary>\n"},
+        {{"--format=html", "--per-run"}, "<details open><summary>Each run's values (3 runs)</summary>\n"},
+    };
+    for (const Cas& cas : table) {
+        std::vector<std::string> arguments = cas.options;
+        arguments.insert(arguments.end(), {"--min-change=2", RUN1, RUN2, RUN3});
+        const ResultatProgramme r = compare(arguments);
+        EXPECT_EQ(r.statut, 0);
+        EXPECT_NE(r.sortie.find(cas.titres), std::string::npos) << cas.titres << r.sortie.substr(0, 2000);
+    }
+    // One candidate run: its runs' cells are the whole table.
+    for (const std::string& option : {std::string("--min-change=2"), std::string("--per-run")})
+        EXPECT_NE(compare({option, RUN1, RUN2}).sortie.find("  1     2  change 2\n"), std::string::npos) << option;
+}
+
 struct CasStatut {
     const char* nom;
     std::vector<std::string> arguments;
@@ -345,14 +382,18 @@ TEST(Comparaison, LigneAmbigueDansChaqueFormat)
 TEST(Comparaison, MemeSortieQuelQueSoitLeNombreDeThreads)
 {
     // Rows formatted in batches by threads come out in the table's order,
-    // byte for byte as from one thread, in every format (2 and 3 parts).
+    // byte for byte as from one thread, in every format (2 and 3 parts),
+    // each run's columns too.
     // With sides, the tests are decided by threads too: the prior and the
     // correction read every row the same whatever their number.
     const std::vector<std::string> campagne = grande_campagne();
     for (const char* cotes : {"--baseline=1", "--baseline=1-2", "--test=u"})
-        for (const char* format :
-             {"--format=text", "--format=csv", "--format=json", "--format=html", "--format=markdown"}) {
+        for (const std::string options : {"--format=text", "--format=text --per-run", "--format=csv", "--format=json",
+                                          "--format=html", "--format=markdown", "--format=markdown --per-run"}) {
+            const std::string format = options.substr(0, options.find(' '));
             std::vector<std::string> arguments{format, cotes};
+            if (options.size() > format.size())
+                arguments.push_back(options.substr(format.size() + 1));
             if (cotes == std::string("--test=u"))
                 arguments.push_back("--baseline=1-2");
             arguments.insert(arguments.end(), campagne.begin(), campagne.end());
