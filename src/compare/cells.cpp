@@ -450,31 +450,13 @@ void ajoute_cellule_synthese(S_TAMPON& tampon, const S_SYNTHESE& synthese, T_COL
 {
     const S_CHANGEMENT& c = synthese.changement;
     switch (colonne) {
-    case T_COLONNE::reference:
-        if (c.nb_reference)
-            ajoute_demi(tampon, c.reference2, false);
-        break;
-    case T_COLONNE::etendue_reference:
-        if (c.nb_reference)
-            ajoute_entier(tampon, c.etendue_reference);
-        break;
-    case T_COLONNE::candidats:
-        if (c.nb_valeurs)
-            ajoute_demi(tampon, c.valeur2, false);
-        break;
-    case T_COLONNE::etendue_candidats:
-        if (c.nb_valeurs)
-            ajoute_entier(tampon, c.etendue_valeurs);
-        break;
+    case T_COLONNE::reference: if (c.nb_reference) ajoute_demi(tampon, c.reference2, false); break;
+    case T_COLONNE::etendue_reference: if (c.nb_reference) ajoute_entier(tampon, c.etendue_reference); break;
+    case T_COLONNE::candidats: if (c.nb_valeurs) ajoute_demi(tampon, c.valeur2, false); break;
+    case T_COLONNE::etendue_candidats: if (c.nb_valeurs) ajoute_entier(tampon, c.etendue_valeurs); break;
     case T_COLONNE::changement: ajoute_changement(tampon, c); break;
-    case T_COLONNE::p:
-        if (c.comparable)
-            ajoute_p(tampon, c.p);
-        break;
-    case T_COLONNE::p_ajuste:
-        if (c.comparable)
-            ajoute_p(tampon, c.p_ajuste);
-        break;
+    case T_COLONNE::p: if (c.comparable) ajoute_p(tampon, c.p); break;
+    case T_COLONNE::p_ajuste: if (c.comparable) ajoute_p(tampon, c.p_ajuste); break;
     case T_COLONNE::rapport: ajoute_cellule_rapport(tampon, c); break;
     case T_COLONNE::plus_grand:
         if (synthese.run_plus_grand != AUCUN && synthese.plus_grand.difference2) {
