@@ -36,7 +36,7 @@ const char ENTETE[] =
     "h3{font-size:1.05em;margin-bottom:.3em}\n"
     "table{border-collapse:collapse;margin:.4em 0}\n"
     "td,th{border:1px solid var(--bord);padding:2px 6px;text-align:left;vertical-align:top}td{white-space:pre-wrap}\n"
-    "td.n,th.n{text-align:right;font-variant-numeric:tabular-nums}\n"
+    "td.n,th.n{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}\n"
     ".key{font-family:monospace;overflow-wrap:break-word}\n"
     ".per-run tr{background:var(--fond)}"
     "tr.regression{background:var(--regression)}tr.improvement{background:var(--improvement)}"
@@ -53,7 +53,7 @@ const char ENTETE[] =
     "svg .improvement{fill:var(--t-improvement);stroke:var(--t-improvement)}"
     "svg .changed{fill:var(--t-changed);stroke:var(--t-changed)}svg .neutre{fill:var(--neutre);stroke:var(--neutre)}"
     "svg .marque{stroke:var(--axe)}svg .ouvert{fill-opacity:.25}svg line.run{stroke-width:2}\n"
-    "@media print{body{margin:0;font-size:10px}td,th{padding:1px 3px}section{break-inside:avoid;page-break-inside:avoid}"
+    "@media print{body{margin:0;font-size:10px}td,th{padding:1px 3px}td.n,th.n{white-space:normal}section{break-inside:avoid;page-break-inside:avoid}"
     "h2,h3,svg{break-after:avoid;page-break-after:avoid}tr{break-inside:avoid}details:not([open]){display:none}"
     ".wide{overflow:visible}.label{display:none}}\n"
     "</style>\n</head>\n<body>\n<h1>zirozev-compare report</h1>\n";
@@ -156,13 +156,23 @@ void ajoute_titre(S_TAMPON& tampon, T_COLONNE colonne)
 }
 
 // A summary's cell, coloured by its flag; the sides' change with the note
-// of an ambiguous row.
-void ajoute_cellule_html(S_TAMPON& tampon, const S_SYNTHESE& synthese, T_COLONNE colonne)
+// of an ambiguous row; the ratio's interval kept on one line, so that a
+// narrow page breaks the cell only after the ratio.
+void ajoute_cellule_html(S_TAMPON& tampon, S_TAMPON& brouillon, const S_SYNTHESE& synthese, T_COLONNE colonne)
 {
     ajoute_texte(tampon, "<td class=\"n ");
     ajoute_texte(tampon, nom_drapeau(drapeau_cellule(synthese, colonne)));
     ajoute_texte(tampon, "\">");
-    ajoute_cellule_synthese(tampon, synthese, colonne);
+    efface(brouillon);
+    ajoute_cellule_synthese(brouillon, synthese, colonne);
+    std::string_view cellule = contenu(brouillon);
+    const size_t virgule = colonne == T_COLONNE::rapport ? cellule.find(", ") : std::string_view::npos;
+    if (virgule != std::string_view::npos) {
+        ajoute_texte(tampon, cellule.substr(0, virgule));
+        ajoute_texte(tampon, ",&nbsp;");
+        cellule.remove_prefix(virgule + 2);
+    }
+    ajoute_texte(tampon, cellule);
     if (colonne == T_COLONNE::changement)
         ajoute_note_ambigue(tampon, synthese.changement);
     ajoute_texte(tampon, "</td>");
@@ -239,7 +249,7 @@ void ecrit_plus_grands_changements(S_TAMPON& tampon, S_TAMPON& brouillon, const 
         ajoute_texte(tampon, "</td>");
         if (table.par_cotes)
             for (const T_COLONNE colonne : COLONNES_DU_TEST)
-                ajoute_cellule_html(tampon, cellule.synthese, colonne);
+                ajoute_cellule_html(tampon, brouillon, cellule.synthese, colonne);
         ajoute_texte(tampon, "<td>");
         ajoute_texte(tampon, nom_drapeau(c.drapeau));
         if (compte) {
@@ -569,7 +579,7 @@ void ecrit_tableau_synthese(S_TAMPON& tampon, S_TAMPON& brouillon, const S_TABLE
         synthetise(synthese, table, suivi);
         ajoute_debut_de_ligne(tampon, brouillon, table, ligne, "data-row=\"", synthese.drapeau, T_NOM_DE_LIGNE::type);
         for (const T_COLONNE colonne : colonnes)
-            ajoute_cellule_html(tampon, synthese, colonne);
+            ajoute_cellule_html(tampon, brouillon, synthese, colonne);
         ajoute_texte(tampon, "</tr>\n");
     }
     ajoute_texte(tampon, "</tbody></table>\n");

@@ -63,13 +63,17 @@ def browser(profile):
     return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
 
 
+# Cells as text, the no-break space that holds a ratio's interval together
+# read as a blank.
 ROWS_SCRIPT = """
 return Array.from(document.querySelectorAll(arguments[0])).map(
-    tr => [tr.getAttribute(arguments[1]), tr.className].concat(Array.from(tr.cells).map(td => td.textContent)));
+    tr => [tr.getAttribute(arguments[1]), tr.className].concat(
+        Array.from(tr.cells).map(td => td.textContent.replace(/\\u00a0/g, ' '))));
 """
 CHANGES_SCRIPT = """
 const table = document.getElementById('changes');
-return table ? Array.from(table.tBodies[0].rows).map(tr => Array.from(tr.cells).map(td => td.textContent)) : [];
+return table ? Array.from(table.tBodies[0].rows).map(
+    tr => Array.from(tr.cells).map(td => td.textContent.replace(/\\u00a0/g, ' '))) : [];
 """
 
 
