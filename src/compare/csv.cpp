@@ -11,18 +11,7 @@
 #include <cmath>
 #include <string>
 
-namespace {
-
-const char FIN_DE_LIGNE[] = "\r\n";
-
-// A text cell of a key or of a text escaped as in the text table, UTF-8
-// without control bytes, quoted when it holds a comma or a quote, or starts
-// or ends with a blank; quotes inside are doubled. A cell that starts with
-// = + - or @ gets a leading apostrophe, so that a spreadsheet shows it as
-// text and never runs it as a formula; so does one that starts with an
-// apostrophe, so that dropping that leading apostrophe gives back every
-// cell.
-void ajoute_champ(S_TAMPON& tampon, std::string_view texte)
+void ajoute_champ_csv(S_TAMPON& tampon, std::string_view texte)
 {
     const bool formule = !texte.empty() && (texte.front() == '=' || texte.front() == '+' || texte.front() == '-' ||
                                             texte.front() == '@' || texte.front() == '\'');
@@ -50,6 +39,10 @@ void ajoute_champ(S_TAMPON& tampon, std::string_view texte)
     ajoute_octet(tampon, '"');
 }
 
+namespace {
+
+const char FIN_DE_LIGNE[] = "\r\n";
+
 // The header cells of a run: "value run2.rod"; a report file named twice
 // gets its run number, an incomplete run says so.
 std::vector<std::string> noms_des_runs(const S_TABLE& table, const S_PRESENTATION& presentation)
@@ -72,7 +65,7 @@ std::vector<std::string> noms_des_runs(const S_TABLE& table, const S_PRESENTATIO
 void ajoute_titre(S_TAMPON& tampon, S_TAMPON& brouillon, const char* quoi, const std::string& nom)
 {
     ajoute_octet(tampon, ',');
-    ajoute_champ(tampon, std::string(quoi) + (nom.empty() ? "" : " " + std::string(echappe_dans(brouillon, nom))));
+    ajoute_champ_csv(tampon, std::string(quoi) + (nom.empty() ? "" : " " + std::string(echappe_dans(brouillon, nom))));
 }
 
 void ajoute_nombre_ou_rien(S_TAMPON& tampon, bool present, int64_t nombre)
@@ -154,11 +147,11 @@ void ecrit_csv(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pre
         const S_MESURES& mesures = suivi.mesures;
         const T_TYPE_ROD type = mesures.type;
         S_TAMPON& texte = suivi.mesures_texte;
-        ajoute_champ(sortie, cle_suivie(suivi, table, ligne));
+        ajoute_champ_csv(sortie, cle_suivie(suivi, table, ligne));
         ajoute_octet(sortie, ',');
         ajoute_texte(sortie, mot_cle_type(type));
         ajoute_octet(sortie, ',');
-        ajoute_champ(sortie, echappe_dans(texte, label_ligne(table, ligne)));
+        ajoute_champ_csv(sortie, echappe_dans(texte, label_ligne(table, ligne)));
         for (uint32_t run = 0; run < table.nb_runs; ++run)
             ajoute_nombre_ou_rien(sortie, mesures.presents[run], mesures.valeurs[run]);
         for (uint32_t run = 0; run < table.nb_runs; ++run)

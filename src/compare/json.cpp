@@ -8,14 +8,14 @@
 #include <cmath>
 #include <utility>
 
-namespace {
-
-void ajoute_chaine(S_TAMPON& tampon, std::string_view texte)
+void ajoute_chaine_json(S_TAMPON& tampon, std::string_view texte)
 {
     ajoute_octet(tampon, '"');
     ajoute_json(tampon, texte);
     ajoute_octet(tampon, '"');
 }
+
+namespace {
 
 // One number per run, null where the run has none.
 template <typename T_NOMBRE>
@@ -68,7 +68,7 @@ void ajoute_nombre_ou_null(S_TAMPON& tampon, double nombre)
 void ajoute_champ_texte(S_TAMPON& tampon, const char* texte)
 {
     if (texte)
-        ajoute_chaine(tampon, texte);
+        ajoute_chaine_json(tampon, texte);
     else
         ajoute_texte(tampon, "null");
 }
@@ -91,13 +91,13 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
         if (run)
             ajoute_octet(tampon, ',');
         ajoute_texte(tampon, "{\"file\":");
-        ajoute_chaine(tampon, presentation.runs[run]);
+        ajoute_chaine_json(tampon, presentation.runs[run]);
         ajoute_texte(tampon, ",\"incomplete\":");
         const std::string raison = presentation.etats ? raison_incomplet((*presentation.etats)[run]) : "";
         if (raison.empty())
             ajoute_texte(tampon, "null");
         else
-            ajoute_chaine(tampon, raison);
+            ajoute_chaine_json(tampon, raison);
         ajoute_octet(tampon, '}');
     }
     const S_SEUILS& seuils = table.comparaison.seuils;
@@ -120,7 +120,7 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
     S_TAMPON methode = tampon_en_memoire();
     ajoute_methode(methode, table);
     ajoute_texte(tampon, ",\"method\":");
-    ajoute_chaine(tampon, contenu(methode));
+    ajoute_chaine_json(tampon, contenu(methode));
     if (table.par_cotes) {
         ajoute_texte(tampon, ",\"tested_rows\":");
         ajoute_entier(tampon, int64_t(table.lignes_testees));
@@ -145,7 +145,7 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
         S_TAMPON note = tampon_en_memoire();
         ajoute_note_indecision(note, table);
         ajoute_texte(tampon, ",\"note\":");
-        ajoute_chaine(tampon, contenu(note));
+        ajoute_chaine_json(tampon, contenu(note));
     }
     const S_RESUME total = resume(table);
     ecrit_resume(tampon, total, {",\"summary\":{\"rows\":", ",\"regressions\":", ",\"missing\":", ",\"new\":", ""});
@@ -162,11 +162,11 @@ void ecrit_json(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& pr
         // The first row written, whichever thread formats it.
         const bool tete = presentation.lignes ? ligne == presentation.lignes->front() : ligne == 0;
         ajoute_texte(sortie, tete ? "\n{\"key\":" : ",\n{\"key\":");
-        ajoute_chaine(sortie, cle_suivie(suivi, table, ligne));
+        ajoute_chaine_json(sortie, cle_suivie(suivi, table, ligne));
         ajoute_texte(sortie, ",\"type\":\"");
         ajoute_texte(sortie, mot_cle_type(type));
         ajoute_texte(sortie, "\",\"label\":");
-        ajoute_chaine(sortie, label_ligne(table, ligne));
+        ajoute_chaine_json(sortie, label_ligne(table, ligne));
         ajoute_texte(sortie, ",\"values\":");
         ajoute_nombres(sortie, mesures.presents, mesures.valeurs);
         ajoute_texte(sortie, ",\"times\":");

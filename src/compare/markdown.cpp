@@ -6,12 +6,6 @@
 
 #include <functional>
 
-namespace {
-
-// A table cell of a key, a number or a text escaped as in the text table
-// (UTF-8 without control bytes): the characters that Markdown reads escaped
-// by a backslash or written as entities, so that the cell shows the text as
-// it is: a blank at either end of a cell is trimmed.
 void ajoute_cellule_md(S_TAMPON& tampon, std::string_view texte)
 {
     for (size_t i = 0; i < texte.size(); ++i) {
@@ -36,8 +30,6 @@ void ajoute_cellule_md(S_TAMPON& tampon, std::string_view texte)
         }
     }
 }
-
-}  // namespace
 
 void ecrit_markdown(S_TAMPON& tampon, const S_TABLE& table, const S_PRESENTATION& presentation)
 {

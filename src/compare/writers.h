@@ -175,4 +175,22 @@ void ajoute_cellule_synthese(S_TAMPON& tampon, const S_SYNTHESE& synthese, T_COL
 // the row's; aucun for the numbers of the sides.
 T_DRAPEAU drapeau_cellule(const S_SYNTHESE& synthese, T_COLONNE colonne);
 
+// Text cells of the CSV, Markdown and JSON formats, for the table and for
+// other reports.
+// A text cell of a key or of a text escaped as in the text table, UTF-8
+// without control bytes, quoted when it holds a comma or a quote, or starts
+// or ends with a blank; quotes inside are doubled. A cell that starts with
+// = + - or @ gets a leading apostrophe, so that a spreadsheet shows it as
+// text and never runs it as a formula; so does one that starts with an
+// apostrophe, so that dropping that leading apostrophe gives back every
+// cell.
+void ajoute_champ_csv(S_TAMPON& tampon, std::string_view texte);
+// A table cell of a key, a number or a text escaped as in the text table
+// (UTF-8 without control bytes): the characters that Markdown reads escaped
+// by a backslash or written as entities, so that the cell shows the text as
+// it is: a blank at either end of a cell is trimmed.
+void ajoute_cellule_md(S_TAMPON& tampon, std::string_view texte);
+// A report text as a JSON string, quotes included (ajoute_json).
+void ajoute_chaine_json(S_TAMPON& tampon, std::string_view texte);
+
 #endif

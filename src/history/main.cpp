@@ -1,0 +1,346 @@
+// zirozev-history: every campaign recorded in a store (an SQLite file or a
+// PostgreSQL server), listed, forgotten, and followed key by key over the
+// nights.
+#include "catalogues.h"
+#include "checked_calls.h"
+#include "fatal_errors.h"
+#include "scanner.h"
+#include "compare/output_file.h"
+#include "compare/writers.h"
+#include "history/errors.h"
+#include "history/recording.h"
+#include "history/store.h"
+#include "history/times.h"
+#include "history/writers.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <getopt.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char CONTEXTE[] = "zirozev-history";
+
+const char USAGE[] = "Usage: zirozev-history [--db=DB] COMMAND [OPTION]...\n";
+const char ESSAI[] = "Try 'zirozev-history --help' for more information.\n";
+
+const char AIDE[] =
+    "Records the runs of each campaign in a history store, and follows every row\n"
+    "over the campaigns.\n"
+    "\n"
+    "  --db=DB               the store: an SQLite file, created when absent, or a\n"
+    "                        postgresql:// or postgres:// URI (default:\n"
+    "                        $ZIROZEV_HISTORY, else zirozev-history.db)\n"
+    "  --help                show this help and exit\n"
+    "  --version             show the version and exit\n"
+    "\n"
+    "Commands:\n"
+    "  record --campaign=NAME [--time=ISO-8601] [--tag=KEY=VALUE]... REPORT_FILE...\n"
+    "                        record the report files as the runs of one campaign\n"
+    "      --replace           record anew a campaign already there\n"
+    "      --allow-incomplete  record the readable runs and flag the campaign,\n"
+    "                          instead of failing with status 4\n"
+    "  list [--format=FORMAT]  the campaigns, oldest first (text, csv, json or\n"
+    "                        markdown)\n"
+    "  forget --campaign=NAME  remove one campaign\n"
+    "\n"
+    "The rows and keys are zirozev-compare's for each campaign's runs; SEND and\n"
+    "MESSAGE rows keep their own time. A --time without a zone is UTC; campaigns\n"
+    "are ordered by time, ties in the order they were recorded.\n"
+    "\n"
+    "Exit status: 0 done; 1 bad command line, or a campaign already there or not\n"
+    "there; 4 an incomplete campaign, nothing recorded; 5 not a history store, or\n"
+    "one of a newer version; 7 a write, the store or an allocation failed.\n"
+    "When VORPEXDIR is set and holds lib/locale, its catalogues are used.\n";
+
+QString traduit(const char* texte)
+{
+    return QCoreApplication::translate(CONTEXTE, texte);
+}
+
+enum class T_COMMANDE : uint8_t { aucune, record, list, forget, aide, version };
+
+struct S_COMMANDE {
+    T_COMMANDE commande = T_COMMANDE::aucune;
+    std::string magasin;
+    const char* campagne = nullptr;
+    const char* temps = nullptr;
+    std::vector<S_ETIQUETTE> etiquettes;
+    bool remplace = false;
+    bool incomplet_permis = false;
+    T_FORMAT_HISTOIRE format = T_FORMAT_HISTOIRE::texte;
+    std::vector<char*> fichiers;
+};
+
+// A refused command line: its message is followed by the usage.
+struct S_REFUS {
+    const char* message;
+    std::string argument;
+};
+
+[[noreturn]] void refuse(const char* message, const std::string& argument = "")
+{
+    throw S_REFUS{message, argument};
+}
+
+enum T_OPTION {
+    DB = 256, HELP, VERSION, CAMPAIGN, TIME, TAG, REPLACE, ALLOW_INCOMPLETE, FORMAT,
+};
+
+const option OPTIONS[] = {
+    {"db", required_argument, nullptr, DB},
+    {"help", no_argument, nullptr, HELP},
+    {"version", no_argument, nullptr, VERSION},
+    {"campaign", required_argument, nullptr, CAMPAIGN},
+    {"time", required_argument, nullptr, TIME},
+    {"tag", required_argument, nullptr, TAG},
+    {"replace", no_argument, nullptr, REPLACE},
+    {"allow-incomplete", no_argument, nullptr, ALLOW_INCOMPLETE},
+    {"format", required_argument, nullptr, FORMAT},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The options each command takes; the global ones stand before it.
+const std::vector<int>& options_de(T_COMMANDE commande)
+{
+    static const std::vector<int> GLOBALES = {DB, HELP, VERSION};
+    static const std::vector<int> RECORD = {CAMPAIGN, TIME, TAG, REPLACE, ALLOW_INCOMPLETE};
+    static const std::vector<int> LIST = {FORMAT};
+    static const std::vector<int> FORGET = {CAMPAIGN};
+    switch (commande) {
+    case T_COMMANDE::record: return RECORD;
+    case T_COMMANDE::list: return LIST;
+    case T_COMMANDE::forget: return FORGET;
+    default: return GLOBALES;
+    }
+}
+
+T_COMMANDE commande_nommee(const char* nom)
+{
+    static const std::pair<const char*, T_COMMANDE> COMMANDES[] = {
+        {"record", T_COMMANDE::record}, {"list", T_COMMANDE::list}, {"forget", T_COMMANDE::forget}};
+    for (const auto& [texte, commande] : COMMANDES)
+        if (!std::strcmp(nom, texte))
+            return commande;
+    refuse("unknown command '%1'", nom);
+}
+
+const char* nom_option(int code)
+{
+    for (const option& connue : OPTIONS)
+        if (connue.name && connue.val == code)
+            return connue.name;
+    return "";
+}
+
+S_COMMANDE analyse_commande(int argc, char** argv, const char* magasin_par_defaut)
+{
+    S_COMMANDE commande;
+    commande.magasin = magasin_par_defaut && *magasin_par_defaut ? magasin_par_defaut : "zirozev-history.db";
+    opterr = 0;
+    // The global options, then the command and its own: getopt stops at the
+    // command, then starts again after it.
+    optind = 1;
+    for (int phase = 0; phase < 2; ++phase) {
+        const std::vector<int>& permises = options_de(commande.commande);
+        for (int code; (code = getopt_long(argc, argv, phase ? ":" : "+:", OPTIONS, nullptr)) != -1;) {
+            if (code == ':')
+                refuse("option '%1' requires an argument", argv[optind - 1]);
+            if (code == '?') {
+                if (optopt >= DB)
+                    refuse("option '%1' doesn't allow an argument", std::string("--") + nom_option(optopt));
+                refuse("unrecognized option '%1'",
+                       optopt ? std::string("-") + char(optopt) : std::string(argv[optind - 1]));
+            }
+            if (std::find(permises.begin(), permises.end(), code) == permises.end())
+                refuse("option '%1' is not one of this command's", std::string("--") + nom_option(code));
+            switch (code) {
+            case DB: commande.magasin = optarg; break;
+            case HELP: commande.commande = T_COMMANDE::aide; return commande;
+            case VERSION: commande.commande = T_COMMANDE::version; return commande;
+            case CAMPAIGN: commande.campagne = optarg; break;
+            case TIME: commande.temps = optarg; break;
+            case TAG: {
+                const char* egal = std::strchr(optarg, '=');
+                if (!egal || egal == optarg)
+                    refuse("--tag wants KEY=VALUE");
+                commande.etiquettes.push_back({std::string(optarg, size_t(egal - optarg)), std::string(egal + 1)});
+                break;
+            }
+            case REPLACE: commande.remplace = true; break;
+            case ALLOW_INCOMPLETE: commande.incomplet_permis = true; break;
+            case FORMAT: {
+                static const char* const NOMS[] = {"text", "csv", "json", "markdown"};
+                int rang = 0;
+                while (rang < 4 && std::strcmp(optarg, NOMS[rang]))
+                    ++rang;
+                if (rang == 4)
+                    refuse("--format wants text, csv, json or markdown");
+                commande.format = T_FORMAT_HISTOIRE(rang);
+                break;
+            }
+            }
+        }
+        if (phase == 0) {
+            if (optind >= argc)
+                refuse("no command");
+            commande.commande = commande_nommee(argv[optind]);
+            // The command is argv[0] of its own options.
+            argc -= optind;
+            argv += optind;
+            optind = 1;
+        }
+    }
+    for (int k = optind; k < argc; ++k)
+        commande.fichiers.push_back(argv[k]);
+    if (commande.commande == T_COMMANDE::record && commande.fichiers.empty())
+        refuse("no report file");
+    if (commande.commande != T_COMMANDE::record && !commande.fichiers.empty())
+        refuse("unexpected argument '%1'", commande.fichiers[0]);
+    if ((commande.commande == T_COMMANDE::record || commande.commande == T_COMMANDE::forget) && !commande.campagne)
+        refuse("--campaign=NAME is needed");
+    return commande;
+}
+
+// The message with %1, %2... replaced at once, so that an argument that
+// holds "%2" stays as it is.
+QString remplit(const QString& message, const QStringList& arguments)
+{
+    switch (arguments.size()) {
+    case 0: return message;
+    case 1: return message.arg(arguments[0]);
+    case 2: return message.arg(arguments[0], arguments[1]);
+    default: return message.arg(arguments[0], arguments[1], arguments[2]);
+    }
+}
+
+void ecrit_texte_seul(const std::string& texte)
+{
+    ecrit_verifie(texte.data(), texte.size(), "%s");
+    fflush_verifie();
+}
+
+// Writes why each incomplete run is; answers whether any is.
+bool signale_incomplets(const std::vector<S_ETAT_RUN>& etats, const std::vector<char*>& fichiers)
+{
+    bool incomplet = false;
+    for (size_t run = 0; run < etats.size(); ++run) {
+        if (etats[run].etat == T_ETAT_RUN::complet)
+            continue;
+        incomplet = true;
+        ecrit_chaine(traduit("zirozev-history: %1: %2\n")
+                         .arg(QString::fromLocal8Bit(fichiers[run]), QString::fromLocal8Bit(raison_incomplet(etats[run]).c_str())),
+                     stderr);
+    }
+    return incomplet;
+}
+
+int enregistre(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages)
+{
+    S_CAMPAGNE_HISTOIRE campagne;
+    campagne.nom = commande.campagne;
+    campagne.etiquettes = commande.etiquettes;
+    if (commande.temps) {
+        if (!analyse_temps(commande.temps, &campagne.temps_us))
+            refuse("--time wants an ISO-8601 date and time, such as 2027-01-05T22:30:00Z");
+    } else {
+        campagne.temps_us = int64_t(std::time(nullptr)) * 1000000;
+    }
+    std::vector<char*> fichiers = commande.fichiers;
+    S_MESURES_CAMPAGNE mesures;
+    std::vector<S_ETAT_RUN> etats;
+    mesure_fichiers(fichiers.data(), uint32_t(fichiers.size()), reglages, mesures, etats);
+    if (signale_incomplets(etats, fichiers)) {
+        std::vector<char*> lisibles;
+        for (size_t run = 0; run < etats.size(); ++run)
+            if (etats[run].etat == T_ETAT_RUN::complet)
+                lisibles.push_back(fichiers[run]);
+        if (!commande.incomplet_permis || lisibles.empty()) {
+            ecrit_chaine(traduit(commande.incomplet_permis
+                                     ? "zirozev-history: no readable run, nothing recorded\n"
+                                     : "zirozev-history: incomplete campaign, nothing recorded "
+                                       "(--allow-incomplete records the readable runs)\n"),
+                         stderr);
+            return STATUT_INCOMPLET;
+        }
+        // The keys of the readable runs alone, as zirozev-compare gives them.
+        fichiers = lisibles;
+        mesure_fichiers(fichiers.data(), uint32_t(fichiers.size()), reglages, mesures, etats);
+        campagne.incomplete = true;
+    }
+    S_MAGASIN magasin = ouvre_magasin(commande.magasin);
+    magasin.enregistre(campagne, mesures, commande.remplace);
+    return 0;
+}
+
+int execute(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages)
+{
+    switch (commande.commande) {
+    case T_COMMANDE::record: return enregistre(commande, reglages);
+    case T_COMMANDE::list: {
+        S_MAGASIN magasin = ouvre_magasin(commande.magasin);
+        S_TAMPON tampon;
+        ecrit_liste(tampon, magasin.liste(), commande.format);
+        ecrit_tampon(tampon);
+        fflush_verifie();
+        return 0;
+    }
+    case T_COMMANDE::forget: {
+        S_MAGASIN magasin = ouvre_magasin(commande.magasin);
+        magasin.oublie(commande.campagne);
+        return 0;
+    }
+    case T_COMMANDE::aide: ecrit_texte_seul(std::string(en_codage_local(traduit(USAGE)).constData()) +
+                                            en_codage_local(traduit(AIDE)).constData());
+        return 0;
+    case T_COMMANDE::version: ecrit_texte_seul("zirozev-history " ZIROZEV_VERSION "\n"); return 0;
+    case T_COMMANDE::aucune: break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+try {
+    QCoreApplication* application = cree_application_console(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    installe_traducteurs(application, prefixes_catalogues());
+    bool enregistrement = false;
+    try {
+        const S_COMMANDE commande = analyse_commande(argc, argv, std::getenv("ZIROZEV_HISTORY"));
+        enregistrement = commande.commande == T_COMMANDE::record;
+        S_REGLAGES_CHARGEMENT reglages;
+        reglages.nb_fils = nombre_de_fils(std::getenv("ZIROZEV_THREADS"), fils_possibles());
+        return execute(commande, reglages);
+    } catch (const S_REFUS& refus) {
+        QString message = traduit(refus.message);
+        if (!refus.argument.empty())
+            message = message.arg(QString::fromLocal8Bit(refus.argument.c_str()));
+        ecrit_chaine("zirozev-history: " + message + "\n", stderr);
+        ecrit_chaine(traduit(USAGE), stderr);
+        ecrit_chaine(traduit(ESSAI), stderr);
+        return STATUT_USAGE;
+    } catch (const S_ERREUR_HISTOIRE& erreur) {
+        QStringList arguments;
+        for (const std::string& argument : erreur.arguments)
+            arguments << QString::fromLocal8Bit(argument.c_str());
+        ecrit_chaine("zirozev-history: " + remplit(traduit(erreur.message), arguments) + "\n", stderr);
+        return erreur.statut;
+    } catch (...) {
+        // A report file that cannot be read is an unreadable run.
+        const int statut = ecrit_erreur_de_fin();
+        return enregistrement && statut == STATUT_ERREUR_SCANNER ? STATUT_INCOMPLET : statut;
+    }
+} catch (...) {
+    return ecrit_erreur_de_fin();
+}

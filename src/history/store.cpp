@@ -1,0 +1,258 @@
+// The store's reads and writes, the same statements for both engines.
+#include "history/store.h"
+
+#include "history/errors.h"
+#include "history/packing.h"
+#include "history/postgresql_engine.h"
+#include "history/schema.h"
+#include "history/sqlite_engine.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace {
+
+// New keys go in by statements of this many rows.
+constexpr size_t CLES_PAR_INSERTION = 256;
+
+std::string insertion_de_cles(size_t nb)
+{
+    std::string sql = "INSERT INTO history_keys (id, kind, key_text) VALUES ";
+    for (size_t k = 0; k < nb; ++k)
+        sql += k ? ", (?, ?, ?)" : "(?, ?, ?)";
+    return sql;
+}
+
+struct S_HACHAGE_CLE {
+    size_t operator()(const std::pair<uint32_t, std::string_view>& cle) const
+    {
+        return std::hash<std::string_view>()(cle.second) ^ (size_t(cle.first) * 0x9E3779B97F4A7C15u);
+    }
+};
+
+// Every key of the store by kind and text, and the largest id.
+struct S_CLES_CONNUES {
+    std::vector<std::string> textes;
+    std::unordered_map<std::pair<uint32_t, std::string_view>, int64_t, S_HACHAGE_CLE> ids;
+    int64_t dernier_id = 0;
+};
+
+[[noreturn]] void echoue_abime(const std::string& nom, const std::string& campagne)
+{
+    echoue(STATUT_PAS_UN_MAGASIN, "%1: the store is damaged: the packed values of campaign %2 do not read", {nom, campagne});
+}
+
+}  // namespace
+
+int64_t S_MAGASIN::id_de(const std::string& nom_campagne)
+{
+    int64_t id = 0;
+    moteur->execute("SELECT id FROM history_campaigns WHERE name = ?", {octets_sql(nom_campagne)},
+                    [&](const S_RANGEE_SQL& rangee) { id = rangee.entier(0); });
+    return id;
+}
+
+void S_MAGASIN::efface(int64_t id)
+{
+    moteur->execute("DELETE FROM history_tags WHERE campaign = ?", {entier_sql(id)});
+    moteur->execute("DELETE FROM history_runs WHERE campaign = ?", {entier_sql(id)});
+    moteur->execute("DELETE FROM history_campaigns WHERE id = ?", {entier_sql(id)});
+}
+
+void S_MAGASIN::enregistre(const S_CAMPAGNE_HISTOIRE& campagne, const S_MESURES_CAMPAGNE& mesures, bool remplace)
+{
+    S_TRANSACTION transaction(*moteur, T_TRANSACTION::ecriture);
+    if (const int64_t ancien = id_de(campagne.nom)) {
+        if (!remplace)
+            echoue(STATUT_USAGE, "campaign %1 is already in the store (--replace records it anew)", {campagne.nom});
+        efface(ancien);
+    }
+    S_CLES_CONNUES connues;
+    {
+        std::vector<std::pair<uint32_t, int64_t>> lues;
+        moteur->execute("SELECT id, kind, key_text FROM history_keys", {}, [&](const S_RANGEE_SQL& rangee) {
+            lues.emplace_back(uint32_t(rangee.entier(1)), rangee.entier(0));
+            connues.textes.emplace_back(rangee.octets(2));
+        });
+        connues.ids.reserve(lues.size() + mesures.cles.size());
+        for (size_t k = 0; k < lues.size(); ++k) {
+            connues.ids.emplace(std::make_pair(lues[k].first, std::string_view(connues.textes[k])), lues[k].second);
+            connues.dernier_id = std::max(connues.dernier_id, lues[k].second);
+        }
+    }
+    std::vector<uint64_t> ids;
+    ids.reserve(mesures.cles.size());
+    std::vector<size_t> nouvelles;
+    for (size_t k = 0; k < mesures.cles.size(); ++k) {
+        const S_CLE_HISTOIRE& cle = mesures.cles[k];
+        const auto [place, nouvelle] =
+            connues.ids.emplace(std::make_pair(cle.type, std::string_view(cle.texte)), connues.dernier_id + 1);
+        if (nouvelle) {
+            ++connues.dernier_id;
+            nouvelles.push_back(k);
+        }
+        ids.push_back(uint64_t(place->second));
+    }
+    std::vector<S_PARAMETRE_SQL> parametres;
+    for (size_t debut = 0; debut < nouvelles.size(); debut += CLES_PAR_INSERTION) {
+        const size_t nb = std::min(CLES_PAR_INSERTION, nouvelles.size() - debut);
+        parametres.clear();
+        for (size_t k = debut; k < debut + nb; ++k) {
+            const S_CLE_HISTOIRE& cle = mesures.cles[nouvelles[k]];
+            parametres.push_back(entier_sql(int64_t(ids[nouvelles[k]])));
+            parametres.push_back(entier_sql(cle.type));
+            parametres.push_back(octets_sql(cle.texte));
+        }
+        moteur->execute(insertion_de_cles(nb).c_str(), parametres);
+    }
+    int64_t id = 0;
+    moteur->execute("SELECT COALESCE(MAX(id), 0) + 1 FROM history_campaigns", {},
+                    [&](const S_RANGEE_SQL& rangee) { id = rangee.entier(0); });
+    const std::string liste_cles = empaquette_cles(ids);
+    moteur->execute("INSERT INTO history_campaigns (id, name, time_us, incomplete, nb_runs, nb_keys, key_ids) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                    {entier_sql(id), octets_sql(campagne.nom), entier_sql(campagne.temps_us),
+                     entier_sql(campagne.incomplete), entier_sql(int64_t(mesures.runs.size())),
+                     entier_sql(int64_t(ids.size())), octets_sql(liste_cles)});
+    for (size_t run = 0; run < mesures.runs.size(); ++run) {
+        const std::string valeurs = empaquette_valeurs(mesures.runs[run].presents, mesures.runs[run].valeurs);
+        moteur->execute("INSERT INTO history_runs (campaign, run, file, packed) VALUES (?, ?, ?, ?)",
+                        {entier_sql(id), entier_sql(int64_t(run)), octets_sql(mesures.fichiers[run]), octets_sql(valeurs)});
+    }
+    for (size_t tag = 0; tag < campagne.etiquettes.size(); ++tag)
+        moteur->execute("INSERT INTO history_tags (campaign, tag, name, value) VALUES (?, ?, ?, ?)",
+                        {entier_sql(id), entier_sql(int64_t(tag)), octets_sql(campagne.etiquettes[tag].nom),
+                         octets_sql(campagne.etiquettes[tag].valeur)});
+    transaction.valide();
+}
+
+std::vector<S_CAMPAGNE_HISTOIRE> S_MAGASIN::liste_dans_la_transaction()
+{
+    std::vector<S_CAMPAGNE_HISTOIRE> campagnes;
+    moteur->execute("SELECT id, name, time_us, incomplete, nb_runs, nb_keys FROM history_campaigns "
+                    "ORDER BY time_us, id",
+                    {}, [&](const S_RANGEE_SQL& rangee) {
+                        S_CAMPAGNE_HISTOIRE campagne;
+                        campagne.id = rangee.entier(0);
+                        campagne.nom = std::string(rangee.octets(1));
+                        campagne.temps_us = rangee.entier(2);
+                        campagne.incomplete = rangee.entier(3) != 0;
+                        campagne.nb_runs = uint32_t(rangee.entier(4));
+                        campagne.nb_cles = uint32_t(rangee.entier(5));
+                        campagnes.push_back(std::move(campagne));
+                    });
+    std::unordered_map<int64_t, size_t> rangs;
+    for (size_t c = 0; c < campagnes.size(); ++c)
+        rangs[campagnes[c].id] = c;
+    moteur->execute("SELECT campaign, name, value FROM history_tags ORDER BY campaign, tag", {},
+                    [&](const S_RANGEE_SQL& rangee) {
+                        const auto rang = rangs.find(rangee.entier(0));
+                        if (rang != rangs.end())
+                            campagnes[rang->second].etiquettes.push_back(
+                                {std::string(rangee.octets(1)), std::string(rangee.octets(2))});
+                    });
+    return campagnes;
+}
+
+std::vector<S_CAMPAGNE_HISTOIRE> S_MAGASIN::liste()
+{
+    S_TRANSACTION transaction(*moteur, T_TRANSACTION::lecture);
+    std::vector<S_CAMPAGNE_HISTOIRE> campagnes = liste_dans_la_transaction();
+    transaction.valide();
+    return campagnes;
+}
+
+void S_MAGASIN::oublie(const std::string& nom_campagne)
+{
+    S_TRANSACTION transaction(*moteur, T_TRANSACTION::ecriture);
+    const int64_t id = id_de(nom_campagne);
+    if (!id)
+        echoue(STATUT_USAGE, "no campaign %1 in the store", {nom_campagne});
+    efface(id);
+    transaction.valide();
+}
+
+void S_MAGASIN::lit(const S_PORTEE& portee, std::vector<S_CLE_HISTOIRE>& cles,
+                    const std::function<void(const S_CAMPAGNE_LUE&)>& lit_campagne)
+{
+    S_TRANSACTION transaction(*moteur, T_TRANSACTION::lecture);
+    const std::vector<S_CAMPAGNE_HISTOIRE> campagnes = liste_dans_la_transaction();
+    size_t fin = campagnes.size();
+    if (portee.jusqua) {
+        fin = 0;
+        while (fin < campagnes.size() && campagnes[fin].nom != *portee.jusqua)
+            ++fin;
+        if (fin == campagnes.size())
+            echoue(STATUT_USAGE, "no campaign %1 in the store", {*portee.jusqua});
+        ++fin;
+    }
+    if (!fin)
+        echoue(STATUT_USAGE, "%1: no campaign in the store", {nom});
+    const size_t debut = portee.nombre && portee.nombre < fin ? fin - portee.nombre : 0;
+
+    // Store ids to the reading's numbers, given as keys first appear.
+    std::unordered_map<int64_t, std::pair<uint32_t, std::string>> textes;
+    moteur->execute("SELECT id, kind, key_text FROM history_keys", {}, [&](const S_RANGEE_SQL& rangee) {
+        textes.emplace(rangee.entier(0), std::make_pair(uint32_t(rangee.entier(1)), std::string(rangee.octets(2))));
+    });
+    std::unordered_map<int64_t, uint32_t> numeros;
+    std::vector<uint64_t> ids;
+    S_CAMPAGNE_LUE lue;
+    for (size_t c = debut; c < fin; ++c) {
+        const S_CAMPAGNE_HISTOIRE& campagne = campagnes[c];
+        lue.campagne = &campagne;
+        bool lisible = false;
+        moteur->execute("SELECT key_ids FROM history_campaigns WHERE id = ?", {entier_sql(campagne.id)},
+                        [&](const S_RANGEE_SQL& rangee) {
+                            lisible = depaquette_cles(rangee.octets(0), campagne.nb_cles, ids);
+                        });
+        if (!lisible)
+            echoue_abime(nom, campagne.nom);
+        lue.cles.clear();
+        for (const uint64_t id : ids) {
+            const auto texte = textes.find(int64_t(id));
+            if (texte == textes.end())
+                echoue_abime(nom, campagne.nom);
+            const auto [numero, nouveau] = numeros.emplace(int64_t(id), uint32_t(cles.size()));
+            if (nouveau)
+                cles.push_back({texte->second.second, texte->second.first});
+            lue.cles.push_back(numero->second);
+        }
+        lue.runs.resize(campagne.nb_runs);
+        uint32_t nb_lus = 0;
+        moteur->execute("SELECT run, packed FROM history_runs WHERE campaign = ? ORDER BY run",
+                        {entier_sql(campagne.id)}, [&](const S_RANGEE_SQL& rangee) {
+                            const int64_t run = rangee.entier(0);
+                            if (run != nb_lus || run >= campagne.nb_runs ||
+                                !depaquette_valeurs(rangee.octets(1), ids.size(), lue.runs[size_t(run)].presents,
+                                                    lue.runs[size_t(run)].valeurs))
+                                echoue_abime(nom, campagne.nom);
+                            ++nb_lus;
+                        });
+        if (nb_lus != campagne.nb_runs)
+            echoue_abime(nom, campagne.nom);
+        lit_campagne(lue);
+    }
+    transaction.valide();
+}
+
+S_MAGASIN ouvre_magasin(const std::string& adresse)
+{
+    if (adresse.rfind("postgresql://", 0) == 0 || adresse.rfind("postgres://", 0) == 0) {
+        std::string nom;
+        std::unique_ptr<S_MOTEUR_SQL> moteur = ouvre_postgresql(adresse, &nom);
+        prepare_schema(*moteur, nom);
+        return S_MAGASIN(std::move(moteur), nom);
+    }
+    std::unique_ptr<S_MOTEUR_SQL> moteur =
+        ouvre_sqlite(adresse, ID_APPLICATION_SQLITE, [&](S_MOTEUR_SQL& nouveau) { prepare_schema(nouveau, adresse); });
+    prepare_schema(*moteur, adresse);
+    return S_MAGASIN(std::move(moteur), adresse);
+}
+
+S_MAGASIN ouvre_magasin_en_memoire()
+{
+    std::unique_ptr<S_MOTEUR_SQL> moteur = ouvre_sqlite_en_memoire();
+    prepare_schema(*moteur, ":memory:");
+    return S_MAGASIN(std::move(moteur), ":memory:");
+}
