@@ -1,0 +1,194 @@
+// zirozev-history's record, list and forget run as a user runs them, and the
+// files it refuses as stores.
+#include "history_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+const std::string ESSAI = "Usage: zirozev-history [--db=DB] COMMAND [OPTION]...\n"
+                          "Try 'zirozev-history --help' for more information.\n";
+
+std::string lit(const std::string& chemin)
+{
+    std::ifstream flux(chemin, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>());
+}
+
+// A store with two campaigns: three runs, then one run a day later.
+std::string magasin_de_deux_campagnes()
+{
+    const std::string magasin = repertoire_temporaire() + "/store.db";
+    const std::string a = fichier_rapport({{"connect", 10}, {"login", 20}});
+    const std::string b = fichier_rapport({{"connect", 12}, {"login", 22}});
+    const std::string c = fichier_rapport({{"connect", 11}, {"login", 21}, {"logout", 5}});
+    EXPECT_EQ(historique(magasin, {"record", "--campaign=night-1", "--time=2027-01-01T22:00:00+01:00", "--tag=branch=main",
+                                   "--tag=build=41", a, b, c})
+                  .statut,
+              0);
+    EXPECT_EQ(historique(magasin, {"record", "--campaign=night-2", "--time=2027-01-02T21:00:00.25Z", c}).statut, 0);
+    return magasin;
+}
+
+TEST(Historique, ListeDansChaqueFormat)
+{
+    const std::string magasin = magasin_de_deux_campagnes();
+    const struct {
+        const char* format;
+        std::string attendu;
+    } cas[] = {
+        {"text", "CAMPAIGN  TIME                     RUNS  ROWS  TAGS\n"
+                 "night-1   2027-01-01T21:00:00Z        3     4  branch=main build=41\n"
+                 "night-2   2027-01-02T21:00:00.25Z     1     4\n"},
+        {"csv", "campaign,time,runs,rows,incomplete,tags\r\n"
+                "night-1,2027-01-01T21:00:00Z,3,4,false,branch=main build=41\r\n"
+                "night-2,2027-01-02T21:00:00.25Z,1,4,false,\r\n"},
+        {"json", "{\"campaigns\":[\n"
+                 "{\"name\":\"night-1\",\"time\":\"2027-01-01T21:00:00Z\",\"runs\":3,\"rows\":4,\"incomplete\":false,"
+                 "\"tags\":{\"branch\":\"main\",\"build\":\"41\"}},\n"
+                 "{\"name\":\"night-2\",\"time\":\"2027-01-02T21:00:00.25Z\",\"runs\":1,\"rows\":4,\"incomplete\":false,"
+                 "\"tags\":{}}\n]}\n"},
+        {"markdown", "| Campaign | Time | Runs | Rows | Tags |\n|---|---|--:|--:|---|\n"
+                     "| night\\-1 | 2027-01-01T21:00:00Z | 3 | 4 | branch=main build=41 |\n"
+                     "| night\\-2 | 2027-01-02T21:00:00.25Z | 1 | 4 | |\n"},
+    };
+    for (const auto& [format, attendu] : cas) {
+        const ResultatProgramme liste = historique(magasin, {"list", std::string("--format=") + format});
+        EXPECT_EQ(liste.sortie, attendu) << format;
+        EXPECT_EQ(liste.erreurs, "") << format;
+        EXPECT_EQ(liste.statut, 0) << format;
+    }
+    EXPECT_EQ(historique(magasin, {"forget", "--campaign=night-1"}).statut, 0);
+    EXPECT_EQ(historique(magasin, {"list"}).sortie, "CAMPAIGN  TIME                     RUNS  ROWS  TAGS\n"
+                                                  "night-2   2027-01-02T21:00:00.25Z     1     4\n");
+}
+
+TEST(Historique, StatutsEtMessages)
+{
+    const std::string bon = fichier_rapport({{"connect", 10}});
+    const std::string arrete = fichier_temporaire("VEX_\nDS\nSN \"a\" \"\" \"5\" \"5\"\n\"\n");
+    const struct {
+        const char* nom;
+        std::vector<std::string> arguments;
+        std::string erreurs;
+        int statut;
+        std::string liste;  // the campaigns listed afterwards, as JSON names
+    } cas[] = {
+        {"a name already there", {"record", "--campaign=night-1", bon},
+         "zirozev-history: campaign night-1 is already in the store (--replace records it anew)\n", 1, "night-1 night-2"},
+        {"replaced", {"record", "--campaign=night-1", "--replace", "--time=2027-01-03", bon}, "", 0, "night-2 night-1"},
+        {"an unreadable run", {"record", "--campaign=night-3", bon, "/nonexistent.rod"},
+         "zirozev-history: /nonexistent.rod: cannot be opened: No such file or directory\n"
+         "zirozev-history: incomplete campaign, nothing recorded (--allow-incomplete records the readable runs)\n",
+         4, "night-1 night-2"},
+        {"a parse that stopped", {"record", "--campaign=night-3", arrete},
+         "", 4, "night-1 night-2"},
+        {"the readable runs recorded", {"record", "--campaign=night-3", "--allow-incomplete", "--time=2027-01-04", bon, "/nonexistent.rod"},
+         "zirozev-history: /nonexistent.rod: cannot be opened: No such file or directory\n", 0, "night-1 night-2 night-3"},
+        {"no readable run", {"record", "--campaign=night-3", "--allow-incomplete", "/nonexistent.rod"},
+         "zirozev-history: /nonexistent.rod: cannot be opened: No such file or directory\n"
+         "zirozev-history: no readable run, nothing recorded\n", 4, "night-1 night-2"},
+        {"a time that is not one", {"record", "--campaign=x", "--time=2027-02-30", bon},
+         "zirozev-history: --time wants an ISO-8601 date and time, such as 2027-01-05T22:30:00Z\n" + ESSAI, 1,
+         "night-1 night-2"},
+        {"forget, absent", {"forget", "--campaign=night-9"}, "zirozev-history: no campaign night-9 in the store\n", 1,
+         "night-1 night-2"},
+        {"no campaign", {"record", bon}, "zirozev-history: --campaign=NAME is needed\n" + ESSAI, 1, "night-1 night-2"},
+        {"no file", {"record", "--campaign=x"}, "zirozev-history: no report file\n" + ESSAI, 1, "night-1 night-2"},
+        {"another command's option", {"list", "--campaign=x"},
+         "zirozev-history: option '--campaign' is not one of this command's\n" + ESSAI, 1, "night-1 night-2"},
+        {"no command", {}, "zirozev-history: no command\n" + ESSAI, 1, "night-1 night-2"},
+        {"an unknown command", {"keep"}, "zirozev-history: unknown command 'keep'\n" + ESSAI, 1, "night-1 night-2"},
+        {"a tag without =", {"record", "--campaign=x", "--tag=x", bon}, "zirozev-history: --tag wants KEY=VALUE\n" + ESSAI,
+         1, "night-1 night-2"},
+    };
+    for (const auto& c : cas) {
+        const std::string magasin = magasin_de_deux_campagnes();
+        const ResultatProgramme resultat = historique(magasin, c.arguments);
+        if (!c.erreurs.empty()) {
+            EXPECT_EQ(resultat.erreurs, c.erreurs) << c.nom;
+        } else if (c.statut) {
+            EXPECT_NE(resultat.erreurs, "") << c.nom;
+        }
+        EXPECT_EQ(resultat.statut, c.statut) << c.nom;
+        std::string noms;
+        const std::string json = historique(magasin, {"list", "--format=json"}).sortie;
+        for (size_t p = json.find("\"name\":\""); p != std::string::npos; p = json.find("\"name\":\"", p + 1))
+            noms += (noms.empty() ? "" : " ") + json.substr(p + 8, json.find('"', p + 8) - p - 8);
+        EXPECT_EQ(noms, c.liste) << c.nom;
+    }
+}
+
+TEST(Historique, FichiersQuiNeSontPasDesMagasins)
+{
+    const std::string repertoire = repertoire_temporaire();
+    const std::string texte = repertoire + "/notes.txt";
+    std::ofstream(texte) << "not a database\n";
+    const std::string vide = repertoire + "/empty.db";
+    std::ofstream(vide).flush();
+    const std::string autre = repertoire + "/other.db";
+    execute_sqlite(autre, "CREATE TABLE history_campaigns (x); INSERT INTO history_campaigns VALUES (1)");
+    const std::string plus_recent = magasin_de_deux_campagnes();
+    execute_sqlite(plus_recent, "UPDATE zirozev_history SET version = 2");
+    const struct {
+        std::string chemin;
+        std::string message;
+    } cas[] = {
+        {texte, "zirozev-history: " + texte + ": not a history store (not an SQLite database)\n"},
+        {vide, "zirozev-history: " + vide + ": not a history store (not an SQLite database)\n"},
+        {autre, "zirozev-history: " + autre + ": not a history store (an SQLite database of another program)\n"},
+        {plus_recent, "zirozev-history: " + plus_recent + ": a history store of version 2, which this version (1) cannot read\n"},
+    };
+    const std::string run = fichier_rapport({{"connect", 10}});
+    for (const auto& [chemin, message] : cas) {
+        const std::string avant = lit(chemin);
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"list"}, {"record", "--campaign=x", run}, {"forget", "--campaign=night-1"}}) {
+            const ResultatProgramme resultat = historique(chemin, arguments);
+            EXPECT_EQ(resultat.erreurs, message) << chemin << " " << arguments[0];
+            EXPECT_EQ(resultat.statut, 5) << chemin << " " << arguments[0];
+        }
+        EXPECT_EQ(lit(chemin), avant) << chemin;
+        EXPECT_FALSE(std::filesystem::exists(chemin + "-wal")) << chemin;
+        EXPECT_FALSE(std::filesystem::exists(chemin + "-journal")) << chemin;
+    }
+}
+
+// A store that version 1 wrote (tests/history/store_v1.sql, made by
+// record), read by this version.
+TEST(Historique, MagasinDeVersion1)
+{
+    const std::string magasin = repertoire_temporaire() + "/v1.db";
+    execute_sqlite(magasin, lit(FIXTURES "/store_v1.sql"));
+    const ResultatProgramme liste = historique(magasin, {"list", "--format=json"});
+    EXPECT_EQ(liste.sortie, lit(FIXTURES "/store_v1.json"));
+    EXPECT_EQ(liste.statut, 0);
+}
+
+// Names, tags and labels of any bytes go through bound parameters, and
+// come back as they went in.
+TEST(Historique, OctetsQuelconques)
+{
+    const std::string magasin = repertoire_temporaire() + "/store.db";
+    const std::string nom = "x'); DROP TABLE history_campaigns; -- \"%1\" \xff\xfe\t$1 ?";
+    const std::string etiquette = "k' OR 1=1 --=v\xc3\xa9\"";
+    const std::string run = fichier_rapport({{"it's \\ \xff", 10}, {"a/b#2", 5}});
+    ASSERT_EQ(historique(magasin, {"record", "--campaign=" + nom, "--tag=" + etiquette, "--time=2027-01-01", run}).statut, 0);
+    ASSERT_EQ(historique(magasin, {"record", "--campaign=" + nom + "?", "--time=2027-01-02", run}).statut, 0);
+    const ResultatProgramme liste = historique(magasin, {"list", "--format=json"});
+    EXPECT_EQ(liste.sortie,
+              "{\"campaigns\":[\n"
+              "{\"name\":\"x'); DROP TABLE history_campaigns; -- \\\"%1\\\" \\u00FF\\u00FE\\t$1 ?\",\"time\":\"2027-01-01T00:00:00Z\","
+              "\"runs\":1,\"rows\":3,\"incomplete\":false,\"tags\":{\"k' OR 1\":\"1 --=v\xc3\xa9\\\"\"}},\n"
+              "{\"name\":\"x'); DROP TABLE history_campaigns; -- \\\"%1\\\" \\u00FF\\u00FE\\t$1 ??\",\"time\":\"2027-01-02T00:00:00Z\","
+              "\"runs\":1,\"rows\":3,\"incomplete\":false,\"tags\":{}}\n]}\n");
+    EXPECT_EQ(historique(magasin, {"forget", "--campaign=" + nom}).statut, 0);
+    EXPECT_NE(historique(magasin, {"list"}).sortie.find("??"), std::string::npos);
+    EXPECT_EQ(integrite(magasin), "ok");
+}
+
+}  // namespace

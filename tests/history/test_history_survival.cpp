@@ -1,0 +1,149 @@
+// What a store survives: writers at once, a writer killed at any moment,
+// a full disk.
+#include "history_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// The names of the campaigns of a store, as list writes them.
+std::vector<std::string> noms(const std::string& magasin)
+{
+    const std::string json = historique(magasin, {"list", "--format=json"}).sortie;
+    std::vector<std::string> trouves;
+    for (size_t p = json.find("\"name\":\""); p != std::string::npos; p = json.find("\"name\":\"", p + 1))
+        trouves.push_back(json.substr(p + 8, json.find('"', p + 8) - p - 8));
+    std::sort(trouves.begin(), trouves.end());
+    return trouves;
+}
+
+// A campaign of runs large enough for record to take a while.
+std::vector<std::string> grands_runs(int nb_runs, int nb_envois)
+{
+    std::vector<std::string> runs;
+    for (int run = 0; run < nb_runs; ++run) {
+        std::vector<std::pair<std::string, int64_t>> envois;
+        for (int e = 0; e < nb_envois; ++e)
+            envois.push_back({"e" + std::to_string(e), 10 + (e * 7 + run) % 90});
+        runs.push_back(fichier_rapport(envois));
+    }
+    return runs;
+}
+
+TEST(Survie, EnregistrementsSimultanes)
+{
+    for (const int nb : {2, 8}) {
+        const std::string magasin = repertoire_temporaire() + "/store.db";
+        const std::vector<std::string> runs = grands_runs(2, 2000);
+        std::vector<std::thread> ecrivains;
+        std::vector<ResultatProgramme> resultats{size_t(nb)};
+        for (int k = 0; k < nb; ++k)
+            ecrivains.emplace_back([&, k] {
+                resultats[size_t(k)] = lance_programme(
+                    HISTORY_PROGRAM, {"--db=" + magasin, "record", "--campaign=c" + std::to_string(k), runs[0], runs[1]},
+                    {"LANG=C"});
+            });
+        for (std::thread& ecrivain : ecrivains)
+            ecrivain.join();
+        std::vector<std::string> attendus;
+        for (int k = 0; k < nb; ++k) {
+            EXPECT_EQ(resultats[size_t(k)].statut, 0) << nb << " writers, " << k << ": " << resultats[size_t(k)].erreurs;
+            attendus.push_back("c" + std::to_string(k));
+        }
+        std::sort(attendus.begin(), attendus.end());
+        EXPECT_EQ(noms(magasin), attendus) << nb << " writers";
+        EXPECT_EQ(integrite(magasin), "ok");
+    }
+}
+
+// record killed by SIGKILL after each delay, from its start to past its
+// end: the store holds the earlier campaign and, whole or not at all, the
+// one being recorded.
+TEST(Survie, EnregistrementTue)
+{
+    const std::vector<std::string> runs = grands_runs(6, 20000);
+    const std::string magasin = repertoire_temporaire() + "/store.db";
+    ASSERT_EQ(historique(magasin, {"record", "--campaign=before", runs[0]}).statut, 0);
+    const std::string attendu = historique(magasin, {"list", "--format=json"}).sortie;
+    std::vector<std::string> arguments = {HISTORY_PROGRAM, "--db=" + magasin, "record", "--campaign=killed"};
+    arguments.insert(arguments.end(), runs.begin(), runs.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int tues = 0, entiers = 0;
+    // record takes some 70 ms on this campaign, a few of them in its
+    // transaction.
+    for (int delai_us = 0; delai_us <= 300000; delai_us += delai_us < 150000 ? 2500 : 50000) {
+        pid_t enfant;
+        ASSERT_EQ(posix_spawn(&enfant, HISTORY_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+        usleep(useconds_t(delai_us));
+        kill(enfant, SIGKILL);
+        int etat;
+        waitpid(enfant, &etat, 0);
+        tues += WIFSIGNALED(etat);
+        ASSERT_EQ(integrite(magasin), "ok") << delai_us;
+        const std::vector<std::string> presentes = noms(magasin);
+        if (presentes.size() == 2) {
+            ++entiers;
+            // Whole: its six runs and every row, as list counts them.
+            const std::string liste = historique(magasin, {"list", "--format=json"}).sortie;
+            EXPECT_NE(liste.find("{\"name\":\"killed\",\"time\":"), std::string::npos);
+            EXPECT_NE(liste.find("\"runs\":6,\"rows\":20001"), std::string::npos) << liste;
+            ASSERT_EQ(historique(magasin, {"forget", "--campaign=killed"}).statut, 0);
+        }
+        ASSERT_EQ(historique(magasin, {"list", "--format=json"}).sortie, attendu) << delai_us;
+    }
+    // The delays reach both sides of the end of the run.
+    EXPECT_GT(tues, 0);
+    EXPECT_GT(entiers, 0);
+}
+
+// A disk that fills up during record: status 7, and the store as it was.
+TEST(Survie, DisquePlein)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "a small tmpfs needs root to be mounted";
+    const std::string disque = repertoire_temporaire();
+    if (mount("tmpfs", disque.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);
+    struct S_DEMONTAGE {
+        std::string chemin;
+        ~S_DEMONTAGE() { umount2(chemin.c_str(), MNT_DETACH); }
+    } demontage{disque};
+    const std::string magasin = disque + "/store.db";
+    const std::vector<std::string> petits = grands_runs(1, 10);
+    ASSERT_EQ(historique(magasin, {"record", "--campaign=small", petits[0]}).statut, 0);
+    const std::string attendu = historique(magasin, {"list", "--format=json"}).sortie;
+    const std::vector<std::string> grands = grands_runs(8, 30000);
+    std::vector<std::string> arguments = {"record", "--campaign=large"};
+    arguments.insert(arguments.end(), grands.begin(), grands.end());
+    const ResultatProgramme plein = historique(magasin, arguments);
+    EXPECT_EQ(plein.statut, 7);
+    EXPECT_NE(plein.erreurs.find("zirozev-history: " + magasin + ": the store failed: database or disk is full"),
+              std::string::npos)
+        << plein.erreurs;
+    EXPECT_EQ(integrite(magasin), "ok");
+    EXPECT_EQ(historique(magasin, {"list", "--format=json"}).sortie, attendu);
+    // A new store on a full disk is not left half-made either.
+    std::ofstream(disque + "/filler", std::ios::binary) << std::string(2 << 20, 'x');
+    const ResultatProgramme neuf = historique(disque + "/new.db", {"record", "--campaign=small", petits[0]});
+    EXPECT_EQ(neuf.statut, 7) << neuf.erreurs;
+    EXPECT_FALSE(std::filesystem::exists(disque + "/new.db"));
+}
+
+}  // namespace
