@@ -70,10 +70,14 @@ scenario, SEND, MESSAGE and PRINT element, one value column per report file.
 zirozev-compare compares the same rows against a baseline run, flags the
 changes beyond a threshold as regressions or improvements and writes them as
 text, CSV, JSON or HTML, with an exit status for CI jobs.
-Both programs install under ${ZIROZEV_PACKAGE_PREFIX}. The commands zirozev and
-zirozev-compare in ${ZIROZEV_PACKAGE_LAUNCHERS} run them from any shell, with VORPEXDIR set to
-${ZIROZEV_PACKAGE_PREFIX} when it is unset or empty; login shells also get VORPEXDIR and
-${ZIROZEV_PACKAGE_PREFIX}/bin on their search path.")
+zirozev-history records every campaign in an SQLite file or on a PostgreSQL
+server, gates a night's runs against the nights before and finds when each
+element changed.
+The programs install under ${ZIROZEV_PACKAGE_PREFIX}. The commands zirozev,
+zirozev-compare and zirozev-history in ${ZIROZEV_PACKAGE_LAUNCHERS} run them
+from any shell, with VORPEXDIR set to ${ZIROZEV_PACKAGE_PREFIX} when it is
+unset or empty; login shells also get VORPEXDIR and ${ZIROZEV_PACKAGE_PREFIX}/bin on
+their search path.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${ZIROZEV_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 # One package holding both components.

@@ -277,7 +277,7 @@ int enregistre(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages
         mesure_fichiers(fichiers.data(), uint32_t(fichiers.size()), reglages, mesures, etats);
         campagne.incomplete = true;
     }
-    S_MAGASIN magasin = ouvre_magasin(commande.magasin);
+    S_MAGASIN_HISTOIRE magasin = ouvre_magasin(commande.magasin);
     magasin.enregistre(campagne, mesures, commande.remplace);
     return 0;
 }
@@ -287,7 +287,7 @@ int execute(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages)
     switch (commande.commande) {
     case T_COMMANDE::record: return enregistre(commande, reglages);
     case T_COMMANDE::list: {
-        S_MAGASIN magasin = ouvre_magasin(commande.magasin);
+        S_MAGASIN_HISTOIRE magasin = ouvre_magasin(commande.magasin);
         S_TAMPON tampon;
         ecrit_liste(tampon, magasin.liste(), commande.format);
         ecrit_tampon(tampon);
@@ -295,7 +295,7 @@ int execute(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages)
         return 0;
     }
     case T_COMMANDE::forget: {
-        S_MAGASIN magasin = ouvre_magasin(commande.magasin);
+        S_MAGASIN_HISTOIRE magasin = ouvre_magasin(commande.magasin);
         magasin.oublie(commande.campagne);
         return 0;
     }
@@ -320,7 +320,7 @@ try {
         const S_COMMANDE commande = analyse_commande(argc, argv, std::getenv("ZIROZEV_HISTORY"));
         enregistrement = commande.commande == T_COMMANDE::record;
         S_REGLAGES_CHARGEMENT reglages;
-        reglages.nb_fils = nombre_de_fils(std::getenv("ZIROZEV_THREADS"), fils_possibles());
+        reglages.nb_ouvriers = nombre_d_ouvriers(std::getenv("ZIROZEV_THREADS"), ouvriers_possibles());
         return execute(commande, reglages);
     } catch (const S_REFUS& refus) {
         QString message = traduit(refus.message);

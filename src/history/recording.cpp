@@ -14,7 +14,7 @@ void mesure_fichiers(char** fichiers, uint32_t nb_fichiers, const S_REGLAGES_CHA
     for (uint32_t run = 1; run < nb_fichiers; ++run)
         comparaison.candidats.push_back(run);
     S_PARALLELISME parallelisme;
-    parallelisme.nb_fils = reglages.nb_fils;
+    parallelisme.nb_ouvriers = reglages.nb_ouvriers;
     const S_TABLE table = construit_table(campagne.runs, comparaison, parallelisme);
     const uint32_t nb_lignes = uint32_t(table.lignes.size());
     mesures.cles.resize(nb_lignes);

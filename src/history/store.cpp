@@ -44,7 +44,7 @@ struct S_CLES_CONNUES {
 
 }  // namespace
 
-int64_t S_MAGASIN::id_de(const std::string& nom_campagne)
+int64_t S_MAGASIN_HISTOIRE::id_de(const std::string& nom_campagne)
 {
     int64_t id = 0;
     moteur->execute("SELECT id FROM history_campaigns WHERE name = ?", {octets_sql(nom_campagne)},
@@ -52,14 +52,14 @@ int64_t S_MAGASIN::id_de(const std::string& nom_campagne)
     return id;
 }
 
-void S_MAGASIN::efface(int64_t id)
+void S_MAGASIN_HISTOIRE::efface(int64_t id)
 {
     moteur->execute("DELETE FROM history_tags WHERE campaign = ?", {entier_sql(id)});
     moteur->execute("DELETE FROM history_runs WHERE campaign = ?", {entier_sql(id)});
     moteur->execute("DELETE FROM history_campaigns WHERE id = ?", {entier_sql(id)});
 }
 
-void S_MAGASIN::enregistre(const S_CAMPAGNE_HISTOIRE& campagne, const S_MESURES_CAMPAGNE& mesures, bool remplace)
+void S_MAGASIN_HISTOIRE::enregistre(const S_CAMPAGNE_HISTOIRE& campagne, const S_MESURES_CAMPAGNE& mesures, bool remplace)
 {
     S_TRANSACTION transaction(*moteur, T_TRANSACTION::ecriture);
     if (const int64_t ancien = id_de(campagne.nom)) {
@@ -126,7 +126,7 @@ void S_MAGASIN::enregistre(const S_CAMPAGNE_HISTOIRE& campagne, const S_MESURES_
     transaction.valide();
 }
 
-std::vector<S_CAMPAGNE_HISTOIRE> S_MAGASIN::liste_dans_la_transaction()
+std::vector<S_CAMPAGNE_HISTOIRE> S_MAGASIN_HISTOIRE::liste_dans_la_transaction()
 {
     std::vector<S_CAMPAGNE_HISTOIRE> campagnes;
     moteur->execute("SELECT id, name, time_us, incomplete, nb_runs, nb_keys FROM history_campaigns "
@@ -154,7 +154,7 @@ std::vector<S_CAMPAGNE_HISTOIRE> S_MAGASIN::liste_dans_la_transaction()
     return campagnes;
 }
 
-std::vector<S_CAMPAGNE_HISTOIRE> S_MAGASIN::liste()
+std::vector<S_CAMPAGNE_HISTOIRE> S_MAGASIN_HISTOIRE::liste()
 {
     S_TRANSACTION transaction(*moteur, T_TRANSACTION::lecture);
     std::vector<S_CAMPAGNE_HISTOIRE> campagnes = liste_dans_la_transaction();
@@ -162,7 +162,7 @@ std::vector<S_CAMPAGNE_HISTOIRE> S_MAGASIN::liste()
     return campagnes;
 }
 
-void S_MAGASIN::oublie(const std::string& nom_campagne)
+void S_MAGASIN_HISTOIRE::oublie(const std::string& nom_campagne)
 {
     S_TRANSACTION transaction(*moteur, T_TRANSACTION::ecriture);
     const int64_t id = id_de(nom_campagne);
@@ -172,7 +172,7 @@ void S_MAGASIN::oublie(const std::string& nom_campagne)
     transaction.valide();
 }
 
-void S_MAGASIN::lit(const S_PORTEE& portee, std::vector<S_CLE_HISTOIRE>& cles,
+void S_MAGASIN_HISTOIRE::lit(const S_PORTEE& portee, std::vector<S_CLE_HISTOIRE>& cles,
                     const std::function<void(const S_CAMPAGNE_LUE&)>& lit_campagne)
 {
     S_TRANSACTION transaction(*moteur, T_TRANSACTION::lecture);
@@ -236,23 +236,23 @@ void S_MAGASIN::lit(const S_PORTEE& portee, std::vector<S_CLE_HISTOIRE>& cles,
     transaction.valide();
 }
 
-S_MAGASIN ouvre_magasin(const std::string& adresse)
+S_MAGASIN_HISTOIRE ouvre_magasin(const std::string& adresse)
 {
     if (adresse.rfind("postgresql://", 0) == 0 || adresse.rfind("postgres://", 0) == 0) {
         std::string nom;
         std::unique_ptr<S_MOTEUR_SQL> moteur = ouvre_postgresql(adresse, &nom);
         prepare_schema(*moteur, nom);
-        return S_MAGASIN(std::move(moteur), nom);
+        return S_MAGASIN_HISTOIRE(std::move(moteur), nom);
     }
     std::unique_ptr<S_MOTEUR_SQL> moteur =
         ouvre_sqlite(adresse, ID_APPLICATION_SQLITE, [&](S_MOTEUR_SQL& nouveau) { prepare_schema(nouveau, adresse); });
     prepare_schema(*moteur, adresse);
-    return S_MAGASIN(std::move(moteur), adresse);
+    return S_MAGASIN_HISTOIRE(std::move(moteur), adresse);
 }
 
-S_MAGASIN ouvre_magasin_en_memoire()
+S_MAGASIN_HISTOIRE ouvre_magasin_en_memoire()
 {
     std::unique_ptr<S_MOTEUR_SQL> moteur = ouvre_sqlite_en_memoire();
     prepare_schema(*moteur, ":memory:");
-    return S_MAGASIN(std::move(moteur), ":memory:");
+    return S_MAGASIN_HISTOIRE(std::move(moteur), ":memory:");
 }

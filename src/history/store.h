@@ -62,9 +62,9 @@ struct S_CAMPAGNE_LUE {
     std::vector<S_VALEURS_RUN> runs;
 };
 
-class S_MAGASIN {
+class S_MAGASIN_HISTOIRE {
 public:
-    S_MAGASIN(std::unique_ptr<S_MOTEUR_SQL> moteur, std::string nom) : moteur(std::move(moteur)), nom(std::move(nom)) {}
+    S_MAGASIN_HISTOIRE(std::unique_ptr<S_MOTEUR_SQL> moteur, std::string nom) : moteur(std::move(moteur)), nom(std::move(nom)) {}
 
     // In one transaction. A campaign of that name already there is refused
     // with status 1, or replaced with remplace.
@@ -94,8 +94,8 @@ private:
 // The store at adresse: "postgresql://..." or "postgres://..." is a
 // PostgreSQL server, anything else an SQLite file, created when absent.
 // Its schema is made current (prepare_schema).
-S_MAGASIN ouvre_magasin(const std::string& adresse);
+S_MAGASIN_HISTOIRE ouvre_magasin(const std::string& adresse);
 // An SQLite store in memory (the fuzz target).
-S_MAGASIN ouvre_magasin_en_memoire();
+S_MAGASIN_HISTOIRE ouvre_magasin_en_memoire();
 
 #endif
