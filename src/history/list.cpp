@@ -46,24 +46,8 @@ void ecrit_json(S_TAMPON& tampon, const std::vector<S_CAMPAGNE_HISTOIRE>& campag
 {
     ajoute_texte(tampon, "{\"campaigns\":[");
     for (size_t c = 0; c < campagnes.size(); ++c) {
-        const S_CAMPAGNE_HISTOIRE& campagne = campagnes[c];
-        ajoute_texte(tampon, c ? ",\n{\"name\":" : "\n{\"name\":");
-        ajoute_chaine_json(tampon, campagne.nom);
-        ajoute_texte(tampon, ",\"time\":\"");
-        ajoute_texte(tampon, ecrit_temps(campagne.temps_us));
-        ajoute_texte(tampon, "\",\"runs\":");
-        ajoute_entier(tampon, campagne.nb_runs);
-        ajoute_texte(tampon, ",\"rows\":");
-        ajoute_entier(tampon, campagne.nb_cles);
-        ajoute_texte(tampon, campagne.incomplete ? ",\"incomplete\":true,\"tags\":{" : ",\"incomplete\":false,\"tags\":{");
-        for (size_t t = 0; t < campagne.etiquettes.size(); ++t) {
-            if (t)
-                ajoute_octet(tampon, ',');
-            ajoute_chaine_json(tampon, campagne.etiquettes[t].nom);
-            ajoute_octet(tampon, ':');
-            ajoute_chaine_json(tampon, campagne.etiquettes[t].valeur);
-        }
-        ajoute_texte(tampon, "}}");
+        ajoute_texte(tampon, c ? ",\n" : "\n");
+        ajoute_campagne_json(tampon, campagnes[c]);
         vide_si_plein(tampon);
     }
     ajoute_texte(tampon, campagnes.empty() ? "]}\n" : "\n]}\n");
@@ -95,11 +79,13 @@ void ecrit_markdown(S_TAMPON& tampon, const std::vector<S_CAMPAGNE_HISTOIRE>& ca
 
 void ecrit_liste(S_TAMPON& tampon, const std::vector<S_CAMPAGNE_HISTOIRE>& campagnes, T_FORMAT_HISTOIRE format)
 {
-    switch (format) {
-    case T_FORMAT_HISTOIRE::texte: ecrit_texte(tampon, campagnes); break;
-    case T_FORMAT_HISTOIRE::csv: ecrit_csv(tampon, campagnes); break;
-    case T_FORMAT_HISTOIRE::json: ecrit_json(tampon, campagnes); break;
-    case T_FORMAT_HISTOIRE::markdown:
-    case T_FORMAT_HISTOIRE::html: ecrit_markdown(tampon, campagnes); break;
-    }
+    // The list has no page of its own: the command line offers no html.
+    if (format == T_FORMAT_HISTOIRE::csv)
+        ecrit_csv(tampon, campagnes);
+    else if (format == T_FORMAT_HISTOIRE::json)
+        ecrit_json(tampon, campagnes);
+    else if (format == T_FORMAT_HISTOIRE::markdown)
+        ecrit_markdown(tampon, campagnes);
+    else
+        ecrit_texte(tampon, campagnes);
 }

@@ -9,6 +9,7 @@
 #include "compare/writers.h"
 #include "history/errors.h"
 #include "history/recording.h"
+#include "history/series.h"
 #include "history/store.h"
 #include "history/times.h"
 #include "history/writers.h"
@@ -18,11 +19,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <getopt.h>
+#include <regex.h>
 #include <string>
 #include <vector>
 
@@ -52,10 +56,22 @@ const char AIDE[] =
     "  list [--format=FORMAT]  the campaigns, oldest first (text, csv, json or\n"
     "                        markdown)\n"
     "  forget --campaign=NAME  remove one campaign\n"
+    "  trend                 per key, its median campaign by campaign and its\n"
+    "                        change points\n"
+    "      --filter=REGEX      only the keys that match REGEX\n"
+    "      --last=N            only the last N campaigns\n"
+    "      --only-changed      only the keys with a change point\n"
+    "      --significance=P    the level of the change points' tests (default 0.01)\n"
+    "      --format=FORMAT     text, csv, json, markdown or html (default text)\n"
+    "      --output=FILE       write to FILE instead of standard output\n"
     "\n"
     "The rows and keys are zirozev-compare's for each campaign's runs; SEND and\n"
     "MESSAGE rows keep their own time. A --time without a zone is UTC; campaigns\n"
-    "are ordered by time, ties in the order they were recorded.\n"
+    "are ordered by time, ties in the order they were recorded. A change point\n"
+    "splits a key's medians (as logarithms) where the means of the two sides\n"
+    "differ most, at least 3 campaigns each side, when a t test with Bonferroni's\n"
+    "factor over the candidate splits gives p below the level; each side is split\n"
+    "again. REGEX is a POSIX extended regular expression.\n"
     "\n"
     "Exit status: 0 done; 1 bad command line, or a campaign already there or not\n"
     "there; 4 an incomplete campaign, nothing recorded; 5 not a history store, or\n"
@@ -67,7 +83,7 @@ QString traduit(const char* texte)
     return QCoreApplication::translate(CONTEXTE, texte);
 }
 
-enum class T_COMMANDE : uint8_t { aucune, record, list, forget, aide, version };
+enum class T_COMMANDE : uint8_t { aucune, record, list, forget, trend, aide, version };
 
 struct S_COMMANDE {
     T_COMMANDE commande = T_COMMANDE::aucune;
@@ -78,6 +94,11 @@ struct S_COMMANDE {
     bool remplace = false;
     bool incomplet_permis = false;
     T_FORMAT_HISTOIRE format = T_FORMAT_HISTOIRE::texte;
+    const char* sortie = nullptr;
+    const char* filtre = nullptr;
+    uint32_t dernieres = 0;  // 0: all
+    bool seulement_changees = false;
+    double significativite = 0.01;
     std::vector<char*> fichiers;
 };
 
@@ -93,7 +114,8 @@ struct S_REFUS {
 }
 
 enum T_OPTION {
-    DB = 256, HELP, VERSION, CAMPAIGN, TIME, TAG, REPLACE, ALLOW_INCOMPLETE, FORMAT,
+    DB = 256, HELP, VERSION, CAMPAIGN, TIME, TAG, REPLACE, ALLOW_INCOMPLETE, FORMAT, OUTPUT, FILTER, LAST,
+    ONLY_CHANGED, SIGNIFICANCE,
 };
 
 const option OPTIONS[] = {
@@ -106,6 +128,11 @@ const option OPTIONS[] = {
     {"replace", no_argument, nullptr, REPLACE},
     {"allow-incomplete", no_argument, nullptr, ALLOW_INCOMPLETE},
     {"format", required_argument, nullptr, FORMAT},
+    {"output", required_argument, nullptr, OUTPUT},
+    {"filter", required_argument, nullptr, FILTER},
+    {"last", required_argument, nullptr, LAST},
+    {"only-changed", no_argument, nullptr, ONLY_CHANGED},
+    {"significance", required_argument, nullptr, SIGNIFICANCE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -116,8 +143,10 @@ const std::vector<int>& options_de(T_COMMANDE commande)
     static const std::vector<int> RECORD = {CAMPAIGN, TIME, TAG, REPLACE, ALLOW_INCOMPLETE};
     static const std::vector<int> LIST = {FORMAT};
     static const std::vector<int> FORGET = {CAMPAIGN};
+    static const std::vector<int> TREND = {FILTER, LAST, ONLY_CHANGED, SIGNIFICANCE, FORMAT, OUTPUT};
     switch (commande) {
     case T_COMMANDE::record: return RECORD;
+    case T_COMMANDE::trend: return TREND;
     case T_COMMANDE::list: return LIST;
     case T_COMMANDE::forget: return FORGET;
     default: return GLOBALES;
@@ -127,7 +156,8 @@ const std::vector<int>& options_de(T_COMMANDE commande)
 T_COMMANDE commande_nommee(const char* nom)
 {
     static const std::pair<const char*, T_COMMANDE> COMMANDES[] = {
-        {"record", T_COMMANDE::record}, {"list", T_COMMANDE::list}, {"forget", T_COMMANDE::forget}};
+        {"record", T_COMMANDE::record}, {"list", T_COMMANDE::list}, {"forget", T_COMMANDE::forget},
+        {"trend", T_COMMANDE::trend}};
     for (const auto& [texte, commande] : COMMANDES)
         if (!std::strcmp(nom, texte))
             return commande;
@@ -179,13 +209,34 @@ S_COMMANDE analyse_commande(int argc, char** argv, const char* magasin_par_defau
             case REPLACE: commande.remplace = true; break;
             case ALLOW_INCOMPLETE: commande.incomplet_permis = true; break;
             case FORMAT: {
-                static const char* const NOMS[] = {"text", "csv", "json", "markdown"};
+                // The list has no page.
+                static const char* const NOMS[] = {"text", "csv", "json", "markdown", "html"};
+                const int nb = commande.commande == T_COMMANDE::trend ? 5 : 4;
                 int rang = 0;
-                while (rang < 4 && std::strcmp(optarg, NOMS[rang]))
+                while (rang < nb && std::strcmp(optarg, NOMS[rang]))
                     ++rang;
-                if (rang == 4)
-                    refuse("--format wants text, csv, json or markdown");
+                if (rang == nb)
+                    refuse(nb == 5 ? "--format wants text, csv, json, markdown or html"
+                                   : "--format wants text, csv, json or markdown");
                 commande.format = T_FORMAT_HISTOIRE(rang);
+                break;
+            }
+            case OUTPUT: commande.sortie = optarg; break;
+            case FILTER: commande.filtre = optarg; break;
+            case LAST: {
+                const char* fin = optarg + std::strlen(optarg);
+                const auto lu = std::from_chars(optarg, fin, commande.dernieres);
+                if (lu.ec != std::errc() || lu.ptr != fin || !commande.dernieres)
+                    refuse("--last wants a whole number, 1 or more");
+                break;
+            }
+            case ONLY_CHANGED: commande.seulement_changees = true; break;
+            case SIGNIFICANCE: {
+                const char* fin = optarg + std::strlen(optarg);
+                const auto lu = std::from_chars(optarg, fin, commande.significativite);
+                if (!*optarg || lu.ec != std::errc() || lu.ptr != fin || !(commande.significativite > 0) ||
+                    !(commande.significativite < 1))
+                    refuse("--significance wants a number between 0 and 1");
                 break;
             }
             }
@@ -282,6 +333,67 @@ int enregistre(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages
     return 0;
 }
 
+// A compiled pattern, freed with it.
+struct S_MOTIF {
+    regex_t motif;
+    bool compile = false;
+    ~S_MOTIF()
+    {
+        if (compile)
+            regfree(&motif);
+    }
+};
+
+// An output file that cannot be made or put in place: a failed write.
+[[noreturn]] void echoue_sortie(const char* chemin)
+{
+    echoue(STATUT_ERREUR_FATALE, "%1: %2", {chemin, std::strerror(errno)});
+}
+
+// Removes the temporary output however the run ends before it is in place.
+struct S_GARDE_SORTIE {
+    S_FICHIER_DE_SORTIE fichier;
+    ~S_GARDE_SORTIE() { abandonne_fichier_de_sortie(&fichier); }
+};
+
+int tendances(const S_COMMANDE& commande)
+{
+    S_MOTIF filtre;
+    if (commande.filtre) {
+        if (regcomp(&filtre.motif, commande.filtre, REG_EXTENDED | REG_NOSUB))
+            refuse("%1 wants a POSIX extended regular expression", "--filter");
+        filtre.compile = true;
+    }
+    S_MAGASIN_HISTOIRE magasin = ouvre_magasin(commande.magasin);
+    S_PORTEE portee;
+    portee.nombre = commande.dernieres;
+    S_SERIES series = lit_series(magasin, portee);
+    trouve_ruptures_des_series(series, commande.significativite);
+    S_PRESENTATION_TENDANCES presentation;
+    presentation.series = &series;
+    presentation.significativite = commande.significativite;
+    for (uint32_t s = 0; s < series.series.size(); ++s)
+        if ((!commande.seulement_changees || !series.series[s].ruptures.empty()) &&
+            (!filtre.compile || regexec(&filtre.motif, series.cles[series.series[s].cle].texte.c_str(), 0, nullptr, 0) == 0))
+            presentation.ecrites.push_back(s);
+    S_GARDE_SORTIE sortie;
+    if (commande.sortie && !ouvre_fichier_de_sortie(&sortie.fichier, commande.sortie))
+        echoue_sortie(commande.sortie);
+    S_TAMPON tampon;
+    switch (commande.format) {
+    case T_FORMAT_HISTOIRE::texte: ecrit_tendances_texte(tampon, presentation); break;
+    case T_FORMAT_HISTOIRE::csv: ecrit_tendances_csv(tampon, presentation); break;
+    case T_FORMAT_HISTOIRE::json: ecrit_tendances_json(tampon, presentation); break;
+    case T_FORMAT_HISTOIRE::markdown: ecrit_tendances_markdown(tampon, presentation); break;
+    case T_FORMAT_HISTOIRE::html: ecrit_tendances_html(tampon, presentation); break;
+    }
+    ecrit_tampon(tampon);
+    fflush_verifie();
+    if (!valide_fichier_de_sortie(&sortie.fichier))
+        echoue_sortie(commande.sortie);
+    return 0;
+}
+
 int execute(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages)
 {
     switch (commande.commande) {
@@ -299,6 +411,7 @@ int execute(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages)
         magasin.oublie(commande.campagne);
         return 0;
     }
+    case T_COMMANDE::trend: return tendances(commande);
     case T_COMMANDE::aide: ecrit_texte_seul(std::string(en_codage_local(traduit(USAGE)).constData()) +
                                             en_codage_local(traduit(AIDE)).constData());
         return 0;

@@ -1,6 +1,7 @@
 // The store's reads and writes, the same statements for both engines.
 #include "history/store.h"
 
+#include "arblod.h"
 #include "history/errors.h"
 #include "history/packing.h"
 #include "history/postgresql_engine.h"
@@ -193,7 +194,10 @@ void S_MAGASIN_HISTOIRE::lit(const S_PORTEE& portee, std::vector<S_CLE_HISTOIRE>
     // Store ids to the reading's numbers, given as keys first appear.
     std::unordered_map<int64_t, std::pair<uint32_t, std::string>> textes;
     moteur->execute("SELECT id, kind, key_text FROM history_keys", {}, [&](const S_RANGEE_SQL& rangee) {
-        textes.emplace(rangee.entier(0), std::make_pair(uint32_t(rangee.entier(1)), std::string(rangee.octets(2))));
+        const int64_t type = rangee.entier(1);
+        if (type != ELT_MESSAGE && type != ELT_SEND && type != ELT_PRINT && type != ELT_SCENARIO)
+            echoue(STATUT_PAS_UN_MAGASIN, "%1: the store is damaged: a key of kind %2", {nom, std::to_string(type)});
+        textes.emplace(rangee.entier(0), std::make_pair(uint32_t(type), std::string(rangee.octets(2))));
     });
     std::unordered_map<int64_t, uint32_t> numeros;
     std::vector<uint64_t> ids;
