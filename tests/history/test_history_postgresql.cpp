@@ -52,6 +52,8 @@ TEST(PostgreSQL, MemesOctetsQueSQLite)
         {"forget", "--campaign=night-0"},
         {"forget", "--campaign=night-0"},
         {"list", "--format=json"},
+        {"trend"}, {"trend", "--format=csv"}, {"trend", "--format=json"}, {"trend", "--format=markdown"},
+        {"trend", "--format=html"}, {"trend", "--last=1", "--filter=login"},
     };
     const std::vector<ResultatProgramme> sqlite = sequence(repertoire_temporaire() + "/store.db", commandes);
     const std::vector<ResultatProgramme> postgresql = sequence(base_postgresql_neuve(), commandes);

@@ -158,6 +158,122 @@ TEST(Historique, FichiersQuiNeSontPasDesMagasins)
     }
 }
 
+// Eight nights: connect steps from 10 to 15 at the fifth, login wavers
+// between 20 and 21, an error counter stays at 0.
+std::string magasin_de_huit_nuits()
+{
+    const std::string magasin = repertoire_temporaire() + "/store.db";
+    for (int nuit = 1; nuit <= 8; ++nuit) {
+        const int connect = nuit >= 5 ? 15 : 10, login = 20 + nuit % 2;
+        const std::string run = fichier_temporaire(
+            "VEX_REPORT \"h\"\nDS\nSN \"connect\" \"\" \"100\" \"" + std::to_string(connect) +
+            "\"\nCH\nSN \"login\" \"\" \"200\" \"" + std::to_string(login) + "\"\nCH\nPT \"errors\" \"e\" \"0\"\nFS \"s\" \"" +
+            std::to_string(connect + login) + "\"\n");
+        EXPECT_EQ(historique(magasin, {"record", "--campaign=night-" + std::to_string(nuit),
+                                       "--time=2027-01-0" + std::to_string(nuit) + "T22:00:00Z", run})
+                      .statut,
+                  0);
+    }
+    return magasin;
+}
+
+TEST(Historique, Tendances)
+{
+    const std::string magasin = magasin_de_huit_nuits();
+    const std::string entete =
+        "8 campaigns, night-1 (2027-01-01T22:00:00Z) to night-8 (2027-01-08T22:00:00Z); significance 0.01\n\n";
+    const struct {
+        const char* nom;
+        std::vector<std::string> options;
+        std::string sortie;
+    } cas[] = {
+        {"text", {},
+         entete + "KEY        TYPE      POINTS  LAST  CHANGES\n"
+                  "s          SCENARIO       8    35  night-5: 30.5 -> 35.5 (+16.4%, p=0.0001)\n"
+                  "s/connect  SEND           8    15  night-5: 10 -> 15 (+50.0%, p<0.0001)\n"
+                  "s/login    SEND           8    20\n"
+                  "s/errors   PRINT          8     0\n"},
+        {"filtered, changed only", {"--only-changed", "--filter=conn"},
+         entete + "KEY        TYPE  POINTS  LAST  CHANGES\n"
+                  "s/connect  SEND       8    15  night-5: 10 -> 15 (+50.0%, p<0.0001)\n"},
+        {"the last four: too few for a change", {"--last=4", "--filter=^s/c"},
+         "4 campaigns, night-5 (2027-01-05T22:00:00Z) to night-8 (2027-01-08T22:00:00Z); significance 0.01\n\n"
+         "KEY        TYPE  POINTS  LAST  CHANGES\ns/connect  SEND       4    15\n"},
+        {"a stricter level", {"--significance=0.00001", "--filter=^s$"},
+         "8 campaigns, night-1 (2027-01-01T22:00:00Z) to night-8 (2027-01-08T22:00:00Z); significance 1e-05\n\n"
+         "KEY  TYPE      POINTS  LAST  CHANGES\ns    SCENARIO       8    35\n"},
+        {"csv", {"--format=csv", "--filter=conn"},
+         "key,type,campaign,time,median,runs,spread,change_before,change_after,change_percent,change_p\r\n"
+         "s/connect,SEND,night-1,2027-01-01T22:00:00Z,10,1,0,,,,\r\n"
+         "s/connect,SEND,night-2,2027-01-02T22:00:00Z,10,1,0,,,,\r\n"
+         "s/connect,SEND,night-3,2027-01-03T22:00:00Z,10,1,0,,,,\r\n"
+         "s/connect,SEND,night-4,2027-01-04T22:00:00Z,10,1,0,,,,\r\n"
+         "s/connect,SEND,night-5,2027-01-05T22:00:00Z,15,1,0,10,15,50.00,0\r\n"
+         "s/connect,SEND,night-6,2027-01-06T22:00:00Z,15,1,0,,,,\r\n"
+         "s/connect,SEND,night-7,2027-01-07T22:00:00Z,15,1,0,,,,\r\n"
+         "s/connect,SEND,night-8,2027-01-08T22:00:00Z,15,1,0,,,,\r\n"},
+        {"json", {"--format=json", "--filter=errors", "--last=3"},
+         "{\"campaigns\":[\n"
+         "{\"name\":\"night-6\",\"time\":\"2027-01-06T22:00:00Z\",\"runs\":1,\"rows\":4,\"incomplete\":false,\"tags\":{}},\n"
+         "{\"name\":\"night-7\",\"time\":\"2027-01-07T22:00:00Z\",\"runs\":1,\"rows\":4,\"incomplete\":false,\"tags\":{}},\n"
+         "{\"name\":\"night-8\",\"time\":\"2027-01-08T22:00:00Z\",\"runs\":1,\"rows\":4,\"incomplete\":false,\"tags\":{}}\n"
+         "],\"significance\":0.01,\"keys\":[\n"
+         "{\"key\":\"s/errors\",\"type\":\"PRINT\",\"points\":[{\"campaign\":\"night-6\",\"median\":0,\"runs\":1,\"spread\":0},"
+         "{\"campaign\":\"night-7\",\"median\":0,\"runs\":1,\"spread\":0},{\"campaign\":\"night-8\",\"median\":0,\"runs\":1,"
+         "\"spread\":0}],\"changes\":[]}\n]}\n"},
+        {"json, no key", {"--format=json", "--filter=nothing", "--last=1"},
+         "{\"campaigns\":[\n"
+         "{\"name\":\"night-8\",\"time\":\"2027-01-08T22:00:00Z\",\"runs\":1,\"rows\":4,\"incomplete\":false,\"tags\":{}}\n"
+         "],\"significance\":0.01,\"keys\":[]}\n"},
+        {"markdown", {"--format=markdown"},
+         "## zirozev-history trend\n\n8 campaigns, night\\-1 to night\\-8 (2027-01-08T22:00:00Z); 2 change points at "
+         "significance 0.01.\n\n| Key | Type | Campaign | Before | After | Change | p |\n|---|---|---|--:|--:|--:|--:|\n"
+         "| s | SCENARIO | night\\-5 | 30.5 | 35.5 | +16.4% | 0.0001 |\n"
+         "| s/connect | SEND | night\\-5 | 10 | 15 | +50.0% | <0.0001 |\n"},
+    };
+    for (const auto& c : cas) {
+        std::vector<std::string> arguments = {"trend"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ResultatProgramme tendances = historique(magasin, arguments);
+        EXPECT_EQ(tendances.sortie, c.sortie) << c.nom;
+        EXPECT_EQ(tendances.erreurs, "") << c.nom;
+        EXPECT_EQ(tendances.statut, 0) << c.nom;
+    }
+    // --output: the same bytes in the file, nothing on standard output.
+    const std::string fichier = repertoire_temporaire() + "/trend.html";
+    const ResultatProgramme page = historique(magasin, {"trend", "--format=html", "--output=" + fichier});
+    EXPECT_EQ(page.sortie, "");
+    EXPECT_EQ(lit(fichier), historique(magasin, {"trend", "--format=html"}).sortie);
+    EXPECT_EQ(lit(fichier).substr(0, 15), "<!DOCTYPE html>");
+}
+
+TEST(Historique, TendancesRefusees)
+{
+    const std::string magasin = magasin_de_huit_nuits();
+    const struct {
+        std::vector<std::string> arguments;
+        std::string erreurs;
+        int statut;
+    } cas[] = {
+        {{"trend", "--filter=("}, "zirozev-history: --filter wants a POSIX extended regular expression\n" + ESSAI, 1},
+        {{"trend", "--significance=1"}, "zirozev-history: --significance wants a number between 0 and 1\n" + ESSAI, 1},
+        {{"trend", "--last=0"}, "zirozev-history: --last wants a whole number, 1 or more\n" + ESSAI, 1},
+        {{"trend", "--format=pdf"}, "zirozev-history: --format wants text, csv, json, markdown or html\n" + ESSAI, 1},
+        {{"list", "--format=html"}, "zirozev-history: --format wants text, csv, json or markdown\n" + ESSAI, 1},
+        {{"trend", "--output=/nonexistent/trend.txt"}, "zirozev-history: /nonexistent/trend.txt: No such file or directory\n", 7},
+    };
+    for (const auto& c : cas) {
+        const ResultatProgramme resultat = historique(magasin, c.arguments);
+        EXPECT_EQ(resultat.erreurs, c.erreurs) << c.arguments[1];
+        EXPECT_EQ(resultat.statut, c.statut) << c.arguments[1];
+        EXPECT_EQ(resultat.sortie, "") << c.arguments[1];
+    }
+    const std::string vide = repertoire_temporaire() + "/empty.db";
+    const ResultatProgramme rien = historique(vide, {"trend"});
+    EXPECT_EQ(rien.erreurs, "zirozev-history: " + vide + ": no campaign in the store\n");
+    EXPECT_EQ(rien.statut, 1);
+}
+
 // A store that version 1 wrote (tests/history/store_v1.sql, made by
 // record), read by this version.
 TEST(Historique, MagasinDeVersion1)
@@ -167,6 +283,12 @@ TEST(Historique, MagasinDeVersion1)
     const ResultatProgramme liste = historique(magasin, {"list", "--format=json"});
     EXPECT_EQ(liste.sortie, lit(FIXTURES "/store_v1.json"));
     EXPECT_EQ(liste.statut, 0);
+    const ResultatProgramme tendances = historique(magasin, {"trend", "--format=json", "--filter=lock_file"});
+    EXPECT_NE(tendances.sortie.find("{\"key\":\"transfer/lock_file\",\"type\":\"SEND\",\"points\":[{\"campaign\":\"nightly-1\","
+                                    "\"median\":4,\"runs\":1,\"spread\":0},{\"campaign\":\"nightly-2\",\"median\":6,\"runs\":1,"
+                                    "\"spread\":0}],\"changes\":[]}"),
+              std::string::npos)
+        << tendances.sortie;
 }
 
 // Names, tags and labels of any bytes go through bound parameters, and

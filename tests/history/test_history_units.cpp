@@ -1,10 +1,14 @@
 // The packed blobs and the campaign times of zirozev-history.
+#include "history/change_points.h"
 #include "history/packing.h"
+#include "history/student.h"
 #include "history/times.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -95,6 +99,57 @@ TEST(Temps, LectureEtEcriture)
             EXPECT_EQ(ecrit_temps(microsecondes), c.ecrit) << c.texte;
         }
     }
+}
+
+TEST(Ruptures, Cas)
+{
+    // Noise of a fixed pattern around 1: no change anywhere.
+    std::vector<double> bruit;
+    for (int k = 0; k < 40; ++k)
+        bruit.push_back(1 + 0.05 * ((k * 7919) % 13 - 6) / 6.0);
+    std::vector<double> marche = bruit;
+    for (int k = 25; k < 40; ++k)
+        marche[size_t(k)] += 0.4;
+    std::vector<double> deux_marches = marche;
+    for (int k = 10; k < 40; ++k)
+        deux_marches[size_t(k)] -= 0.3;
+    const struct {
+        const char* nom;
+        std::vector<double> y;
+        std::vector<uint32_t> positions;
+    } cas[] = {
+        {"no point", {}, {}},
+        {"too short to split", {1, 1, 1, 5, 5}, {}},
+        {"constant", std::vector<double>(30, 6), {}},
+        {"sides without spread", {6, 6, 6, 7, 7, 7}, {3}},
+        {"noise", bruit, {}},
+        {"one step", marche, {25}},
+        {"two steps", deux_marches, {10, 25}},
+    };
+    for (const auto& c : cas) {
+        std::vector<uint32_t> positions;
+        for (const S_POINT_DE_RUPTURE& rupture : trouve_ruptures(c.y, 0.01)) {
+            positions.push_back(rupture.position);
+            EXPECT_LT(rupture.p, 0.01) << c.nom;
+        }
+        EXPECT_EQ(positions, c.positions) << c.nom;
+    }
+    // Equal sides, whatever the rounding of their means.
+    const std::vector<double> egaux(7, 0.1);
+    EXPECT_EQ(p_de_rupture(egaux, 0, 3, 7), 1.0);
+}
+
+TEST(Ruptures, LoiDeStudent)
+{
+    // Two-sided tails against known quantiles.
+    const struct {
+        double t, ddl, p;
+    } cas[] = {
+        {12.706204736, 1, 0.05}, {2.776445105, 4, 0.05}, {2.042272456, 30, 0.05},
+        {3.169272673, 10, 0.01}, {0, 5, 1}, {INFINITY, 3, 0},
+    };
+    for (const auto& c : cas)
+        EXPECT_NEAR(p_student_bilateral(c.t, c.ddl), c.p, 1e-9) << c.t << " " << c.ddl;
 }
 
 }  // namespace
