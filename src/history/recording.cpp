@@ -24,11 +24,15 @@ void mesure_fichiers(char** fichiers, uint32_t nb_fichiers, const S_REGLAGES_CHA
         run.presents.assign(nb_lignes, 0);
         run.valeurs.assign(nb_lignes, 0);
     }
-    S_CLES_SUIVIES cles;
-    for (uint32_t ligne = 0; ligne < nb_lignes; ++ligne) {
-        mesures.cles[ligne].texte = cle_suivie(cles, table.etapes, table.lignes[ligne].etape);
-        mesures.cles[ligne].type = table.lignes[ligne].type;
-        for (uint32_t run = 0; run < nb_fichiers; ++run)
-            mesures.runs[run].presents[ligne] = mesure(table, ligne, run, &mesures.runs[run].valeurs[ligne]);
-    }
+    // Rows in parts, each part following its keys; every row writes its own
+    // places only.
+    std::vector<S_CLES_SUIVIES> cles(nb_parts(table));
+    mesure_en_parallele(table, [&](uint32_t debut, uint32_t fin, uint32_t part) {
+        for (uint32_t ligne = debut; ligne < fin; ++ligne) {
+            mesures.cles[ligne].texte = cle_suivie(cles[part], table.etapes, table.lignes[ligne].etape);
+            mesures.cles[ligne].type = table.lignes[ligne].type;
+            for (uint32_t run = 0; run < nb_fichiers; ++run)
+                mesures.runs[run].presents[ligne] = mesure(table, ligne, run, &mesures.runs[run].valeurs[ligne]);
+        }
+    });
 }

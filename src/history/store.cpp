@@ -31,9 +31,10 @@ struct S_HACHAGE_CLE {
     }
 };
 
-// Every key of the store by kind and text, and the largest id.
+// Every key of the store by kind and text, and the largest id. The texts
+// are read into one buffer first, then indexed: the buffer no longer moves.
 struct S_CLES_CONNUES {
-    std::vector<std::string> textes;
+    std::string textes;
     std::unordered_map<std::pair<uint32_t, std::string_view>, int64_t, S_HACHAGE_CLE> ids;
     int64_t dernier_id = 0;
 };
@@ -70,15 +71,22 @@ void S_MAGASIN_HISTOIRE::enregistre(const S_CAMPAGNE_HISTOIRE& campagne, const S
     }
     S_CLES_CONNUES connues;
     {
-        std::vector<std::pair<uint32_t, int64_t>> lues;
+        struct S_LUE {
+            int64_t id;
+            uint32_t type;
+            size_t debut, longueur;
+        };
+        std::vector<S_LUE> lues;
         moteur->execute("SELECT id, kind, key_text FROM history_keys", {}, [&](const S_RANGEE_SQL& rangee) {
-            lues.emplace_back(uint32_t(rangee.entier(1)), rangee.entier(0));
-            connues.textes.emplace_back(rangee.octets(2));
+            const std::string_view texte = rangee.octets(2);
+            lues.push_back({rangee.entier(0), uint32_t(rangee.entier(1)), connues.textes.size(), texte.size()});
+            connues.textes += texte;
         });
         connues.ids.reserve(lues.size() + mesures.cles.size());
-        for (size_t k = 0; k < lues.size(); ++k) {
-            connues.ids.emplace(std::make_pair(lues[k].first, std::string_view(connues.textes[k])), lues[k].second);
-            connues.dernier_id = std::max(connues.dernier_id, lues[k].second);
+        for (const S_LUE& lue : lues) {
+            connues.ids.emplace(std::make_pair(lue.type, std::string_view(connues.textes).substr(lue.debut, lue.longueur)),
+                                lue.id);
+            connues.dernier_id = std::max(connues.dernier_id, lue.id);
         }
     }
     std::vector<uint64_t> ids;
@@ -86,10 +94,10 @@ void S_MAGASIN_HISTOIRE::enregistre(const S_CAMPAGNE_HISTOIRE& campagne, const S
     std::vector<size_t> nouvelles;
     for (size_t k = 0; k < mesures.cles.size(); ++k) {
         const S_CLE_HISTOIRE& cle = mesures.cles[k];
-        const auto [place, nouvelle] =
-            connues.ids.emplace(std::make_pair(cle.type, std::string_view(cle.texte)), connues.dernier_id + 1);
-        if (nouvelle) {
-            ++connues.dernier_id;
+        const std::pair<uint32_t, std::string_view> cherchee(cle.type, cle.texte);
+        auto place = connues.ids.find(cherchee);
+        if (place == connues.ids.end()) {
+            place = connues.ids.emplace(cherchee, ++connues.dernier_id).first;
             nouvelles.push_back(k);
         }
         ids.push_back(uint64_t(place->second));
