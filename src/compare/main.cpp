@@ -5,10 +5,8 @@
 #include "catalogues.h"
 #include "checked_calls.h"
 #include "compare/load.h"
-#include "compare/output_file.h"
-#include "compare/selection.h"
+#include "compare/report.h"
 #include "compare/sides.h"
-#include "compare/writers.h"
 #include "exit_statuses.h"
 #include "fatal_errors.h"
 
@@ -16,18 +14,12 @@
 #include <QString>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
-#include <memory>
-#include <new>
-#include <regex.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -111,8 +103,6 @@ QByteArray traduit(const char* texte)
     return en_codage_local(QCoreApplication::translate(CONTEXTE, texte));
 }
 
-enum class T_FORMAT { texte, csv, json, html, markdown };
-enum class T_COULEUR { automatique, toujours, jamais };
 enum class T_ACTION { compare, aide, version };
 
 struct S_COMMANDE {
@@ -121,40 +111,11 @@ struct S_COMMANDE {
     const char* references = nullptr;
     const char* candidats = nullptr;
     S_MOTIFS_COTES motifs;  // --baseline-files, --candidate-files
-    S_SEUILS seuils;
-    const char* hausse_fatale = nullptr;
-    bool echec_si_regression = false;
-    bool manquants_permis = false;
+    S_OPTIONS_RAPPORT rapport;
     bool incomplet_permis = false;
-    T_FORMAT format = T_FORMAT::texte;
-    const char* sortie = nullptr;
-    bool seulement_signalees = false;
-    const char* filtre = nullptr;
-    T_TRI tri = T_TRI::table;
-    bool par_run = false;
-    T_COULEUR couleur = T_COULEUR::automatique;
     char** runs = nullptr;
     uint32_t nb_runs = 0;
 };
-
-// A refused command line, thrown up to main: the source text of its message
-// (translated as it is written), whose %1 stands for argument.
-struct S_REFUS {
-    const char* message;
-    std::string argument;
-};
-
-[[noreturn]] void refuse(const char* message, const std::string& argument = "")
-{
-    throw S_REFUS{message, argument};
-}
-
-bool lit_nombre(const char* texte, double* nombre)
-{
-    const char* fin = texte + std::strlen(texte);
-    const auto lu = std::from_chars(texte, fin, *nombre);
-    return *texte && lu.ec == std::errc() && lu.ptr == fin && std::isfinite(*nombre);
-}
 
 // A list of runs such as 2, 1-3 or 1,2,5, from 1 to nb_runs: the runs from
 // 0, in order, each once.
@@ -193,113 +154,44 @@ std::vector<uint32_t> lit_liste(const char* texte, const char* option, uint32_t 
 
 S_COMMANDE analyse_commande(int argc, char** argv)
 {
-    enum {
-        BASELINE = 256, CANDIDATE, BASELINE_FILES, CANDIDATE_FILES, THRESHOLD, MIN_CHANGE, ALPHA, TEST, CORRECTION,
-        MIN_RUNS, FAIL_ON_RISE, FAIL, ALLOW_MISSING, ALLOW_INCOMPLETE, FORMAT, OUTPUT, ONLY_FLAGGED, FILTER, SORT, PER_RUN,
-        COLOR,
-        HELP, VERSION
-    };
-    static const option options[] = {
-        {"baseline", required_argument, nullptr, BASELINE},
-        {"candidate", required_argument, nullptr, CANDIDATE},
-        {"baseline-files", required_argument, nullptr, BASELINE_FILES},
-        {"candidate-files", required_argument, nullptr, CANDIDATE_FILES},
-        {"threshold", required_argument, nullptr, THRESHOLD},
-        {"min-change", required_argument, nullptr, MIN_CHANGE},
-        {"alpha", required_argument, nullptr, ALPHA},
-        {"test", required_argument, nullptr, TEST},
-        {"correction", required_argument, nullptr, CORRECTION},
-        {"min-runs", required_argument, nullptr, MIN_RUNS},
-        {"fail-on-rise", required_argument, nullptr, FAIL_ON_RISE},
-        {"fail-on-regression", no_argument, nullptr, FAIL},
-        {"allow-missing", no_argument, nullptr, ALLOW_MISSING},
-        {"allow-incomplete", no_argument, nullptr, ALLOW_INCOMPLETE},
-        {"format", required_argument, nullptr, FORMAT},
-        {"output", required_argument, nullptr, OUTPUT},
-        {"only-flagged", no_argument, nullptr, ONLY_FLAGGED},
-        {"filter", required_argument, nullptr, FILTER},
-        {"sort", required_argument, nullptr, SORT},
-        {"per-run", no_argument, nullptr, PER_RUN},
-        {"color", required_argument, nullptr, COLOR},
-        {"help", no_argument, nullptr, HELP},
-        {"version", no_argument, nullptr, VERSION},
-        {nullptr, 0, nullptr, 0},
-    };
+    enum { BASELINE = 256, CANDIDATE, BASELINE_FILES, CANDIDATE_FILES, MIN_RUNS, ALLOW_INCOMPLETE, HELP, VERSION };
+    static const std::vector<option> options = [] {
+        std::vector<option> toutes = {
+            {"baseline", required_argument, nullptr, BASELINE},
+            {"candidate", required_argument, nullptr, CANDIDATE},
+            {"baseline-files", required_argument, nullptr, BASELINE_FILES},
+            {"candidate-files", required_argument, nullptr, CANDIDATE_FILES},
+            {"min-runs", required_argument, nullptr, MIN_RUNS},
+            {"allow-incomplete", no_argument, nullptr, ALLOW_INCOMPLETE},
+            {"help", no_argument, nullptr, HELP},
+            {"version", no_argument, nullptr, VERSION},
+        };
+        toutes.insert(toutes.end(), OPTIONS_RAPPORT, OPTIONS_RAPPORT + NB_OPTIONS_RAPPORT);
+        toutes.push_back({nullptr, 0, nullptr, 0});
+        return toutes;
+    }();
     S_COMMANDE commande;
     // getopt's own messages would name the program by its path.
     opterr = 0;
-    const auto choix = [](const char* valeur, std::initializer_list<const char*> noms, const char* refus) -> int {
-        int rang = 0;
-        for (const char* nom : noms) {
-            if (!std::strcmp(valeur, nom))
-                return rang;
-            ++rang;
-        }
-        refuse(refus);
-    };
-    for (int option; (option = getopt_long(argc, argv, ":", options, nullptr)) != -1;) {
+    for (int option; (option = getopt_long(argc, argv, ":", options.data(), nullptr)) != -1;) {
         switch (option) {
         case BASELINE: commande.references = optarg; break;
         case CANDIDATE: commande.candidats = optarg; break;
         case BASELINE_FILES: commande.motifs.references.push_back(optarg); break;
         case CANDIDATE_FILES: commande.motifs.candidats.push_back(optarg); break;
-        case THRESHOLD:
-            if (!lit_nombre(optarg, &commande.seuils.pourcentage) || commande.seuils.pourcentage < 0)
-                refuse("--threshold wants a percent, 0 or more");
-            break;
-        case MIN_CHANGE: {
-            double minimum;
-            if (!lit_nombre(optarg, &minimum) || minimum < 0 || minimum != std::floor(minimum) || minimum > 1e15)
-                refuse("--min-change wants a whole number, 0 or more");
-            commande.seuils.changement_minimum = int64_t(minimum);
-            break;
-        }
-        case ALPHA:
-            if (!lit_nombre(optarg, &commande.seuils.alpha) || commande.seuils.alpha <= 0 ||
-                commande.seuils.alpha >= 1)
-                refuse("--alpha wants a number between 0 and 1");
-            break;
-        case TEST:
-            commande.seuils.test = T_TEST(choix(optarg, {"moderated", "welch", "u"}, "--test wants moderated, welch or u"));
-            break;
-        case CORRECTION:
-            commande.seuils.correction = T_CORRECTION(choix(optarg, {"bh", "none"}, "--correction wants bh or none"));
-            break;
-        case MIN_RUNS: {
-            const char* fin = optarg + std::strlen(optarg);
-            const auto lu = std::from_chars(optarg, fin, commande.runs_minimum);
-            if (lu.ec != std::errc() || lu.ptr != fin || commande.runs_minimum == 0)
-                refuse("--min-runs wants a whole number, 1 or more");
-            break;
-        }
-        case FAIL_ON_RISE: commande.hausse_fatale = optarg; break;
-        case FAIL: commande.echec_si_regression = true; break;
-        case ALLOW_MISSING: commande.manquants_permis = true; break;
+        case MIN_RUNS: commande.runs_minimum = lit_entier_positif(optarg, "--min-runs wants a whole number, 1 or more"); break;
         case ALLOW_INCOMPLETE: commande.incomplet_permis = true; break;
-        case FORMAT:
-            commande.format = T_FORMAT(choix(optarg, {"text", "csv", "json", "html", "markdown"},
-                                             "--format wants text, csv, json, html or markdown"));
-            break;
-        case OUTPUT: commande.sortie = optarg; break;
-        case ONLY_FLAGGED: commande.seulement_signalees = true; break;
-        case FILTER: commande.filtre = optarg; break;
-        case SORT:
-            commande.tri = T_TRI(1 + choix(optarg, {"key", "change", "percent"}, "--sort wants key, change or percent"));
-            break;
-        case PER_RUN: commande.par_run = true; break;
-        case COLOR:
-            commande.couleur = T_COULEUR(choix(optarg, {"auto", "always", "never"}, "--color wants auto, always or never"));
-            break;
         case HELP: commande.action = T_ACTION::aide; return commande;
         case VERSION: commande.action = T_ACTION::version; return commande;
         case ':': refuse("option '%1' requires an argument", argv[optind - 1]);
-        default:
+        case '?':
             // A long option given a value it takes none of: getopt names it
             // by its code.
             for (const ::option& connue : options)
                 if (connue.name && optopt == connue.val)
                     refuse("option '%1' doesn't allow an argument", std::string("--") + connue.name);
             refuse("unrecognized option '%1'", optopt ? std::string("-") + char(optopt) : std::string(argv[optind - 1]));
+        default: lit_option_rapport(option, optarg, commande.rapport);
         }
     }
     if (optind >= argc)
@@ -334,7 +226,7 @@ void repartit(const S_COMMANDE& commande, S_COMPARAISON& comparaison)
 S_COMPARAISON comparaison_de(const S_COMMANDE& commande)
 {
     S_COMPARAISON comparaison;
-    comparaison.seuils = commande.seuils;
+    comparaison.seuils = commande.rapport.seuils;
     comparaison.runs_minimum = commande.runs_minimum;
     if (!commande.motifs.references.empty() || !commande.motifs.candidats.empty()) {
         if (commande.references || commande.candidats)
@@ -356,50 +248,10 @@ S_COMPARAISON comparaison_de(const S_COMMANDE& commande)
     return comparaison;
 }
 
-// A compiled pattern, freed with it.
-struct S_MOTIF {
-    regex_t motif;
-    bool compile = false;
-    ~S_MOTIF()
-    {
-        if (compile)
-            regfree(&motif);
-    }
-};
-
-void compile(S_MOTIF& motif, const char* texte, const char* option)
-{
-    if (contient_reference_arriere(texte))
-        refuse("%1 takes no back-reference (\\1 to \\9): POSIX extended regular expressions have none", option);
-    if (regcomp(&motif.motif, texte, REG_EXTENDED | REG_NOSUB))
-        refuse("%1 wants a POSIX extended regular expression", option);
-    motif.compile = true;
-}
-
-// An output file that cannot be made or put in place: a failed write, which
-// main reports with the path and the system's reason.
-struct S_SORTIE_IMPOSSIBLE {
-    const char* chemin;
-    int erreur;
-};
-
-// Removes the temporary output however the run ends before it is in place.
-struct S_GARDE_SORTIE {
-    S_FICHIER_DE_SORTIE fichier;
-    ~S_GARDE_SORTIE() { abandonne_fichier_de_sortie(&fichier); }
-};
-
 void ecrit_texte_seul(const std::string& texte)
 {
     ecrit_verifie(texte.data(), texte.size(), "%s");
     fflush_verifie();
-}
-
-bool en_couleur(T_COULEUR couleur, const char* term, const char* no_color)
-{
-    if (couleur != T_COULEUR::automatique)
-        return couleur == T_COULEUR::toujours;
-    return isatty(STDOUT_FILENO) && !(term && !std::strcmp(term, "dumb")) && !(no_color && *no_color);
 }
 
 // Writes why each incomplete run is; answers whether any is.
@@ -443,15 +295,13 @@ bool signale_incomplets(const S_CAMPAGNE& campagne, char* const* runs)
     return incomplet;
 }
 
-int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32_t nb_ouvriers,
-            const S_REGLAGES_CHARGEMENT& reglages, const regex_t* filtre, const regex_t* hausse_fatale)
+int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, const S_REGLAGES_CHARGEMENT& reglages,
+            const S_MOTIFS_RAPPORT& motifs)
 {
     // First, so that an output that would replace a report file is refused
     // before anything is read (through a link or another path to it too).
-    // Standard output is the output file from here on.
-    S_GARDE_SORTIE sortie;
-    if (commande.sortie && !ouvre_fichier_de_sortie(&sortie.fichier, commande.sortie))
-        throw S_SORTIE_IMPOSSIBLE{commande.sortie, errno};
+    S_SORTIE_RAPPORT sortie;
+    ouvre_sortie_rapport(sortie, commande.rapport);
     for (uint32_t run = 0; run < commande.nb_runs; ++run)
         if (est_le_fichier_remplace(sortie.fichier, commande.runs[run]))
             refuse("--output names the report file %1, which the report would replace", commande.runs[run]);
@@ -465,47 +315,12 @@ int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, uint32
         return STATUT_INCOMPLET;
     }
     S_PARALLELISME parallelisme;
-    parallelisme.nb_ouvriers = nb_ouvriers;
+    parallelisme.nb_ouvriers = reglages.nb_ouvriers;
     S_TABLE table = construit_table(campagne.runs, comparaison, parallelisme);
-    if (hausse_fatale)
-        marque_hausses_fatales(table, *hausse_fatale);
-    std::vector<uint32_t> lignes;
-    S_SELECTION selection;
-    selection.filtre = filtre;
-    selection.seulement_signalees = commande.seulement_signalees;
-    selection.tri = commande.tri;
     S_PRESENTATION presentation;
     presentation.runs = commande.runs;
     presentation.etats = &campagne.etats;
-    presentation.lignes = selectionne_lignes(table, selection, lignes) ? &lignes : nullptr;
-    presentation.par_run = commande.par_run;
-    presentation.couleur = commande.format == T_FORMAT::texte &&
-                           en_couleur(commande.couleur, std::getenv("TERM"), std::getenv("NO_COLOR"));
-    S_TAMPON tampon;
-    switch (commande.format) {
-    case T_FORMAT::texte: ecrit_texte(tampon, table, presentation); break;
-    case T_FORMAT::csv: ecrit_csv(tampon, table, presentation); break;
-    case T_FORMAT::json: ecrit_json(tampon, table, presentation); break;
-    case T_FORMAT::html: ecrit_html(tampon, table, presentation); break;
-    case T_FORMAT::markdown: ecrit_markdown(tampon, table, presentation); break;
-    }
-    ecrit_tampon(tampon);
-    fflush_verifie();
-    // The verdict before the report takes FILE's place, after which nothing
-    // may fail.
-    int statut = STATUT_FAIT;
-    if (commande.echec_si_regression) {
-        const S_RESUME total = resume(table);
-        // An ambiguous row fails the gate when a pairing as good regresses;
-        // a gate that cannot test does not pass in silence.
-        if (total.regressions || total.regressions_ambigues || (total.manquants && !commande.manquants_permis))
-            statut = STATUT_REGRESSION;
-        else if (verdict_impossible(table))
-            statut = STATUT_INDECIS;
-    }
-    if (!valide_fichier_de_sortie(&sortie.fichier))
-        throw S_SORTIE_IMPOSSIBLE{commande.sortie, errno};
-    return statut;
+    return ecrit_rapport(table, presentation, commande.rapport, motifs, sortie);
 }
 
 }  // namespace
@@ -530,15 +345,11 @@ try {
             return STATUT_FAIT;
         }
         const S_COMPARAISON comparaison = comparaison_de(commande);
-        S_MOTIF filtre, hausse_fatale;
-        if (commande.filtre)
-            compile(filtre, commande.filtre, "--filter");
-        if (commande.hausse_fatale)
-            compile(hausse_fatale, commande.hausse_fatale, "--fail-on-rise");
+        S_MOTIFS_RAPPORT motifs;
+        compile_motifs(commande.rapport, motifs);
         S_REGLAGES_CHARGEMENT reglages;
         reglages.nb_ouvriers = nombre_d_ouvriers(std::getenv("ZIROZEV_THREADS"), ouvriers_possibles());
-        return compare(commande, comparaison, reglages.nb_ouvriers, reglages, filtre.compile ? &filtre.motif : nullptr,
-                       hausse_fatale.compile ? &hausse_fatale.motif : nullptr);
+        return compare(commande, comparaison, reglages, motifs);
     } catch (const S_REFUS& refus) {
         QString message = QCoreApplication::translate(CONTEXTE, refus.message);
         if (!refus.argument.empty())
