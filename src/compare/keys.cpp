@@ -111,6 +111,49 @@ S_ETAPE_CLE etape_de(uint32_t parent, uint32_t occurrence, const S_MESURE_LABEL&
             mesure.largeur_echappee + suffixe};
 }
 
+bool analyse_cle(std::string_view cle, std::vector<S_PAS_DE_CLE>& pas)
+{
+    pas.clear();
+    pas.push_back({"", 1});
+    const auto chiffre_hexa = [](char c) -> int {
+        const char* place = std::strchr(CHIFFRES_HEXA, c);
+        return c && place ? int(place - CHIFFRES_HEXA) : -1;
+    };
+    for (size_t i = 0; i < cle.size(); ++i) {
+        const char c = cle[i];
+        S_PAS_DE_CLE& dernier = pas.back();
+        if (c == '/') {
+            pas.push_back({"", 1});
+        } else if (c == '#') {
+            // "#n", n >= 2 without leading zero, ends the step.
+            uint64_t n = 0;
+            size_t fin = i + 1;
+            while (fin < cle.size() && cle[fin] >= '0' && cle[fin] <= '9' && n < UINT32_MAX)
+                n = n * 10 + uint64_t(cle[fin++] - '0');
+            if (n < 2 || n > UINT32_MAX || cle[i + 1] == '0' || (fin < cle.size() && cle[fin] != '/'))
+                return false;
+            dernier.occurrence = uint32_t(n);
+            i = fin - 1;
+        } else if (dernier.occurrence != 1) {
+            return false;
+        } else if (c != '\\') {
+            dernier.label += c;
+        } else if (i + 1 < cle.size() && (cle[i + 1] == '\\' || cle[i + 1] == '/' || cle[i + 1] == '#')) {
+            dernier.label += cle[++i];
+        } else if (i + 1 < cle.size() && cle[i + 1] == 't') {
+            dernier.label += '\t';
+            ++i;
+        } else if (i + 3 < cle.size() && cle[i + 1] == 'x' && chiffre_hexa(cle[i + 2]) >= 0 &&
+                   chiffre_hexa(cle[i + 3]) >= 0) {
+            dernier.label += char(chiffre_hexa(cle[i + 2]) * 16 + chiffre_hexa(cle[i + 3]));
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 void ajoute_echappe(S_TAMPON& tampon, std::string_view texte)
 {
     echappe_label(texte, false, ajoute_place(tampon, echappe_label(texte, false, nullptr).octets));

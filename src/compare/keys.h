@@ -39,6 +39,16 @@ S_MESURE_LABEL mesure_label(std::string_view label);
 // borrows the label.
 S_ETAPE_CLE etape_de(uint32_t parent, uint32_t occurrence, const S_MESURE_LABEL& mesure);
 
+// A step of a key read back from its text: the label's bytes, unescaped,
+// and its occurrence.
+struct S_PAS_DE_CLE {
+    std::string label;
+    uint32_t occurrence;
+};
+// The steps of a key's text, from the top; false when the text is not a
+// key (an escape or an occurrence that keys never hold).
+bool analyse_cle(std::string_view cle, std::vector<S_PAS_DE_CLE>& pas);
+
 // The measures of the labels met last, found by their pointer: the loading
 // stores each label text once, and a campaign has few labels.
 class S_MESURES_LABELS {

@@ -253,8 +253,8 @@ void remplit_tranche(S_TABLE& table, const std::vector<S_SOMMET>& sommets, S_TRA
 
 }  // namespace
 
-S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaison,
-                        const S_PARALLELISME& parallelisme)
+S_TABLE table_sans_lignes(const S_UNION& campagne, const S_COMPARAISON& comparaison,
+                          const S_PARALLELISME& parallelisme)
 {
     S_TABLE table;
     table.campagne = &campagne;
@@ -289,6 +289,14 @@ S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaiso
     }
     table.sous_le_minimum =
         std::min(table.references_avec_lignes, table.candidats_avec_lignes) < comparaison.runs_minimum;
+
+    return table;
+}
+
+S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaison,
+                        const S_PARALLELISME& parallelisme)
+{
+    S_TABLE table = table_sans_lignes(campagne, comparaison, parallelisme);
 
     // The top level in this thread: its labels counted in order.
     std::vector<S_SOMMET> sommets;

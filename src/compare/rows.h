@@ -84,6 +84,11 @@ struct S_TABLE {
     size_t largeur_cle_maximale = 0;
 };
 
+// A table of no row yet over the union's cells: the comparison, the roles
+// of the runs, whether sides are compared and whether they are too small;
+// borrows the union.
+S_TABLE table_sans_lignes(const S_UNION& campagne, const S_COMPARAISON& comparaison,
+                          const S_PARALLELISME& parallelisme);
 // The rows of the union in its order (pre-order; procedures and WAITTIL
 // give no row); borrows it. Threads build it, and measure and format its
 // rows later, as parallelisme says.

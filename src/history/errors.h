@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-// The statuses that zirozev-history shares with zirozev-compare (7, a failed
-// write or allocation, is the core's STATUT_ERREUR_FATALE), and its own 5.
+// The statuses that zirozev-history shares with zirozev-compare (3, a gate
+// that failed, is compare/report.h's STATUT_REGRESSION; 7, a failed write or
+// allocation, the core's STATUT_ERREUR_FATALE), and its own 5.
 constexpr int STATUT_USAGE = 1;
-constexpr int STATUT_REGRESSION = 3;
 constexpr int STATUT_INCOMPLET = 4;
 constexpr int STATUT_PAS_UN_MAGASIN = 5;
 

@@ -5,8 +5,10 @@
 #include "checked_calls.h"
 #include "fatal_errors.h"
 #include "scanner.h"
+#include "compare/command_line.h"
 #include "compare/output_file.h"
-#include "compare/writers.h"
+#include "compare/report.h"
+#include "history/check.h"
 #include "history/errors.h"
 #include "history/recording.h"
 #include "history/series.h"
@@ -83,7 +85,7 @@ QString traduit(const char* texte)
     return QCoreApplication::translate(CONTEXTE, texte);
 }
 
-enum class T_COMMANDE : uint8_t { aucune, record, list, forget, trend, aide, version };
+enum class T_COMMANDE : uint8_t { aucune, record, check, list, forget, trend, aide, version };
 
 struct S_COMMANDE {
     T_COMMANDE commande = T_COMMANDE::aucune;
@@ -99,26 +101,18 @@ struct S_COMMANDE {
     uint32_t dernieres = 0;  // 0: all
     bool seulement_changees = false;
     double significativite = 0.01;
+    uint32_t fenetre = 30;
+    S_OPTIONS_RAPPORT rapport;  // check's
     std::vector<char*> fichiers;
 };
 
-// A refused command line: its message is followed by the usage.
-struct S_REFUS {
-    const char* message;
-    std::string argument;
-};
-
-[[noreturn]] void refuse(const char* message, const std::string& argument = "")
-{
-    throw S_REFUS{message, argument};
-}
-
 enum T_OPTION {
     DB = 256, HELP, VERSION, CAMPAIGN, TIME, TAG, REPLACE, ALLOW_INCOMPLETE, FORMAT, OUTPUT, FILTER, LAST,
-    ONLY_CHANGED, SIGNIFICANCE,
+    ONLY_CHANGED, SIGNIFICANCE, WINDOW,
 };
 
-const option OPTIONS[] = {
+// The options of every command but check's report options.
+const option OPTIONS_PROPRES[] = {
     {"db", required_argument, nullptr, DB},
     {"help", no_argument, nullptr, HELP},
     {"version", no_argument, nullptr, VERSION},
@@ -133,8 +127,26 @@ const option OPTIONS[] = {
     {"last", required_argument, nullptr, LAST},
     {"only-changed", no_argument, nullptr, ONLY_CHANGED},
     {"significance", required_argument, nullptr, SIGNIFICANCE},
-    {nullptr, 0, nullptr, 0},
+    {"window", required_argument, nullptr, WINDOW},
 };
+
+// Those of check's reports share names with others (--format, --output,
+// --filter): getopt takes them from the command's own table.
+std::vector<option> options_de_getopt(T_COMMANDE commande)
+{
+    std::vector<option> table(std::begin(OPTIONS_PROPRES), std::end(OPTIONS_PROPRES));
+    if (commande == T_COMMANDE::check) {
+        table.erase(std::remove_if(table.begin(), table.end(),
+                                   [](const option& o) {
+                                       return !std::strcmp(o.name, "format") || !std::strcmp(o.name, "output") ||
+                                              !std::strcmp(o.name, "filter");
+                                   }),
+                    table.end());
+        table.insert(table.end(), OPTIONS_RAPPORT, OPTIONS_RAPPORT + NB_OPTIONS_RAPPORT);
+    }
+    table.push_back({nullptr, 0, nullptr, 0});
+    return table;
+}
 
 // The options each command takes; the global ones stand before it.
 const std::vector<int>& options_de(T_COMMANDE commande)
@@ -144,8 +156,15 @@ const std::vector<int>& options_de(T_COMMANDE commande)
     static const std::vector<int> LIST = {FORMAT};
     static const std::vector<int> FORGET = {CAMPAIGN};
     static const std::vector<int> TREND = {FILTER, LAST, ONLY_CHANGED, SIGNIFICANCE, FORMAT, OUTPUT};
+    static const std::vector<int> CHECK = [] {
+        std::vector<int> codes = {CAMPAIGN, WINDOW};
+        for (const option& o : OPTIONS_RAPPORT)
+            codes.push_back(o.val);
+        return codes;
+    }();
     switch (commande) {
     case T_COMMANDE::record: return RECORD;
+    case T_COMMANDE::check: return CHECK;
     case T_COMMANDE::trend: return TREND;
     case T_COMMANDE::list: return LIST;
     case T_COMMANDE::forget: return FORGET;
@@ -156,7 +175,7 @@ const std::vector<int>& options_de(T_COMMANDE commande)
 T_COMMANDE commande_nommee(const char* nom)
 {
     static const std::pair<const char*, T_COMMANDE> COMMANDES[] = {
-        {"record", T_COMMANDE::record}, {"list", T_COMMANDE::list}, {"forget", T_COMMANDE::forget},
+        {"record", T_COMMANDE::record}, {"check", T_COMMANDE::check}, {"list", T_COMMANDE::list}, {"forget", T_COMMANDE::forget},
         {"trend", T_COMMANDE::trend}};
     for (const auto& [texte, commande] : COMMANDES)
         if (!std::strcmp(nom, texte))
@@ -166,8 +185,11 @@ T_COMMANDE commande_nommee(const char* nom)
 
 const char* nom_option(int code)
 {
-    for (const option& connue : OPTIONS)
-        if (connue.name && connue.val == code)
+    for (const option& connue : OPTIONS_PROPRES)
+        if (connue.val == code)
+            return connue.name;
+    for (const option& connue : OPTIONS_RAPPORT)
+        if (connue.val == code)
             return connue.name;
     return "";
 }
@@ -182,7 +204,8 @@ S_COMMANDE analyse_commande(int argc, char** argv, const char* magasin_par_defau
     optind = 1;
     for (int phase = 0; phase < 2; ++phase) {
         const std::vector<int>& permises = options_de(commande.commande);
-        for (int code; (code = getopt_long(argc, argv, phase ? ":" : "+:", OPTIONS, nullptr)) != -1;) {
+        const std::vector<option> table = options_de_getopt(commande.commande);
+        for (int code; (code = getopt_long(argc, argv, phase ? ":" : "+:", table.data(), nullptr)) != -1;) {
             if (code == ':')
                 refuse("option '%1' requires an argument", argv[optind - 1]);
             if (code == '?') {
@@ -193,6 +216,10 @@ S_COMMANDE analyse_commande(int argc, char** argv, const char* magasin_par_defau
             }
             if (std::find(permises.begin(), permises.end(), code) == permises.end())
                 refuse("option '%1' is not one of this command's", std::string("--") + nom_option(code));
+            if (code >= CODE_OPTION_RAPPORT) {
+                lit_option_rapport(code, optarg, commande.rapport);
+                continue;
+            }
             switch (code) {
             case DB: commande.magasin = optarg; break;
             case HELP: commande.commande = T_COMMANDE::aide; return commande;
@@ -231,6 +258,13 @@ S_COMMANDE analyse_commande(int argc, char** argv, const char* magasin_par_defau
                 break;
             }
             case ONLY_CHANGED: commande.seulement_changees = true; break;
+            case WINDOW: {
+                const char* fin = optarg + std::strlen(optarg);
+                const auto lu = std::from_chars(optarg, fin, commande.fenetre);
+                if (lu.ec != std::errc() || lu.ptr != fin || !commande.fenetre)
+                    refuse("--window wants a whole number, 1 or more");
+                break;
+            }
             case SIGNIFICANCE: {
                 const char* fin = optarg + std::strlen(optarg);
                 const auto lu = std::from_chars(optarg, fin, commande.significativite);
@@ -333,17 +367,6 @@ int enregistre(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages
     return 0;
 }
 
-// A compiled pattern, freed with it.
-struct S_MOTIF {
-    regex_t motif;
-    bool compile = false;
-    ~S_MOTIF()
-    {
-        if (compile)
-            regfree(&motif);
-    }
-};
-
 // An output file that cannot be made or put in place: a failed write.
 [[noreturn]] void echoue_sortie(const char* chemin)
 {
@@ -359,11 +382,8 @@ struct S_GARDE_SORTIE {
 int tendances(const S_COMMANDE& commande)
 {
     S_MOTIF filtre;
-    if (commande.filtre) {
-        if (regcomp(&filtre.motif, commande.filtre, REG_EXTENDED | REG_NOSUB))
-            refuse("%1 wants a POSIX extended regular expression", "--filter");
-        filtre.compile = true;
-    }
+    if (commande.filtre)
+        compile(filtre, commande.filtre, "--filter");
     S_MAGASIN_HISTOIRE magasin = ouvre_magasin(commande.magasin);
     S_PORTEE portee;
     portee.nombre = commande.dernieres;
@@ -412,6 +432,16 @@ int execute(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages)
         return 0;
     }
     case T_COMMANDE::trend: return tendances(commande);
+    case T_COMMANDE::check: {
+        S_MOTIFS_RAPPORT motifs;
+        compile_motifs(commande.rapport, motifs);
+        S_MAGASIN_HISTOIRE magasin = ouvre_magasin(commande.magasin);
+        S_REGLAGES_CONTROLE controle_demande;
+        controle_demande.campagne = commande.campagne;
+        controle_demande.fenetre = commande.fenetre;
+        controle_demande.parallelisme.nb_ouvriers = reglages.nb_ouvriers;
+        return controle(magasin, controle_demande, commande.rapport, motifs);
+    }
     case T_COMMANDE::aide: ecrit_texte_seul(std::string(en_codage_local(traduit(USAGE)).constData()) +
                                             en_codage_local(traduit(AIDE)).constData());
         return 0;
@@ -443,6 +473,9 @@ try {
         ecrit_chaine(traduit(USAGE), stderr);
         ecrit_chaine(traduit(ESSAI), stderr);
         return STATUT_USAGE;
+    } catch (const S_SORTIE_IMPOSSIBLE& sortie) {
+        std::fprintf(stderr, "zirozev-history: %s: %s\n", sortie.chemin, std::strerror(sortie.erreur));
+        return STATUT_ERREUR_FATALE;
     } catch (const S_ERREUR_HISTOIRE& erreur) {
         QStringList arguments;
         for (const std::string& argument : erreur.arguments)

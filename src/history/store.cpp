@@ -231,14 +231,16 @@ void S_MAGASIN_HISTOIRE::lit(const S_PORTEE& portee, std::vector<S_CLE_HISTOIRE>
             lue.cles.push_back(numero->second);
         }
         lue.runs.resize(campagne.nb_runs);
+        lue.fichiers.resize(campagne.nb_runs);
         uint32_t nb_lus = 0;
-        moteur->execute("SELECT run, packed FROM history_runs WHERE campaign = ? ORDER BY run",
+        moteur->execute("SELECT run, packed, file FROM history_runs WHERE campaign = ? ORDER BY run",
                         {entier_sql(campagne.id)}, [&](const S_RANGEE_SQL& rangee) {
                             const int64_t run = rangee.entier(0);
                             if (run != nb_lus || run >= campagne.nb_runs ||
                                 !depaquette_valeurs(rangee.octets(1), ids.size(), lue.runs[size_t(run)].presents,
                                                     lue.runs[size_t(run)].valeurs))
                                 echoue_abime(nom, campagne.nom);
+                            lue.fichiers[size_t(run)] = rangee.octets(2);
                             ++nb_lus;
                         });
         if (nb_lus != campagne.nb_runs)

@@ -60,6 +60,7 @@ struct S_CAMPAGNE_LUE {
     const S_CAMPAGNE_HISTOIRE* campagne;
     std::vector<uint32_t> cles;
     std::vector<S_VALEURS_RUN> runs;
+    std::vector<std::string> fichiers;  // the report file of each run
 };
 
 class S_MAGASIN_HISTOIRE {
