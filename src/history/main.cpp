@@ -130,20 +130,22 @@ const option OPTIONS_PROPRES[] = {
     {"window", required_argument, nullptr, WINDOW},
 };
 
-// Those of check's reports share names with others (--format, --output,
-// --filter): getopt takes them from the command's own table.
+// Check's report options share names with others (--format, --output,
+// --filter): getopt takes those of the command's own table, check's the
+// report's, and every command knows the other names.
 std::vector<option> options_de_getopt(T_COMMANDE commande)
 {
-    std::vector<option> table(std::begin(OPTIONS_PROPRES), std::end(OPTIONS_PROPRES));
-    if (commande == T_COMMANDE::check) {
-        table.erase(std::remove_if(table.begin(), table.end(),
-                                   [](const option& o) {
-                                       return !std::strcmp(o.name, "format") || !std::strcmp(o.name, "output") ||
-                                              !std::strcmp(o.name, "filter");
-                                   }),
-                    table.end());
-        table.insert(table.end(), OPTIONS_RAPPORT, OPTIONS_RAPPORT + NB_OPTIONS_RAPPORT);
-    }
+    std::vector<option> table;
+    const auto ajoute = [&](const option& o) {
+        for (const option& deja : table)
+            if (!std::strcmp(deja.name, o.name))
+                return;
+        table.push_back(o);
+    };
+    if (commande == T_COMMANDE::check)
+        std::for_each(std::begin(OPTIONS_RAPPORT), std::end(OPTIONS_RAPPORT), ajoute);
+    std::for_each(std::begin(OPTIONS_PROPRES), std::end(OPTIONS_PROPRES), ajoute);
+    std::for_each(std::begin(OPTIONS_RAPPORT), std::end(OPTIONS_RAPPORT), ajoute);
     table.push_back({nullptr, 0, nullptr, 0});
     return table;
 }

@@ -54,6 +54,7 @@ TEST(PostgreSQL, MemesOctetsQueSQLite)
         {"list", "--format=json"},
         {"trend"}, {"trend", "--format=csv"}, {"trend", "--format=json"}, {"trend", "--format=markdown"},
         {"trend", "--format=html"}, {"trend", "--last=1", "--filter=login"},
+        {"check", "--format=json"}, {"check", "--campaign=night-1", "--format=html"}, {"check", "--window=1"},
     };
     const std::vector<ResultatProgramme> sqlite = sequence(repertoire_temporaire() + "/store.db", commandes);
     const std::vector<ResultatProgramme> postgresql = sequence(base_postgresql_neuve(), commandes);
@@ -62,7 +63,8 @@ TEST(PostgreSQL, MemesOctetsQueSQLite)
         EXPECT_EQ(postgresql[c].erreurs, sqlite[c].erreurs) << "command " << c;
         EXPECT_EQ(postgresql[c].statut, sqlite[c].statut) << "command " << c;
     }
-    EXPECT_EQ(std::count(sqlite.back().sortie.begin(), sqlite.back().sortie.end(), '\n'), 4) << sqlite.back().sortie;
+    // The list after the forget: three campaigns.
+    EXPECT_EQ(std::count(sqlite[13].sortie.begin(), sqlite[13].sortie.end(), '\n'), 4) << sqlite[13].sortie;
 }
 
 TEST(PostgreSQL, EnregistrementsSimultanes)
