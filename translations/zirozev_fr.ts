@@ -301,4 +301,293 @@ Si VORPEXDIR est définie et contient lib/locale, ses catalogues sont utilisés.
 </translation>
     </message>
 </context>
+<context>
+    <name>zirozev-history</name>
+    <message>
+        <source>Usage: zirozev-history [--db=DB] COMMAND [OPTION]...
+</source>
+        <translation>Usage : zirozev-history [--db=DB] COMMANDE [OPTION]...
+</translation>
+    </message>
+    <message>
+        <source>Try 'zirozev-history --help' for more information.
+</source>
+        <translation>Essayez « zirozev-history --help » pour plus d'informations.
+</translation>
+    </message>
+    <message>
+        <source>Records the runs of each campaign in a history store, gates a campaign's runs
+against the nights before it, and finds when each row changed.
+
+  --db=DB               the store: an SQLite file, created when absent, or a
+                        postgresql:// or postgres:// URI (default:
+                        $ZIROZEV_HISTORY, else zirozev-history.db)
+  --help                show this help and exit
+  --version             show the version and exit
+
+record --campaign=NAME [--time=ISO-8601] [--tag=KEY=VALUE]... REPORT_FILE...
+  records the report files as the runs of one campaign (time: now by default)
+  --replace             record anew a campaign already there
+  --allow-incomplete    record the readable runs and flag the campaign, instead
+                        of failing with status 4
+
+check [--campaign=NAME] [--window=N] [OPTION]...
+  compares the runs of campaign NAME (default: the latest) with the N campaigns
+  before it (default 30), one value per night (the median of its runs); a row's
+  window starts at its last change point inside it. It takes zirozev-compare's
+  --threshold, --min-change, --alpha, --fail-on-rise, --fail-on-regression,
+  --allow-missing, --format, --output, --only-flagged, --filter, --sort and
+  --color, and writes zirozev-compare's report.
+
+trend [OPTION]...
+  per key, its median campaign by campaign and its change points
+  --filter=REGEX        only the keys that match REGEX
+  --last=N              only the last N campaigns
+  --only-changed        only the keys with a change point
+  --significance=P      the level of the change points' tests (default 0.01)
+  --format=FORMAT       text, csv, json, markdown or html (default text)
+  --output=FILE         write to FILE instead of standard output
+
+list [--format=FORMAT]  the campaigns, oldest first (text, csv, json, markdown)
+forget --campaign=NAME  removes one campaign
+
+The rows and keys are zirozev-compare's for each campaign's runs; SEND and
+MESSAGE rows keep their own time. A --time without a zone is UTC; campaigns
+are ordered by time, ties in the order they were recorded. A change point
+splits a key's medians (as logarithms) where the means of the two sides
+differ most, at least 3 campaigns each side, when a t test with Bonferroni's
+factor over the candidate splits gives p below the level; each side is split
+again. REGEX is a POSIX extended regular expression.
+
+Exit status: 0 done; 1 bad command line, or a campaign already there or not
+there; 3 the gate failed under --fail-on-regression; 4 an incomplete
+campaign, nothing recorded; 5 not a history store, or one of a newer version;
+7 a write, the store or an allocation failed.
+When VORPEXDIR is set and holds lib/locale, its catalogues are used.
+</source>
+        <translation>Enregistre les runs de chaque campagne dans un historique, compare les runs
+d'une campagne aux nuits d'avant et trouve quand chaque ligne a changé.
+
+  --db=DB               l'historique : un fichier SQLite, créé s'il manque,
+                        ou une URI postgresql:// ou postgres:// (par défaut :
+                        $ZIROZEV_HISTORY, sinon zirozev-history.db)
+  --help                affiche cette aide et termine
+  --version             affiche la version et termine
+
+record --campaign=NOM [--time=ISO-8601] [--tag=CLÉ=VALEUR]... RAPPORT...
+  enregistre les fichiers de rapport comme les runs d'une campagne (heure :
+  maintenant par défaut)
+  --replace             enregistre à nouveau une campagne déjà là
+  --allow-incomplete    enregistre les runs lisibles et signale la campagne, au
+                        lieu d'échouer avec le code 4
+
+check [--campaign=NOM] [--window=N] [OPTION]...
+  compare les runs de la campagne NOM (par défaut : la dernière) aux N campagnes
+  d'avant (30 par défaut), une valeur par nuit (la médiane de ses runs) ; la
+  fenêtre d'une ligne part de son dernier point de rupture. Il prend les options
+  --threshold, --min-change, --alpha, --fail-on-rise, --fail-on-regression,
+  --allow-missing, --format, --output, --only-flagged, --filter, --sort et
+  --color de zirozev-compare, et écrit le rapport de zirozev-compare.
+
+trend [OPTION]...
+  par clé, sa médiane campagne par campagne et ses points de rupture
+  --filter=REGEX        seulement les clés qui correspondent à REGEX
+  --last=N              seulement les N dernières campagnes
+  --only-changed        seulement les clés qui ont un point de rupture
+  --significance=P      le seuil des tests des points de rupture (par défaut
+                        0,01)
+  --format=FORMAT       text, csv, json, markdown ou html (text par défaut)
+  --output=FICHIER      écrit dans FICHIER au lieu de la sortie standard
+
+list [--format=FORMAT]  les campagnes, la plus ancienne d'abord (text, csv, json
+                        ou markdown)
+forget --campaign=NOM   retire une campagne
+
+Les lignes et les clés sont celles de zirozev-compare pour les runs de chaque
+campagne ; les lignes SEND et MESSAGE gardent leur temps propre. Un --time sans
+fuseau est en UTC ; les campagnes sont dans l'ordre de leur heure, à égalité
+dans l'ordre de leur enregistrement. Un point de rupture coupe les médianes
+d'une clé (en logarithmes) là où les moyennes des deux côtés diffèrent le plus,
+au moins 3 campagnes de chaque côté, quand un test t avec le facteur de
+Bonferroni sur les coupures candidates donne p sous le seuil ; chaque côté est
+coupé à son tour. REGEX est une expression régulière étendue POSIX.
+
+Code de sortie : 0 fait ; 1 ligne de commande erronée, ou campagne déjà là ou
+absente ; 3 le contrôle a échoué avec --fail-on-regression ; 4 campagne
+incomplète, rien n'est enregistré ; 5 pas un historique, ou un historique d'une
+version plus récente ; 7 une écriture, l'historique ou une allocation a échoué.
+Quand VORPEXDIR est défini et contient lib/locale, ses catalogues sont utilisés.
+</translation>
+    </message>
+    <message>
+        <source>%1 wants a POSIX extended regular expression</source>
+        <translation>%1 attend une expression régulière étendue POSIX</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1 : %2</translation>
+    </message>
+    <message>
+        <source>%1: a history store of version %2, which this version (%3) cannot read</source>
+        <translation>%1 : un historique de version %2, que cette version (%3) ne sait pas lire</translation>
+    </message>
+    <message>
+        <source>%1: no campaign in the store</source>
+        <translation>%1 : aucune campagne dans l'historique</translation>
+    </message>
+    <message>
+        <source>%1: not a history store (an SQLite database of another program)</source>
+        <translation>%1 : pas un historique (une base SQLite d'un autre programme)</translation>
+    </message>
+    <message>
+        <source>%1: not a history store (not an SQLite database)</source>
+        <translation>%1 : pas un historique (pas une base SQLite)</translation>
+    </message>
+    <message>
+        <source>%1: not a history store: it has a table %2 but no version</source>
+        <translation>%1 : pas un historique : il a une table %2 mais pas de version</translation>
+    </message>
+    <message>
+        <source>%1: the store cannot be reached: %2</source>
+        <translation>%1 : l'historique est injoignable : %2</translation>
+    </message>
+    <message>
+        <source>%1: the store failed: %2</source>
+        <translation>%1 : l'historique a échoué : %2</translation>
+    </message>
+    <message>
+        <source>%1: the store is damaged: %2</source>
+        <translation>%1 : l'historique est abîmé : %2</translation>
+    </message>
+    <message>
+        <source>%1: the store is damaged: a key of kind %2</source>
+        <translation>%1 : l'historique est abîmé : une clé de genre %2</translation>
+    </message>
+    <message>
+        <source>%1: the store is damaged: the packed values of campaign %2 do not read</source>
+        <translation>%1 : l'historique est abîmé : les valeurs de la campagne %2 sont illisibles</translation>
+    </message>
+    <message>
+        <source>the store is damaged: a key that does not read as one</source>
+        <translation>l'historique est abîmé : une clé illisible</translation>
+    </message>
+    <message>
+        <source>--alpha wants a number between 0 and 1</source>
+        <translation>--alpha attend un nombre entre 0 et 1</translation>
+    </message>
+    <message>
+        <source>--campaign=NAME is needed</source>
+        <translation>il faut --campaign=NOM</translation>
+    </message>
+    <message>
+        <source>--last wants a whole number, 1 or more</source>
+        <translation>--last attend un nombre entier, 1 ou plus</translation>
+    </message>
+    <message>
+        <source>--window wants a whole number, 1 or more</source>
+        <translation>--window attend un nombre entier, 1 ou plus</translation>
+    </message>
+    <message>
+        <source>--min-change wants a whole number, 0 or more</source>
+        <translation>--min-change attend un nombre entier, 0 ou plus</translation>
+    </message>
+    <message>
+        <source>--significance wants a number between 0 and 1</source>
+        <translation>--significance attend un nombre entre 0 et 1</translation>
+    </message>
+    <message>
+        <source>--tag wants KEY=VALUE</source>
+        <translation>--tag attend CLÉ=VALEUR</translation>
+    </message>
+    <message>
+        <source>--threshold wants a percent, 0 or more</source>
+        <translation>--threshold attend un pourcentage, 0 ou plus</translation>
+    </message>
+    <message>
+        <source>--time wants an ISO-8601 date and time, such as 2027-01-05T22:30:00Z</source>
+        <translation>--time attend une date et une heure ISO-8601, comme 2027-01-05T22:30:00Z</translation>
+    </message>
+    <message>
+        <source>--format wants text, csv, json, markdown or html</source>
+        <translation>--format attend text, csv, json, markdown ou html</translation>
+    </message>
+    <message>
+        <source>--format wants text, csv, json or markdown</source>
+        <translation>--format attend text, csv, json ou markdown</translation>
+    </message>
+    <message>
+        <source>--format wants text, csv, json, html or markdown</source>
+        <translation>--format attend text, csv, json, html ou markdown</translation>
+    </message>
+    <message>
+        <source>--sort wants key, change or percent</source>
+        <translation>--sort attend key, change ou percent</translation>
+    </message>
+    <message>
+        <source>--color wants auto, always or never</source>
+        <translation>--color attend auto, always ou never</translation>
+    </message>
+    <message>
+        <source>campaign %1 has no campaign before it to check against</source>
+        <translation>la campagne %1 n'a aucune campagne avant elle à qui se comparer</translation>
+    </message>
+    <message>
+        <source>campaign %1 is already in the store (--replace records it anew)</source>
+        <translation>la campagne %1 est déjà dans l'historique (--replace l'enregistre à nouveau)</translation>
+    </message>
+    <message>
+        <source>no campaign %1 in the store</source>
+        <translation>aucune campagne %1 dans l'historique</translation>
+    </message>
+    <message>
+        <source>no command</source>
+        <translation>aucune commande</translation>
+    </message>
+    <message>
+        <source>no report file</source>
+        <translation>aucun fichier de rapport</translation>
+    </message>
+    <message>
+        <source>option '%1' doesn't allow an argument</source>
+        <translation>l'option « %1 » ne prend pas d'argument</translation>
+    </message>
+    <message>
+        <source>option '%1' is not one of this command's</source>
+        <translation>l'option « %1 » n'est pas une option de cette commande</translation>
+    </message>
+    <message>
+        <source>option '%1' requires an argument</source>
+        <translation>l'option « %1 » attend un argument</translation>
+    </message>
+    <message>
+        <source>unexpected argument '%1'</source>
+        <translation>argument inattendu « %1 »</translation>
+    </message>
+    <message>
+        <source>unknown command '%1'</source>
+        <translation>commande inconnue « %1 »</translation>
+    </message>
+    <message>
+        <source>unrecognized option '%1'</source>
+        <translation>option non reconnue « %1 »</translation>
+    </message>
+    <message>
+        <source>zirozev-history: %1: %2
+</source>
+        <translation>zirozev-history : %1 : %2
+</translation>
+    </message>
+    <message>
+        <source>zirozev-history: no readable run, nothing recorded
+</source>
+        <translation>zirozev-history : aucun run lisible, rien n'est enregistré
+</translation>
+    </message>
+    <message>
+        <source>zirozev-history: incomplete campaign, nothing recorded (--allow-incomplete records the readable runs)
+</source>
+        <translation>zirozev-history : campagne incomplète, rien n'est enregistré (--allow-incomplete enregistre les runs lisibles)
+</translation>
+    </message>
+</context>
 </TS>

@@ -38,8 +38,15 @@ bool mediane_de_nuit(const S_NUIT& nuit, uint32_t cle, std::vector<int64_t>& val
 
 }  // namespace
 
-int controle(S_MAGASIN_HISTOIRE& magasin, const S_REGLAGES_CONTROLE& reglages, const S_OPTIONS_RAPPORT& options,
-             const S_MOTIFS_RAPPORT& motifs)
+S_PRESENTATION S_CONTROLE::presentation() const
+{
+    S_PRESENTATION presentation;
+    presentation.runs = runs.data();
+    presentation.etats = &etats;
+    return presentation;
+}
+
+void prepare_controle(S_MAGASIN_HISTOIRE& magasin, const S_REGLAGES_CONTROLE& reglages, S_CONTROLE& controle)
 {
     std::vector<S_CLE_HISTOIRE> cles;
     std::vector<S_NUIT> nuits;
@@ -92,13 +99,12 @@ int controle(S_MAGASIN_HISTOIRE& magasin, const S_REGLAGES_CONTROLE& reglages, c
     }
 
     S_COMPARAISON comparaison;
-    comparaison.seuils = options.seuils;
+    comparaison.seuils = reglages.seuils;
     for (uint32_t colonne = 0; colonne < nb_nuits + nb_runs; ++colonne)
         (colonne < nb_nuits ? comparaison.references : comparaison.candidats).push_back(colonne);
     std::vector<const S_CLE_HISTOIRE*> cles_des_lignes;
     for (const uint32_t k : lignes)
         cles_des_lignes.push_back(&cles[k]);
-    S_TABLE_DE_CONTROLE table;
     const auto valeur = [&](uint32_t ligne, uint32_t colonne, int64_t* nombre) {
         if (colonne < nb_nuits) {
             if (!prises[ligne][colonne])
@@ -115,22 +121,14 @@ int controle(S_MAGASIN_HISTOIRE& magasin, const S_REGLAGES_CONTROLE& reglages, c
         *nombre = run.valeurs[candidat.position[k]];
         return run.presents[candidat.position[k]] != 0;
     };
-    if (!construit_table_de_controle(table, cles_des_lignes, nb_nuits + nb_runs, valeur, comparaison,
+    if (!construit_table_de_controle(controle.table, cles_des_lignes, nb_nuits + nb_runs, valeur, comparaison,
                                      reglages.parallelisme))
         echoue(STATUT_PAS_UN_MAGASIN, "the store is damaged: a key that does not read as one");
 
-    // The baseline nights by their campaigns' names, the candidates by
-    // their report files.
-    std::vector<std::string> noms;
     for (uint32_t n = 0; n < nb_nuits; ++n)
-        noms.push_back(nuits[n].nom);
-    noms.insert(noms.end(), candidat.fichiers.begin(), candidat.fichiers.end());
-    std::vector<char*> runs;
-    for (std::string& nom : noms)
-        runs.push_back(nom.data());
-    const std::vector<S_ETAT_RUN> etats(noms.size());
-    S_PRESENTATION presentation;
-    presentation.runs = runs.data();
-    presentation.etats = &etats;
-    return ecrit_rapport(table.table, presentation, options, motifs);
+        controle.noms.push_back(nuits[n].nom);
+    controle.noms.insert(controle.noms.end(), candidat.fichiers.begin(), candidat.fichiers.end());
+    for (std::string& nom : controle.noms)
+        controle.runs.push_back(nom.data());
+    controle.etats.assign(controle.noms.size(), S_ETAT_RUN());
 }

@@ -12,18 +12,29 @@
 #ifndef ZIROZEV_HISTORY_CHECK_H
 #define ZIROZEV_HISTORY_CHECK_H
 
-#include "compare/report.h"
+#include "compare/writers.h"
+#include "history/check_table.h"
 #include "history/store.h"
 
 struct S_REGLAGES_CONTROLE {
     const char* campagne = nullptr;  // the candidate; the latest when null
     uint32_t fenetre = 30;           // campaigns before it at most
+    S_SEUILS seuils;
     S_PARALLELISME parallelisme;
 };
 
-// Writes the report; answers ecrit_rapport's status. Status 1 when the
-// candidate has no campaign before it.
-int controle(S_MAGASIN_HISTOIRE& magasin, const S_REGLAGES_CONTROLE& reglages, const S_OPTIONS_RAPPORT& options,
-             const S_MOTIFS_RAPPORT& motifs);
+// The table of a check and the names of its columns: the baseline nights by
+// their campaigns' names, the candidates by their report files.
+struct S_CONTROLE {
+    S_TABLE_DE_CONTROLE table;
+    std::vector<std::string> noms;
+    std::vector<char*> runs;
+    std::vector<S_ETAT_RUN> etats;  // all complete
+    S_PRESENTATION presentation() const;
+};
+
+// Reads the window and fills controle. Status 1 when the candidate has no
+// campaign before it.
+void prepare_controle(S_MAGASIN_HISTOIRE& magasin, const S_REGLAGES_CONTROLE& reglages, S_CONTROLE& controle);
 
 #endif

@@ -40,8 +40,8 @@ const char USAGE[] = "Usage: zirozev-history [--db=DB] COMMAND [OPTION]...\n";
 const char ESSAI[] = "Try 'zirozev-history --help' for more information.\n";
 
 const char AIDE[] =
-    "Records the runs of each campaign in a history store, and follows every row\n"
-    "over the campaigns.\n"
+    "Records the runs of each campaign in a history store, gates a campaign's runs\n"
+    "against the nights before it, and finds when each row changed.\n"
     "\n"
     "  --db=DB               the store: an SQLite file, created when absent, or a\n"
     "                        postgresql:// or postgres:// URI (default:\n"
@@ -49,23 +49,31 @@ const char AIDE[] =
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
-    "Commands:\n"
-    "  record --campaign=NAME [--time=ISO-8601] [--tag=KEY=VALUE]... REPORT_FILE...\n"
-    "                        record the report files as the runs of one campaign\n"
-    "      --replace           record anew a campaign already there\n"
-    "      --allow-incomplete  record the readable runs and flag the campaign,\n"
-    "                          instead of failing with status 4\n"
-    "  list [--format=FORMAT]  the campaigns, oldest first (text, csv, json or\n"
-    "                        markdown)\n"
-    "  forget --campaign=NAME  remove one campaign\n"
-    "  trend                 per key, its median campaign by campaign and its\n"
-    "                        change points\n"
-    "      --filter=REGEX      only the keys that match REGEX\n"
-    "      --last=N            only the last N campaigns\n"
-    "      --only-changed      only the keys with a change point\n"
-    "      --significance=P    the level of the change points' tests (default 0.01)\n"
-    "      --format=FORMAT     text, csv, json, markdown or html (default text)\n"
-    "      --output=FILE       write to FILE instead of standard output\n"
+    "record --campaign=NAME [--time=ISO-8601] [--tag=KEY=VALUE]... REPORT_FILE...\n"
+    "  records the report files as the runs of one campaign (time: now by default)\n"
+    "  --replace             record anew a campaign already there\n"
+    "  --allow-incomplete    record the readable runs and flag the campaign, instead\n"
+    "                        of failing with status 4\n"
+    "\n"
+    "check [--campaign=NAME] [--window=N] [OPTION]...\n"
+    "  compares the runs of campaign NAME (default: the latest) with the N campaigns\n"
+    "  before it (default 30), one value per night (the median of its runs); a row's\n"
+    "  window starts at its last change point inside it. It takes zirozev-compare's\n"
+    "  --threshold, --min-change, --alpha, --fail-on-rise, --fail-on-regression,\n"
+    "  --allow-missing, --format, --output, --only-flagged, --filter, --sort and\n"
+    "  --color, and writes zirozev-compare's report.\n"
+    "\n"
+    "trend [OPTION]...\n"
+    "  per key, its median campaign by campaign and its change points\n"
+    "  --filter=REGEX        only the keys that match REGEX\n"
+    "  --last=N              only the last N campaigns\n"
+    "  --only-changed        only the keys with a change point\n"
+    "  --significance=P      the level of the change points' tests (default 0.01)\n"
+    "  --format=FORMAT       text, csv, json, markdown or html (default text)\n"
+    "  --output=FILE         write to FILE instead of standard output\n"
+    "\n"
+    "list [--format=FORMAT]  the campaigns, oldest first (text, csv, json, markdown)\n"
+    "forget --campaign=NAME  removes one campaign\n"
     "\n"
     "The rows and keys are zirozev-compare's for each campaign's runs; SEND and\n"
     "MESSAGE rows keep their own time. A --time without a zone is UTC; campaigns\n"
@@ -76,8 +84,9 @@ const char AIDE[] =
     "again. REGEX is a POSIX extended regular expression.\n"
     "\n"
     "Exit status: 0 done; 1 bad command line, or a campaign already there or not\n"
-    "there; 4 an incomplete campaign, nothing recorded; 5 not a history store, or\n"
-    "one of a newer version; 7 a write, the store or an allocation failed.\n"
+    "there; 3 the gate failed under --fail-on-regression; 4 an incomplete\n"
+    "campaign, nothing recorded; 5 not a history store, or one of a newer version;\n"
+    "7 a write, the store or an allocation failed.\n"
     "When VORPEXDIR is set and holds lib/locale, its catalogues are used.\n";
 
 QString traduit(const char* texte)
@@ -438,11 +447,14 @@ int execute(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages)
         S_MOTIFS_RAPPORT motifs;
         compile_motifs(commande.rapport, motifs);
         S_MAGASIN_HISTOIRE magasin = ouvre_magasin(commande.magasin);
-        S_REGLAGES_CONTROLE controle_demande;
-        controle_demande.campagne = commande.campagne;
-        controle_demande.fenetre = commande.fenetre;
-        controle_demande.parallelisme.nb_ouvriers = reglages.nb_ouvriers;
-        return controle(magasin, controle_demande, commande.rapport, motifs);
+        S_REGLAGES_CONTROLE demande;
+        demande.campagne = commande.campagne;
+        demande.fenetre = commande.fenetre;
+        demande.seuils = commande.rapport.seuils;
+        demande.parallelisme.nb_ouvriers = reglages.nb_ouvriers;
+        S_CONTROLE controle;
+        prepare_controle(magasin, demande, controle);
+        return ecrit_rapport(controle.table.table, controle.presentation(), commande.rapport, motifs);
     }
     case T_COMMANDE::aide: ecrit_texte_seul(std::string(en_codage_local(traduit(USAGE)).constData()) +
                                             en_codage_local(traduit(AIDE)).constData());

@@ -274,6 +274,24 @@ TEST(Historique, TendancesRefusees)
     EXPECT_EQ(rien.statut, 1);
 }
 
+TEST(Historique, AideVersionEtCatalogue)
+{
+    const ResultatProgramme aide = lance_programme(HISTORY_PROGRAM, {"--help"}, {"LANG=C"});
+    EXPECT_EQ(aide.sortie.rfind("Usage: zirozev-history [--db=DB] COMMAND [OPTION]...\nRecords the runs", 0), 0u);
+    EXPECT_EQ(aide.statut, 0);
+    const ResultatProgramme version = lance_programme(HISTORY_PROGRAM, {"--version"}, {"LANG=C"});
+    EXPECT_EQ(version.sortie, "zirozev-history " ZIROZEV_VERSION "\n");
+    // The French catalogue of an installation.
+    const std::vector<std::string> francais = {"VORPEXDIR=" ZIROZEV_INSTALLATION, "LANG=fr_FR.UTF-8"};
+    EXPECT_EQ(lance_programme(HISTORY_PROGRAM, {"--help"}, francais).sortie.substr(0, 56),
+              "Usage : zirozev-history [--db=DB] COMMANDE [OPTION]...\nE");
+    const ResultatProgramme refus = lance_programme(HISTORY_PROGRAM, {"check", "--window=x"}, francais);
+    EXPECT_EQ(refus.erreurs, "zirozev-history: --window attend un nombre entier, 1 ou plus\n"
+                             "Usage : zirozev-history [--db=DB] COMMANDE [OPTION]...\n"
+                             "Essayez \u00ab zirozev-history --help \u00bb pour plus d'informations.\n");
+    EXPECT_EQ(refus.statut, 1);
+}
+
 // A store that version 1 wrote (tests/history/store_v1.sql, made by
 // record), read by this version.
 TEST(Historique, MagasinDeVersion1)
