@@ -71,16 +71,17 @@ S_MAGASIN_HISTOIRE enregistre(char** noms, uint32_t nb_runs, const std::string& 
         campagne.nom = nom;
         campagne.temps_us = temps;
         campagne.etiquettes = {{octets.substr(0, 3), octets.substr(3, 5)}};
-        magasin.enregistre(campagne, mesures, false);
+        S_CLES_DU_MAGASIN cles;
+        magasin.enregistre(campagne, mesures, false, cles);
         // The same name again is refused, and replaced with remplace.
         try {
-            magasin.enregistre(campagne, mesures, false);
+            magasin.enregistre(campagne, mesures, false, cles);
             echec("record", "a name already there was recorded again");
         } catch (const S_ERREUR_HISTOIRE& erreur) {
             if (erreur.statut != STATUT_USAGE)
                 echec("record", erreur.message);
         }
-        magasin.enregistre(campagne, mesures, true);
+        magasin.enregistre(campagne, mesures, true, cles);
     };
     enregistre_runs(noms, nb_runs, octets.substr(0, 16), 0);
     for (uint32_t run = 0; run < nb_runs; ++run)

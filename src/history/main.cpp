@@ -27,9 +27,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <getopt.h>
+#include <optional>
 #include <regex.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -340,6 +343,34 @@ bool signale_incomplets(const std::vector<S_ETAT_RUN>& etats, const std::vector<
     return incomplet;
 }
 
+// A store already there and current, opened and its keys read in a thread
+// of its own while the report files load; joined however record ends.
+struct S_LECTURE_ANTICIPEE {
+    std::optional<S_MAGASIN_HISTOIRE> magasin;
+    S_CLES_DU_MAGASIN cles;
+    std::exception_ptr erreur;
+    std::thread fil;
+
+    explicit S_LECTURE_ANTICIPEE(const std::string& adresse)
+        : fil([this, adresse] {
+              try {
+                  magasin = ouvre_magasin_existant(adresse);
+                  if (magasin)
+                      magasin->lit_cles(cles);
+              } catch (...) {
+                  erreur = std::current_exception();
+              }
+          })
+    {
+    }
+    ~S_LECTURE_ANTICIPEE() { attend(); }
+    void attend()
+    {
+        if (fil.joinable())
+            fil.join();
+    }
+};
+
 int enregistre(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages)
 {
     S_CAMPAGNE_HISTOIRE campagne;
@@ -351,10 +382,16 @@ int enregistre(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages
     } else {
         campagne.temps_us = int64_t(std::time(nullptr)) * 1000000;
     }
+    // With one thread, everything in turn: the files, then the store.
+    std::optional<S_LECTURE_ANTICIPEE> anticipee;
+    if (reglages.nb_ouvriers > 1)
+        anticipee.emplace(commande.magasin);
     std::vector<char*> fichiers = commande.fichiers;
     S_MESURES_CAMPAGNE mesures;
     std::vector<S_ETAT_RUN> etats;
     mesure_fichiers(fichiers.data(), uint32_t(fichiers.size()), reglages, mesures, etats);
+    if (anticipee)
+        anticipee->attend();
     if (signale_incomplets(etats, fichiers)) {
         std::vector<char*> lisibles;
         for (size_t run = 0; run < etats.size(); ++run)
@@ -373,8 +410,16 @@ int enregistre(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages
         mesure_fichiers(fichiers.data(), uint32_t(fichiers.size()), reglages, mesures, etats);
         campagne.incomplete = true;
     }
+    // The store's failure once the files' is known, as in turn.
+    if (anticipee && anticipee->erreur)
+        std::rethrow_exception(anticipee->erreur);
+    S_CLES_DU_MAGASIN cles;
+    if (anticipee && anticipee->magasin) {
+        anticipee->magasin->enregistre(campagne, mesures, commande.remplace, anticipee->cles);
+        return 0;
+    }
     S_MAGASIN_HISTOIRE magasin = ouvre_magasin(commande.magasin);
-    magasin.enregistre(campagne, mesures, commande.remplace);
+    magasin.enregistre(campagne, mesures, commande.remplace, cles);
     return 0;
 }
 

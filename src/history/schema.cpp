@@ -68,17 +68,15 @@ const char* migration_vers(int64_t version)
     return MIGRATIONS[version - 1];
 }
 
-int64_t prepare_schema(S_MOTEUR_SQL& moteur, const std::string& nom_du_magasin)
+int64_t prepare_schema(S_MOTEUR_SQL& moteur, const std::string& nom_du_magasin, bool modification)
 {
     // Most opens find a current store: a read is enough.
     {
         S_TRANSACTION lecture(moteur, T_TRANSACTION::lecture);
-        if (moteur.table_existe("zirozev_history")) {
-            const int64_t version = lit_version(moteur);
-            refuse_si_plus_recent(version, nom_du_magasin);
-            if (version == VERSION_SCHEMA)
-                return version;
-        }
+        const int64_t version = moteur.table_existe("zirozev_history") ? lit_version(moteur) : 0;
+        refuse_si_plus_recent(version, nom_du_magasin);
+        if (version == VERSION_SCHEMA || !modification)
+            return version;
     }
     S_TRANSACTION ecriture(moteur, T_TRANSACTION::ecriture);
     int64_t version = 0;

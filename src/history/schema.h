@@ -20,7 +20,7 @@ const char* migration_vers(int64_t version);
 // the whole schema; an older one is migrated, step by step, in one
 // transaction. The version of a newer store, or a database where tables of
 // the store stand without the marker, is refused with status 5. Answers the
-// store's version.
-int64_t prepare_schema(S_MOTEUR_SQL& moteur, const std::string& nom_du_magasin);
+// store's version; without modification, only reads it (0: an empty store).
+int64_t prepare_schema(S_MOTEUR_SQL& moteur, const std::string& nom_du_magasin, bool modification = true);
 
 #endif

@@ -9,6 +9,7 @@
 #include "history/sqlite_engine.h"
 
 #include <algorithm>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace {
@@ -23,21 +24,6 @@ std::string insertion_de_cles(size_t nb)
         sql += k ? ", (?, ?, ?)" : "(?, ?, ?)";
     return sql;
 }
-
-struct S_HACHAGE_CLE {
-    size_t operator()(const std::pair<uint32_t, std::string_view>& cle) const
-    {
-        return std::hash<std::string_view>()(cle.second) ^ (size_t(cle.first) * 0x9E3779B97F4A7C15u);
-    }
-};
-
-// Every key of the store by kind and text, and the largest id. The texts
-// are read into one buffer first, then indexed: the buffer no longer moves.
-struct S_CLES_CONNUES {
-    std::string textes;
-    std::unordered_map<std::pair<uint32_t, std::string_view>, int64_t, S_HACHAGE_CLE> ids;
-    int64_t dernier_id = 0;
-};
 
 [[noreturn]] void echoue_abime(const std::string& nom, const std::string& campagne)
 {
@@ -61,7 +47,29 @@ void S_MAGASIN_HISTOIRE::efface(int64_t id)
     moteur->execute("DELETE FROM history_campaigns WHERE id = ?", {entier_sql(id)});
 }
 
-void S_MAGASIN_HISTOIRE::enregistre(const S_CAMPAGNE_HISTOIRE& campagne, const S_MESURES_CAMPAGNE& mesures, bool remplace)
+void S_MAGASIN_HISTOIRE::lit_cles(S_CLES_DU_MAGASIN& cles)
+{
+    // Texts first, then the index over them: the deque's texts never move.
+    struct S_LUE {
+        int64_t id;
+        uint32_t type;
+    };
+    std::vector<S_LUE> lues;
+    const size_t deja = cles.textes.size();
+    moteur->execute("SELECT id, kind, key_text FROM history_keys WHERE id > ?", {entier_sql(cles.dernier_id)},
+                    [&](const S_RANGEE_SQL& rangee) {
+                        lues.push_back({rangee.entier(0), uint32_t(rangee.entier(1))});
+                        cles.textes.emplace_back(rangee.octets(2));
+                    });
+    cles.ids.reserve(cles.ids.size() + lues.size());
+    for (size_t k = 0; k < lues.size(); ++k) {
+        cles.ids.emplace(std::make_pair(lues[k].type, std::string_view(cles.textes[deja + k])), lues[k].id);
+        cles.dernier_id = std::max(cles.dernier_id, lues[k].id);
+    }
+}
+
+void S_MAGASIN_HISTOIRE::enregistre(const S_CAMPAGNE_HISTOIRE& campagne, const S_MESURES_CAMPAGNE& mesures, bool remplace,
+                                    S_CLES_DU_MAGASIN& connues)
 {
     S_TRANSACTION transaction(*moteur, T_TRANSACTION::ecriture);
     if (const int64_t ancien = id_de(campagne.nom)) {
@@ -69,26 +77,7 @@ void S_MAGASIN_HISTOIRE::enregistre(const S_CAMPAGNE_HISTOIRE& campagne, const S
             echoue(STATUT_USAGE, "campaign %1 is already in the store (--replace records it anew)", {campagne.nom});
         efface(ancien);
     }
-    S_CLES_CONNUES connues;
-    {
-        struct S_LUE {
-            int64_t id;
-            uint32_t type;
-            size_t debut, longueur;
-        };
-        std::vector<S_LUE> lues;
-        moteur->execute("SELECT id, kind, key_text FROM history_keys", {}, [&](const S_RANGEE_SQL& rangee) {
-            const std::string_view texte = rangee.octets(2);
-            lues.push_back({rangee.entier(0), uint32_t(rangee.entier(1)), connues.textes.size(), texte.size()});
-            connues.textes += texte;
-        });
-        connues.ids.reserve(lues.size() + mesures.cles.size());
-        for (const S_LUE& lue : lues) {
-            connues.ids.emplace(std::make_pair(lue.type, std::string_view(connues.textes).substr(lue.debut, lue.longueur)),
-                                lue.id);
-            connues.dernier_id = std::max(connues.dernier_id, lue.id);
-        }
-    }
+    lit_cles(connues);
     std::vector<uint64_t> ids;
     ids.reserve(mesures.cles.size());
     std::vector<size_t> nouvelles;
@@ -250,18 +239,47 @@ void S_MAGASIN_HISTOIRE::lit(const S_PORTEE& portee, std::vector<S_CLE_HISTOIRE>
     transaction.valide();
 }
 
+namespace {
+
+bool est_postgresql(const std::string& adresse)
+{
+    return adresse.rfind("postgresql://", 0) == 0 || adresse.rfind("postgres://", 0) == 0;
+}
+
+// The store's connection and name, its schema made current, or only read
+// without modification; answers its version.
+int64_t connecte(const std::string& adresse, bool modification, std::unique_ptr<S_MOTEUR_SQL>& moteur, std::string& nom)
+{
+    if (est_postgresql(adresse)) {
+        moteur = ouvre_postgresql(adresse, &nom);
+    } else {
+        nom = adresse;
+        moteur = ouvre_sqlite(adresse, ID_APPLICATION_SQLITE,
+                              [&](S_MOTEUR_SQL& nouveau) { prepare_schema(nouveau, adresse); });
+    }
+    return prepare_schema(*moteur, nom, modification);
+}
+
+}  // namespace
+
 S_MAGASIN_HISTOIRE ouvre_magasin(const std::string& adresse)
 {
-    if (adresse.rfind("postgresql://", 0) == 0 || adresse.rfind("postgres://", 0) == 0) {
-        std::string nom;
-        std::unique_ptr<S_MOTEUR_SQL> moteur = ouvre_postgresql(adresse, &nom);
-        prepare_schema(*moteur, nom);
-        return S_MAGASIN_HISTOIRE(std::move(moteur), nom);
-    }
-    std::unique_ptr<S_MOTEUR_SQL> moteur =
-        ouvre_sqlite(adresse, ID_APPLICATION_SQLITE, [&](S_MOTEUR_SQL& nouveau) { prepare_schema(nouveau, adresse); });
-    prepare_schema(*moteur, adresse);
-    return S_MAGASIN_HISTOIRE(std::move(moteur), adresse);
+    std::unique_ptr<S_MOTEUR_SQL> moteur;
+    std::string nom;
+    connecte(adresse, true, moteur, nom);
+    return S_MAGASIN_HISTOIRE(std::move(moteur), nom);
+}
+
+std::optional<S_MAGASIN_HISTOIRE> ouvre_magasin_existant(const std::string& adresse)
+{
+    // An absent file would be made.
+    if (!est_postgresql(adresse) && access(adresse.c_str(), F_OK) != 0)
+        return std::nullopt;
+    std::unique_ptr<S_MOTEUR_SQL> moteur;
+    std::string nom;
+    if (connecte(adresse, false, moteur, nom) != VERSION_SCHEMA)
+        return std::nullopt;
+    return S_MAGASIN_HISTOIRE(std::move(moteur), nom);
 }
 
 S_MAGASIN_HISTOIRE ouvre_magasin_en_memoire()

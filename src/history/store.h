@@ -6,9 +6,13 @@
 #include "history/engine.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct S_ETIQUETTE {
@@ -63,13 +67,32 @@ struct S_CAMPAGNE_LUE {
     std::vector<std::string> fichiers;  // the report file of each run
 };
 
+// The store's keys by kind and text, and the largest id, read at once into
+// one buffer. Keys are never changed nor removed: a reading stays true, and
+// one made earlier is brought up to date by the keys past its largest id.
+struct S_CLES_DU_MAGASIN {
+    struct S_HACHAGE {
+        size_t operator()(const std::pair<uint32_t, std::string_view>& cle) const
+        {
+            return std::hash<std::string_view>()(cle.second) ^ (size_t(cle.first) * 0x9E3779B97F4A7C15u);
+        }
+    };
+    std::deque<std::string> textes;
+    std::unordered_map<std::pair<uint32_t, std::string_view>, int64_t, S_HACHAGE> ids;
+    int64_t dernier_id = 0;
+};
+
 class S_MAGASIN_HISTOIRE {
 public:
     S_MAGASIN_HISTOIRE(std::unique_ptr<S_MOTEUR_SQL> moteur, std::string nom) : moteur(std::move(moteur)), nom(std::move(nom)) {}
 
-    // In one transaction. A campaign of that name already there is refused
+    // Reads the keys past cles.dernier_id into cles.
+    void lit_cles(S_CLES_DU_MAGASIN& cles);
+    // In one transaction, the keys already read given in cles (which it
+    // brings up to date). A campaign of that name already there is refused
     // with status 1, or replaced with remplace.
-    void enregistre(const S_CAMPAGNE_HISTOIRE& campagne, const S_MESURES_CAMPAGNE& mesures, bool remplace);
+    void enregistre(const S_CAMPAGNE_HISTOIRE& campagne, const S_MESURES_CAMPAGNE& mesures, bool remplace,
+                    S_CLES_DU_MAGASIN& cles);
     // Every campaign, by time, ties in the order of recording.
     std::vector<S_CAMPAGNE_HISTOIRE> liste();
     // Status 1 when there is none of that name.
@@ -96,6 +119,9 @@ private:
 // PostgreSQL server, anything else an SQLite file, created when absent.
 // Its schema is made current (prepare_schema).
 S_MAGASIN_HISTOIRE ouvre_magasin(const std::string& adresse);
+// The same when the store is there and current; nothing (and nothing made
+// or changed) when it is absent, empty or older.
+std::optional<S_MAGASIN_HISTOIRE> ouvre_magasin_existant(const std::string& adresse);
 // An SQLite store in memory (the fuzz target).
 S_MAGASIN_HISTOIRE ouvre_magasin_en_memoire();
 

@@ -274,6 +274,43 @@ TEST(Historique, TendancesRefusees)
     EXPECT_EQ(rien.statut, 1);
 }
 
+// record reads the store's keys in a thread of its own while the files
+// load, or after them with one thread: the same store and messages either
+// way, a refused store told only once the files are found complete.
+TEST(Historique, EnregistrementSelonLesFils)
+{
+    const std::string texte = fichier_temporaire("not a database\n");
+    const std::string a = fichier_rapport({{"connect", 10}, {"login", 20}});
+    const std::string b = fichier_rapport({{"connect", 12}, {"logout", 5}});
+    std::vector<std::vector<ResultatProgramme>> resultats;
+    for (const char* fils : {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=4"}) {
+        const std::string magasin = repertoire_temporaire() + "/store.db";
+        std::vector<ResultatProgramme> suite;
+        for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+                 {"--db=" + magasin, "record", "--campaign=x", "/nonexistent.rod"},
+                 {"--db=" + magasin, "record", "--campaign=x", "--time=2027-01-01", a},
+                 {"--db=" + magasin, "record", "--campaign=y", "--time=2027-01-02", b, a},
+                 {"--db=" + magasin, "record", "--campaign=y", b},
+                 {"--db=" + texte, "record", "--campaign=z", "/nonexistent.rod"},
+                 {"--db=" + texte, "record", "--campaign=z", a},
+                 {"--db=" + magasin, "trend", "--format=json"}}) {
+            ResultatProgramme resultat = lance_programme(HISTORY_PROGRAM, arguments, {"LANG=C", fils});
+            for (size_t p; (p = resultat.erreurs.find(magasin)) != std::string::npos;)
+                resultat.erreurs.replace(p, magasin.size(), "STORE");
+            suite.push_back(resultat);
+        }
+        resultats.push_back(suite);
+    }
+    for (size_t c = 0; c < resultats[0].size(); ++c) {
+        EXPECT_EQ(resultats[0][c].sortie, resultats[1][c].sortie) << c;
+        EXPECT_EQ(resultats[0][c].erreurs, resultats[1][c].erreurs) << c;
+        EXPECT_EQ(resultats[0][c].statut, resultats[1][c].statut) << c;
+    }
+    const std::vector<int> statuts = {4, 0, 0, 1, 4, 5, 0};
+    for (size_t c = 0; c < statuts.size(); ++c)
+        EXPECT_EQ(resultats[1][c].statut, statuts[c]) << c << ": " << resultats[1][c].erreurs;
+}
+
 TEST(Historique, AideVersionEtCatalogue)
 {
     const ResultatProgramme aide = lance_programme(HISTORY_PROGRAM, {"--help"}, {"LANG=C"});
