@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Benchmark of zirozev-history: what record costs beside zirozev-compare on
-the same files, what the store takes on disk per value, how trend grows
-with the nights kept, and how often trend's change points find the steps of
-generated histories and how rarely they flag noise. Prints figures and
+the same files, what the store takes on disk per value, how trend and check
+grow with the nights kept, how often trend's change points find the steps
+of generated histories and how rarely they flag noise, and how often check
+passes a night of noise and fails a night where one element slows down. Prints figures and
 ratios beside the goals in one run; builds nothing (build the project
 first).
 
@@ -11,7 +12,7 @@ usage: bench/history.py [BUILD_DIR]   (default: build/ at the top of the tree)
 Environment, all optional:
   BENCH_REPEAT    measurements per command, the best time is printed (default 5)
   BENCH_NIGHTS    nights of the size campaign (default 1000)
-  BENCH_HISTORIES histories of the change point goal (default 10)
+  BENCH_HISTORIES histories of the change point and gate goals (default 10)
   TMPDIR          where the scratch directory goes
 
 The report files are generated with a fixed seed. Times are wall times of
@@ -120,13 +121,14 @@ def size_and_growth(work):
     print(f"  {NIGHTS} records in {recorded:.1f} s; {size / 2 ** 20:.1f} MiB, {size / values:.2f} bytes per value "
           f"(goal at most 16)")
     steps = [n for n in (NIGHTS // 4, NIGHTS // 2, NIGHTS) if n]
-    times = best([lambda n=n: run(HISTORY, "--db=" + store, "trend", f"--last={n}", "--format=json")
-                  for n in steps])
-    line = "  trend: " + ", ".join(f"{n} nights {t * 1000:.0f} ms" for n, t in zip(steps, times))
-    if len(steps) == 3:
-        line += (f"; x{times[1] / times[0]:.2f} and x{times[2] / times[1]:.2f} for twice the nights "
-                 "(linear: x2)")
-    print(line)
+    for command, option in (("trend", "--last"), ("check", "--window")):
+        times = best([lambda n=n: run(HISTORY, "--db=" + store, command, f"{option}={n}", "--format=json")
+                      for n in steps])
+        line = f"  {command}: " + ", ".join(f"{n} nights {t * 1000:.0f} ms" for n, t in zip(steps, times))
+        if len(steps) == 3:
+            line += (f"; x{times[1] / times[0]:.2f} and x{times[2] / times[1]:.2f} for twice the nights "
+                     "(linear: x2)")
+        print(line)
 
 
 def change_points(work):
@@ -165,6 +167,35 @@ def change_points(work):
           "(goal at most 5 %)")
 
 
+def gate(work):
+    print(f"check --fail-on-regression: {HISTORIES} histories of 30 nights x 1 run x 50 keys, 10 % noise, then a 31st")
+    passed = failed_alone = 0
+    for history in range(HISTORIES):
+        rng = random.Random(300 + history)
+        base = [10] + [rng.randint(20, 2000) for _ in range(49)]
+        store = os.path.join(work, f"gate{history}.db")
+        path = os.path.join(work, "gate.rod")
+        for night in range(30):
+            write(path, report([max(1, round(b * rng.lognormvariate(0, 0.1))) for b in base], 1))
+            run(HISTORY, "--db=" + store, "record", f"--campaign=night-{night + 1:02d}", path)
+        outcomes = []
+        for step in (False, True):
+            values = [max(1, round(b * rng.lognormvariate(0, 0.1))) for b in base]
+            if step:
+                values[0] = 900
+            write(path, report(values, 1))
+            run(HISTORY, "--db=" + store, "record", "--replace", "--campaign=night-31", path)
+            gate = subprocess.run([HISTORY, "--db=" + store, "check", "--fail-on-regression", "--only-flagged",
+                                   "--format=csv"], capture_output=True, text=True)
+            flagged = sorted(line.split(",")[0] for line in gate.stdout.splitlines()[1:])
+            outcomes.append((gate.returncode, flagged))
+        passed += outcomes[0][0] == 0
+        failed_alone += outcomes[1][0] == 3 and outcomes[1][1] == ["scenario0", "scenario0/e0"]
+    print(f"  a 31st night of noise passes: {passed} of {HISTORIES} (goal at least 95 %)")
+    print(f"  a 31st night where e0 goes from 10 to 900 fails with e0 (and its scenario) alone flagged: "
+          f"{failed_alone} of {HISTORIES} (goal: every one)")
+
+
 def main():
     for program in (HISTORY, COMPARE):
         if not os.access(program, os.X_OK):
@@ -173,6 +204,7 @@ def main():
     try:
         cost(work)
         change_points(work)
+        gate(work)
         size_and_growth(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)

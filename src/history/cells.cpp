@@ -50,6 +50,26 @@ std::string etiquettes_texte(const std::vector<S_ETIQUETTE>& etiquettes)
     return std::string(contenu(texte));
 }
 
+void ajoute_pourcentage_en_mots(S_TAMPON& tampon, const S_RUPTURE& rupture)
+{
+    int64_t numerateur, denominateur;
+    if (!fraction_pourcentage(rupture, &numerateur, &denominateur)) {
+        ajoute_texte(tampon, "n/a");
+        return;
+    }
+    ajoute_quotient(tampon, numerateur, denominateur, 1, true);
+    ajoute_octet(tampon, '%');
+}
+
+void ajoute_pourcentage_nombre(S_TAMPON& tampon, const S_RUPTURE& rupture, const char* sans)
+{
+    int64_t numerateur, denominateur;
+    if (fraction_pourcentage(rupture, &numerateur, &denominateur))
+        ajoute_quotient(tampon, numerateur, denominateur, 2, false);
+    else
+        ajoute_texte(tampon, sans);
+}
+
 void ajoute_quart(S_TAMPON& tampon, int64_t quadruple)
 {
     if (quadruple < 0 && quadruple > -4)
@@ -89,13 +109,7 @@ void ajoute_rupture_texte(S_TAMPON& tampon, const S_SERIES& series, const S_SERI
     ajoute_texte(tampon, " -> ");
     ajoute_quart(tampon, rupture.apres4);
     ajoute_texte(tampon, " (");
-    int64_t numerateur, denominateur;
-    if (fraction_pourcentage(rupture, &numerateur, &denominateur)) {
-        ajoute_quotient(tampon, numerateur, denominateur, 1, true);
-        ajoute_octet(tampon, '%');
-    } else {
-        ajoute_texte(tampon, "n/a");
-    }
+    ajoute_pourcentage_en_mots(tampon, rupture);
     ajoute_texte(tampon, rupture.p < 0.00005 ? ", p" : ", p=");
     ajoute_p(tampon, rupture.p);
     ajoute_octet(tampon, ')');

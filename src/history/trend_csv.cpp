@@ -38,9 +38,7 @@ void ecrit_tendances_csv(S_TAMPON& tampon, const S_PRESENTATION_TENDANCES& prese
                 ajoute_octet(tampon, ',');
                 ajoute_quart(tampon, rupture.apres4);
                 ajoute_octet(tampon, ',');
-                int64_t numerateur, denominateur;
-                if (fraction_pourcentage(rupture, &numerateur, &denominateur))
-                    ajoute_quotient(tampon, numerateur, denominateur, 2, false);
+                ajoute_pourcentage_nombre(tampon, rupture, "");
                 ajoute_octet(tampon, ',');
                 ajoute_nombre(tampon, rupture.p);
             } else {

@@ -60,17 +60,6 @@ void ajoute_attribut(S_TAMPON& tampon, const char* nom, int64_t valeur)
     ajoute_octet(tampon, '"');
 }
 
-void ajoute_pourcentage_rupture(S_TAMPON& tampon, const S_RUPTURE& rupture)
-{
-    int64_t numerateur, denominateur;
-    if (!fraction_pourcentage(rupture, &numerateur, &denominateur)) {
-        ajoute_texte(tampon, "n/a");
-        return;
-    }
-    ajoute_quotient(tampon, numerateur, denominateur, 1, true);
-    ajoute_octet(tampon, '%');
-}
-
 void ecrit_graphique(S_TAMPON& tampon, const S_SERIES& series, const S_SERIE& serie)
 {
     int64_t plus_petit = serie.points.front().mediane2, plus_grand = plus_petit;
@@ -172,7 +161,7 @@ void ecrit_graphique(S_TAMPON& tampon, const S_SERIES& series, const S_SERIE& se
         ajoute_attribut(tampon, "x", abscisse);
         ajoute_attribut(tampon, "y", HAUT - 4);
         ajoute_octet(tampon, '>');
-        ajoute_pourcentage_rupture(tampon, rupture);
+        ajoute_pourcentage_en_mots(tampon, rupture);
         ajoute_texte(tampon, "</text>\n");
     }
     ajoute_texte(tampon, "</svg>\n");
@@ -219,7 +208,7 @@ void ecrit_tendances_html(S_TAMPON& tampon, const S_PRESENTATION_TENDANCES& pres
             ajoute_texte(tampon, "</td><td class=\"n\">");
             ajoute_quart(tampon, rupture.apres4);
             ajoute_texte(tampon, "</td><td class=\"n\">");
-            ajoute_pourcentage_rupture(tampon, rupture);
+            ajoute_pourcentage_en_mots(tampon, rupture);
             ajoute_texte(tampon, "</td><td class=\"n\">");
             efface(brouillon);
             ajoute_p(brouillon, rupture.p);

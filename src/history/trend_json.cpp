@@ -50,11 +50,7 @@ void ecrit_tendances_json(S_TAMPON& tampon, const S_PRESENTATION_TENDANCES& pres
             ajoute_texte(tampon, ",\"after\":");
             ajoute_quart(tampon, rupture.apres4);
             ajoute_texte(tampon, ",\"percent\":");
-            int64_t numerateur, denominateur;
-            if (fraction_pourcentage(rupture, &numerateur, &denominateur))
-                ajoute_quotient(tampon, numerateur, denominateur, 2, false);
-            else
-                ajoute_texte(tampon, "null");
+            ajoute_pourcentage_nombre(tampon, rupture, "null");
             ajoute_texte(tampon, ",\"p\":");
             ajoute_nombre(tampon, rupture.p);
             ajoute_octet(tampon, '}');

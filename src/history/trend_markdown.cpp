@@ -54,13 +54,7 @@ void ecrit_tendances_markdown(S_TAMPON& tampon, const S_PRESENTATION_TENDANCES& 
         ajoute_texte(tampon, " | ");
         ajoute_quart(tampon, rupture.apres4);
         ajoute_texte(tampon, " | ");
-        int64_t numerateur, denominateur;
-        if (fraction_pourcentage(rupture, &numerateur, &denominateur)) {
-            ajoute_quotient(tampon, numerateur, denominateur, 1, true);
-            ajoute_octet(tampon, '%');
-        } else {
-            ajoute_texte(tampon, "n/a");
-        }
+        ajoute_pourcentage_en_mots(tampon, rupture);
         ajoute_texte(tampon, " | ");
         ajoute_p(tampon, rupture.p);
         ajoute_texte(tampon, " |\n");

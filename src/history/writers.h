@@ -22,6 +22,11 @@ void ecrit_colonnes(S_TAMPON& tampon, const std::vector<std::vector<std::string>
                     const std::vector<uint8_t>& a_droite);
 // A campaign's tags as KEY=VALUE divided by blanks, escaped for a terminal.
 std::string etiquettes_texte(const std::vector<S_ETIQUETTE>& etiquettes);
+// A change point's change in percent of its median before: in words with
+// one decimal, its sign and "%" ("+50.0%", "n/a" from 0), or as a number
+// with two decimals ("50.00", sans from 0).
+void ajoute_pourcentage_en_mots(S_TAMPON& tampon, const S_RUPTURE& rupture);
+void ajoute_pourcentage_nombre(S_TAMPON& tampon, const S_RUPTURE& rupture, const char* sans);
 // A number kept four times over, in plain units: "12", "-3.25", "7.5".
 void ajoute_quart(S_TAMPON& tampon, int64_t quadruple);
 // A campaign as list's and trend's JSON give it: name, time, runs, rows,

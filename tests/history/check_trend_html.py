@@ -107,10 +107,6 @@ def main():
         hostile_key = "s/" + HOSTILE_LABEL.replace("/", "\\/")
         check(hostile_key in body and HOSTILE_NAME in body, "the hostile texts are shown as text")
         check_media(driver, page)
-        if os.environ.get("TREND_SCREENSHOT"):
-            driver.set_window_size(900, 1200)
-            driver.get("file://" + page)
-            driver.save_screenshot(os.environ["TREND_SCREENSHOT"])
     finally:
         driver.quit()
         shutil.rmtree(work, ignore_errors=True)
