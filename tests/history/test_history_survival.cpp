@@ -146,4 +146,54 @@ TEST(Survie, DisquePlein)
     EXPECT_FALSE(std::filesystem::exists(disque + "/new.db"));
 }
 
+#ifdef ZIROZEV_SANITIZE
+// The library must come before the sanitizer runtime; a fatal end leaves its
+// memory to the end of the process.
+const std::vector<std::string> DEFAILLANCES_ENV = {"LANG=C", "LD_PRELOAD=" DEFAILLANCES,
+                                                   "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+#else
+const std::vector<std::string> DEFAILLANCES_ENV = {"LANG=C", "LD_PRELOAD=" DEFAILLANCES};
+#endif
+
+// Allocations that fail from the n-th on, for n across a record's run, and
+// a report file that reads as a disk with a bad block: each ends with its
+// status, the store as it was or with the campaign whole.
+TEST(Survie, AllocationsEtLecturesEnEchec)
+{
+    const std::vector<std::string> runs = grands_runs(3, 300);
+    const std::string magasin = repertoire_temporaire() + "/store.db";
+    ASSERT_EQ(historique(magasin, {"record", "--campaign=before", runs[0]}).statut, 0);
+    const std::string avant = historique(magasin, {"list", "--format=json"}).sortie;
+    const std::vector<std::string> arguments = {"--db=" + magasin, "record", "--campaign=failing", runs[0], runs[1],
+                                                runs[2]};
+    const std::string comptes = fichier_temporaire("");
+    std::vector<std::string> compte = DEFAILLANCES_ENV;
+    compte.push_back("DEFAILLANCE_COMPTES=" + comptes);
+    ASSERT_EQ(lance_programme(HISTORY_PROGRAM, arguments, compte).statut, 0);
+    ASSERT_EQ(historique(magasin, {"forget", "--campaign=failing"}).statut, 0);
+    long allocations = 0;
+    std::ifstream(comptes) >> allocations;
+    ASSERT_GT(allocations, 100);
+    for (long n = 1; n < allocations; n += allocations / 40 + 1) {
+        for (const char* fils : {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=4"}) {
+            std::vector<std::string> environnement = DEFAILLANCES_ENV;
+            environnement.push_back("DEFAILLANCE_ALLOCATION=" + std::to_string(n) + "+");
+            environnement.push_back(fils);
+            const ResultatProgramme resultat = lance_programme(HISTORY_PROGRAM, arguments, environnement);
+            ASSERT_TRUE(resultat.statut == 7 || resultat.statut == 0) << n << " " << fils << ": " << resultat.statut
+                                                                        << " " << resultat.erreurs;
+            ASSERT_EQ(integrite(magasin), "ok") << n;
+            if (resultat.statut == 0) {
+                ASSERT_EQ(historique(magasin, {"forget", "--campaign=failing"}).statut, 0);
+            }
+            ASSERT_EQ(historique(magasin, {"list", "--format=json"}).sortie, avant) << n << " " << fils;
+        }
+    }
+    std::vector<std::string> environnement = DEFAILLANCES_ENV;
+    environnement.push_back("DEFAILLANCE_EIO=" + runs[1] + ":2000");
+    const ResultatProgramme eio = lance_programme(HISTORY_PROGRAM, arguments, environnement);
+    EXPECT_EQ(eio.statut, 4) << eio.erreurs;
+    EXPECT_EQ(historique(magasin, {"list", "--format=json"}).sortie, avant);
+}
+
 }  // namespace
