@@ -1,3 +1,4 @@
+// The shared parts of the command lines of zirozev-compare and zirozev-history.
 #include "compare/command_line.h"
 
 #include "compare/selection.h"

@@ -45,6 +45,28 @@ TEST(Cles, CheminsOccurrencesEtEchappements)
     };
     for (const CasCles& cas : table)
         avec_table({cas.rapport}, [&](const S_TABLE& t) { EXPECT_EQ(cles(t), cas.cles) << cas.nom; });
+    // Each key read back into its steps gives the same key again.
+    std::vector<S_PAS_DE_CLE> pas;
+    for (const CasCles& cas : table)
+        for (const std::string& cle : cas.cles) {
+            ASSERT_TRUE(analyse_cle(cle, pas)) << cle;
+            std::string reecrite;
+            for (const S_PAS_DE_CLE& un_pas : pas) {
+                const S_ETAPE_CLE etape = etape_de(AUCUN, un_pas.occurrence, mesure_label(un_pas.label));
+                std::string texte(etape.longueur_texte, '\0');
+                ecrit_etape(etape, texte.data());
+                reecrite += (&un_pas == &pas.front() ? "" : "/") + texte;
+            }
+            EXPECT_EQ(reecrite, cle) << cas.nom;
+        }
+    ASSERT_TRUE(analyse_cle("s/a\\/b\\#c\\\\d#12/t\\tx\\x01", pas));
+    ASSERT_EQ(pas.size(), 3u);
+    EXPECT_EQ(pas[1].label, "a/b#c\\d");
+    EXPECT_EQ(pas[1].occurrence, 12u);
+    EXPECT_EQ(pas[2].label, "t\tx\x01");
+    // Texts that keys never hold.
+    for (const char* pas_une_cle : {"a#1", "a#02", "a#2b", "a#", "a\\q", "a\\x4", "a\\", "a#2#3", "a#99999999999"})
+        EXPECT_FALSE(analyse_cle(pas_une_cle, pas)) << pas_une_cle;
 }
 
 // The keys of the rows that run `run` gives, in the table's order.

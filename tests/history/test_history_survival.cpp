@@ -174,8 +174,14 @@ TEST(Survie, AllocationsEtLecturesEnEchec)
     long allocations = 0;
     std::ifstream(comptes) >> allocations;
     ASSERT_GT(allocations, 100);
+#if defined(ZIROZEV_SANITIZE) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' runtimes need the heap in every thread they start.
+    const std::vector<const char*> modes = {"ZIROZEV_THREADS=1"};
+#else
+    const std::vector<const char*> modes = {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=4"};
+#endif
     for (long n = 1; n < allocations; n += allocations / 40 + 1) {
-        for (const char* fils : {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=4"}) {
+        for (const char* fils : modes) {
             std::vector<std::string> environnement = DEFAILLANCES_ENV;
             environnement.push_back("DEFAILLANCE_ALLOCATION=" + std::to_string(n) + "+");
             environnement.push_back(fils);
