@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
@@ -85,14 +86,23 @@ TEST(Survie, EnregistrementTue)
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // The delays span a whole record, measured first, and a fifth beyond;
+    // the last run is not killed.
+    const auto debut = std::chrono::steady_clock::now();
+    const std::vector<std::string> sans_programme(arguments.begin() + 1, arguments.end());
+    ASSERT_EQ(lance_programme(HISTORY_PROGRAM, sans_programme, {}).statut, 0);
+    const auto duree = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - debut);
+    ASSERT_EQ(historique(magasin, {"forget", "--campaign=killed"}).statut, 0);
     int tues = 0, entiers = 0;
-    // record takes some 70 ms on this campaign, a few of them in its
-    // transaction.
-    for (int delai_us = 0; delai_us <= 300000; delai_us += delai_us < 150000 ? 2500 : 50000) {
+    constexpr int NB_DELAIS = 60;
+    for (int k = 0; k <= NB_DELAIS; ++k) {
+        const auto delai_us = duree.count() * k / (NB_DELAIS - 10);
         pid_t enfant;
         ASSERT_EQ(posix_spawn(&enfant, HISTORY_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
-        usleep(useconds_t(delai_us));
-        kill(enfant, SIGKILL);
+        if (k < NB_DELAIS) {
+            usleep(useconds_t(delai_us));
+            kill(enfant, SIGKILL);
+        }
         int etat;
         waitpid(enfant, &etat, 0);
         tues += WIFSIGNALED(etat);
@@ -108,7 +118,7 @@ TEST(Survie, EnregistrementTue)
         }
         ASSERT_EQ(historique(magasin, {"list", "--format=json"}).sortie, attendu) << delai_us;
     }
-    // The delays reach both sides of the end of the run.
+    // Some runs were killed, and some ran to their end.
     EXPECT_GT(tues, 0);
     EXPECT_GT(entiers, 0);
 }
@@ -157,7 +167,8 @@ const std::vector<std::string> DEFAILLANCES_ENV = {"LANG=C", "LD_PRELOAD=" DEFAI
 
 // Allocations that fail from the n-th on, for n across a record's run, and
 // a report file that reads as a disk with a bad block: each ends with its
-// status, the store as it was or with the campaign whole.
+// status, the store as it was or, when record ends well, with the campaign
+// whole.
 TEST(Survie, AllocationsEtLecturesEnEchec)
 {
     const std::vector<std::string> runs = grands_runs(3, 300);
@@ -186,8 +197,9 @@ TEST(Survie, AllocationsEtLecturesEnEchec)
             environnement.push_back("DEFAILLANCE_ALLOCATION=" + std::to_string(n) + "+");
             environnement.push_back(fils);
             const ResultatProgramme resultat = lance_programme(HISTORY_PROGRAM, arguments, environnement);
-            ASSERT_TRUE(resultat.statut == 7 || resultat.statut == 0) << n << " " << fils << ": " << resultat.statut
-                                                                        << " " << resultat.erreurs;
+            // 7, or 4 when the scanner itself runs out (its own message).
+            ASSERT_TRUE(resultat.statut == 7 || resultat.statut == 4 || resultat.statut == 0)
+                << n << " " << fils << ": " << resultat.statut << " " << resultat.erreurs;
             ASSERT_EQ(integrite(magasin), "ok") << n;
             if (resultat.statut == 0) {
                 ASSERT_EQ(historique(magasin, {"forget", "--campaign=failing"}).statut, 0);
