@@ -50,9 +50,9 @@ void verifie_formats(const char* commande, const std::vector<std::string>& r, co
 }
 
 // Records the input's runs, whole and one by one; answers the store.
-S_MAGASIN_HISTOIRE enregistre(char** noms, uint32_t nb_runs, const std::string& octets, uint32_t nb_ouvriers)
+S_HISTORIQUE enregistre(char** noms, uint32_t nb_runs, const std::string& octets, uint32_t nb_ouvriers)
 {
-    S_MAGASIN_HISTOIRE magasin = ouvre_magasin_en_memoire();
+    S_HISTORIQUE historique = ouvre_historique_en_memoire();
     S_REGLAGES_CHARGEMENT reglages;
     reglages.nb_ouvriers = nb_ouvriers;
     const auto enregistre_runs = [&](char** runs, uint32_t nb, const std::string& nom, int64_t temps) {
@@ -71,27 +71,27 @@ S_MAGASIN_HISTOIRE enregistre(char** noms, uint32_t nb_runs, const std::string& 
         campagne.nom = nom;
         campagne.temps_us = temps;
         campagne.etiquettes = {{octets.substr(0, 3), octets.substr(3, 5)}};
-        S_CLES_DU_MAGASIN cles;
-        magasin.enregistre(campagne, mesures, false, cles);
+        S_CLES_DE_L_HISTORIQUE cles;
+        historique.enregistre(campagne, mesures, false, cles);
         // The same name again is refused, and replaced with remplace.
         try {
-            magasin.enregistre(campagne, mesures, false, cles);
+            historique.enregistre(campagne, mesures, false, cles);
             echec("record", "a name already there was recorded again");
         } catch (const S_ERREUR_HISTOIRE& erreur) {
             if (erreur.statut != STATUT_USAGE)
                 echec("record", erreur.message);
         }
-        magasin.enregistre(campagne, mesures, true, cles);
+        historique.enregistre(campagne, mesures, true, cles);
     };
     enregistre_runs(noms, nb_runs, octets.substr(0, 16), 0);
     for (uint32_t run = 0; run < nb_runs; ++run)
         enregistre_runs(noms + run, 1, "run " + std::to_string(run) + octets.substr(0, 4), 1000000 * (run + 1));
-    return magasin;
+    return historique;
 }
 
-std::vector<std::string> tendances(S_MAGASIN_HISTOIRE& magasin)
+std::vector<std::string> tendances(S_HISTORIQUE& historique)
 {
-    S_SERIES series = lit_series(magasin, S_PORTEE());
+    S_SERIES series = lit_series(historique, S_PORTEE());
     trouve_ruptures_des_series(series, 0.01);
     S_PRESENTATION_TENDANCES presentation;
     presentation.series = &series;
@@ -109,14 +109,14 @@ std::vector<std::string> tendances(S_MAGASIN_HISTOIRE& magasin)
     return resultat;
 }
 
-std::vector<std::string> controle(S_MAGASIN_HISTOIRE& magasin, uint32_t nb_ouvriers)
+std::vector<std::string> controle(S_HISTORIQUE& historique, uint32_t nb_ouvriers)
 {
     S_REGLAGES_CONTROLE reglages;
     reglages.parallelisme.nb_ouvriers = nb_ouvriers;
     reglages.parallelisme.cellules_par_part = 4;
     reglages.parallelisme.cellules_par_lot = 8;
     S_CONTROLE controle;
-    prepare_controle(magasin, reglages, controle);
+    prepare_controle(historique, reglages, controle);
     const S_PRESENTATION presentation = controle.presentation();
     using T_ECRIVAIN = void (*)(S_TAMPON&, const S_TABLE&, const S_PRESENTATION&);
     std::vector<std::string> resultat;
@@ -133,17 +133,17 @@ std::vector<std::string> controle(S_MAGASIN_HISTOIRE& magasin, uint32_t nb_ouvri
 // has fewer than two campaigns).
 std::vector<std::string> rapports(char** noms, uint32_t nb_runs, const std::string& octets, uint32_t nb_ouvriers)
 {
-    S_MAGASIN_HISTOIRE magasin = enregistre(noms, nb_runs, octets, nb_ouvriers);
-    if (magasin.liste().size() < 2)
+    S_HISTORIQUE historique = enregistre(noms, nb_runs, octets, nb_ouvriers);
+    if (historique.liste().size() < 2)
         return {};
-    std::vector<std::string> tous = tendances(magasin);
+    std::vector<std::string> tous = tendances(historique);
     verifie_formats("trend", tous, BALISES_TENDANCES);
-    const std::vector<std::string> du_controle = controle(magasin, nb_ouvriers);
+    const std::vector<std::string> du_controle = controle(historique, nb_ouvriers);
     verifie_formats("check", du_controle, BALISES_CONTROLE);
     tous.insert(tous.end(), du_controle.begin(), du_controle.end());
-    const std::vector<S_CAMPAGNE_HISTOIRE> avant = magasin.liste();
-    magasin.oublie(avant.front().nom);
-    if (magasin.liste().size() != avant.size() - 1)
+    const std::vector<S_CAMPAGNE_HISTOIRE> avant = historique.liste();
+    historique.oublie(avant.front().nom);
+    if (historique.liste().size() != avant.size() - 1)
         echec("forget", avant.front().nom);
     return tous;
 }

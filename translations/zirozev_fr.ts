@@ -362,7 +362,8 @@ again. REGEX is a POSIX extended regular expression.
 Exit status: 0 done; 1 bad command line, or a campaign already there or not
 there; 3 the gate failed under --fail-on-regression; 4 an incomplete
 campaign, nothing recorded; 5 not a history store, or one of a newer version;
-7 a write, the store or an allocation failed.
+6 the gate could not decide under --fail-on-regression (sides too small for
+its test); 7 a write, the store or an allocation failed.
 When VORPEXDIR is set and holds lib/locale, its catalogues are used.
 </source>
         <translation>Enregistre les runs de chaque campagne dans un historique, compare les runs
@@ -415,7 +416,9 @@ coupé à son tour. REGEX est une expression régulière étendue POSIX.
 Code de sortie : 0 fait ; 1 ligne de commande erronée, ou campagne déjà là ou
 absente ; 3 le contrôle a échoué avec --fail-on-regression ; 4 campagne
 incomplète, rien n'est enregistré ; 5 pas un historique, ou un historique d'une
-version plus récente ; 7 une écriture, l'historique ou une allocation a échoué.
+version plus récente ; 6 le contrôle n'a pas pu décider avec
+--fail-on-regression (côtés trop petits pour son test) ; 7 une écriture,
+l'historique ou une allocation a échoué.
 Quand VORPEXDIR est défini et contient lib/locale, ses catalogues sont utilisés.
 </translation>
     </message>

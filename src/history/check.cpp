@@ -46,7 +46,7 @@ S_PRESENTATION S_CONTROLE::presentation() const
     return presentation;
 }
 
-void prepare_controle(S_MAGASIN_HISTOIRE& magasin, const S_REGLAGES_CONTROLE& reglages, S_CONTROLE& controle)
+void prepare_controle(S_HISTORIQUE& historique, const S_REGLAGES_CONTROLE& reglages, S_CONTROLE& controle)
 {
     std::vector<S_CLE_HISTOIRE> cles;
     std::vector<S_NUIT> nuits;
@@ -55,7 +55,7 @@ void prepare_controle(S_MAGASIN_HISTOIRE& magasin, const S_REGLAGES_CONTROLE& re
     S_PORTEE portee;
     portee.jusqua = reglages.campagne ? &nom_candidat : nullptr;
     portee.nombre = reglages.fenetre + 1;
-    magasin.lit(portee, cles, [&](const S_CAMPAGNE_LUE& lue) {
+    historique.lit(portee, cles, [&](const S_CAMPAGNE_LUE& lue) {
         S_NUIT nuit{lue.campagne->nom, std::vector<uint32_t>(cles.size(), AUCUN), lue.runs, lue.fichiers};
         for (uint32_t k = 0; k < lue.cles.size(); ++k)
             nuit.position[lue.cles[k]] = k;
@@ -123,7 +123,7 @@ void prepare_controle(S_MAGASIN_HISTOIRE& magasin, const S_REGLAGES_CONTROLE& re
     };
     if (!construit_table_de_controle(controle.table, cles_des_lignes, nb_nuits + nb_runs, valeur, comparaison,
                                      reglages.parallelisme))
-        echoue(STATUT_PAS_UN_MAGASIN, "the store is damaged: a key that does not read as one");
+        echoue(STATUT_PAS_UN_HISTORIQUE, "the store is damaged: a key that does not read as one");
 
     for (uint32_t n = 0; n < nb_nuits; ++n)
         controle.noms.push_back(nuits[n].nom);

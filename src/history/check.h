@@ -35,6 +35,6 @@ struct S_CONTROLE {
 
 // Reads the window and fills controle. Status 1 when the candidate has no
 // campaign before it.
-void prepare_controle(S_MAGASIN_HISTOIRE& magasin, const S_REGLAGES_CONTROLE& reglages, S_CONTROLE& controle);
+void prepare_controle(S_HISTORIQUE& historique, const S_REGLAGES_CONTROLE& reglages, S_CONTROLE& controle);
 
 #endif

@@ -16,12 +16,15 @@ bool construit_table_de_controle(S_TABLE_DE_CONTROLE& controle, const std::vecto
     const uint32_t nb_lignes = uint32_t(cles.size());
     controle.cellules.cellules.resize(nb_lignes);
     controle.cellules.presents.resize(nb_lignes);
+    // Per column, the cells it gave: a column without any gave no row.
+    controle.cellules.cellules_remplies.assign(nb_colonnes, 0);
     for (uint32_t ligne = 0; ligne < nb_lignes; ++ligne) {
         S_CELLULE* cellules = controle.cellules.cellules.entree(ligne);
         uint8_t* presents = controle.cellules.presents.entree(ligne);
         for (uint32_t colonne = 0; colonne < nb_colonnes; ++colonne) {
             int64_t nombre = 0;
             presents[colonne] = valeur(ligne, colonne, &nombre);
+            controle.cellules.cellules_remplies[colonne] += presents[colonne];
             // Both numbers, so that every row reads its compared one.
             cellules[colonne] = {int32_t(nombre), int32_t(nombre)};
         }

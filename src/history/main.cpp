@@ -89,7 +89,8 @@ const char AIDE[] =
     "Exit status: 0 done; 1 bad command line, or a campaign already there or not\n"
     "there; 3 the gate failed under --fail-on-regression; 4 an incomplete\n"
     "campaign, nothing recorded; 5 not a history store, or one of a newer version;\n"
-    "7 a write, the store or an allocation failed.\n"
+    "6 the gate could not decide under --fail-on-regression (sides too small for\n"
+    "its test); 7 a write, the store or an allocation failed.\n"
     "When VORPEXDIR is set and holds lib/locale, its catalogues are used.\n";
 
 QString traduit(const char* texte)
@@ -101,7 +102,7 @@ enum class T_COMMANDE : uint8_t { aucune, record, check, list, forget, trend, ai
 
 struct S_COMMANDE {
     T_COMMANDE commande = T_COMMANDE::aucune;
-    std::string magasin;
+    std::string base;  // --db
     const char* campagne = nullptr;
     const char* temps = nullptr;
     std::vector<S_ETIQUETTE> etiquettes;
@@ -208,10 +209,10 @@ const char* nom_option(int code)
     return "";
 }
 
-S_COMMANDE analyse_commande(int argc, char** argv, const char* magasin_par_defaut)
+S_COMMANDE analyse_commande(int argc, char** argv, const char* base_par_defaut)
 {
     S_COMMANDE commande;
-    commande.magasin = magasin_par_defaut && *magasin_par_defaut ? magasin_par_defaut : "zirozev-history.db";
+    commande.base = base_par_defaut && *base_par_defaut ? base_par_defaut : "zirozev-history.db";
     opterr = 0;
     // The global options, then the command and its own: getopt stops at the
     // command, then starts again after it.
@@ -235,7 +236,7 @@ S_COMMANDE analyse_commande(int argc, char** argv, const char* magasin_par_defau
                 continue;
             }
             switch (code) {
-            case DB: commande.magasin = optarg; break;
+            case DB: commande.base = optarg; break;
             case HELP: commande.commande = T_COMMANDE::aide; return commande;
             case VERSION: commande.commande = T_COMMANDE::version; return commande;
             case CAMPAIGN: commande.campagne = optarg; break;
@@ -346,17 +347,17 @@ bool signale_incomplets(const std::vector<S_ETAT_RUN>& etats, const std::vector<
 // A store already there and current, opened and its keys read in a thread
 // of its own while the report files load; joined however record ends.
 struct S_LECTURE_ANTICIPEE {
-    std::optional<S_MAGASIN_HISTOIRE> magasin;
-    S_CLES_DU_MAGASIN cles;
+    std::optional<S_HISTORIQUE> historique;
+    S_CLES_DE_L_HISTORIQUE cles;
     std::exception_ptr erreur;
     std::thread fil;
 
     explicit S_LECTURE_ANTICIPEE(const std::string& adresse)
         : fil([this, adresse] {
               try {
-                  magasin = ouvre_magasin_existant(adresse);
-                  if (magasin)
-                      magasin->lit_cles(cles);
+                  historique = ouvre_historique_existant(adresse);
+                  if (historique)
+                      historique->lit_cles(cles);
               } catch (...) {
                   erreur = std::current_exception();
               }
@@ -385,7 +386,7 @@ int enregistre(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages
     // With one thread, everything in turn: the files, then the store.
     std::optional<S_LECTURE_ANTICIPEE> anticipee;
     if (reglages.nb_ouvriers > 1)
-        anticipee.emplace(commande.magasin);
+        anticipee.emplace(commande.base);
     std::vector<char*> fichiers = commande.fichiers;
     S_MESURES_CAMPAGNE mesures;
     std::vector<S_ETAT_RUN> etats;
@@ -413,13 +414,13 @@ int enregistre(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages
     // The store's failure once the files' is known, as in turn.
     if (anticipee && anticipee->erreur)
         std::rethrow_exception(anticipee->erreur);
-    S_CLES_DU_MAGASIN cles;
-    if (anticipee && anticipee->magasin) {
-        anticipee->magasin->enregistre(campagne, mesures, commande.remplace, anticipee->cles);
+    S_CLES_DE_L_HISTORIQUE cles;
+    if (anticipee && anticipee->historique) {
+        anticipee->historique->enregistre(campagne, mesures, commande.remplace, anticipee->cles);
         return 0;
     }
-    S_MAGASIN_HISTOIRE magasin = ouvre_magasin(commande.magasin);
-    magasin.enregistre(campagne, mesures, commande.remplace, cles);
+    S_HISTORIQUE historique = ouvre_historique(commande.base);
+    historique.enregistre(campagne, mesures, commande.remplace, cles);
     return 0;
 }
 
@@ -440,10 +441,10 @@ int tendances(const S_COMMANDE& commande)
     S_MOTIF filtre;
     if (commande.filtre)
         compile(filtre, commande.filtre, "--filter");
-    S_MAGASIN_HISTOIRE magasin = ouvre_magasin(commande.magasin);
+    S_HISTORIQUE historique = ouvre_historique(commande.base);
     S_PORTEE portee;
     portee.nombre = commande.dernieres;
-    S_SERIES series = lit_series(magasin, portee);
+    S_SERIES series = lit_series(historique, portee);
     trouve_ruptures_des_series(series, commande.significativite);
     S_PRESENTATION_TENDANCES presentation;
     presentation.series = &series;
@@ -475,30 +476,30 @@ int execute(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages)
     switch (commande.commande) {
     case T_COMMANDE::record: return enregistre(commande, reglages);
     case T_COMMANDE::list: {
-        S_MAGASIN_HISTOIRE magasin = ouvre_magasin(commande.magasin);
+        S_HISTORIQUE historique = ouvre_historique(commande.base);
         S_TAMPON tampon;
-        ecrit_liste(tampon, magasin.liste(), commande.format);
+        ecrit_liste(tampon, historique.liste(), commande.format);
         ecrit_tampon(tampon);
         fflush_verifie();
         return 0;
     }
     case T_COMMANDE::forget: {
-        S_MAGASIN_HISTOIRE magasin = ouvre_magasin(commande.magasin);
-        magasin.oublie(commande.campagne);
+        S_HISTORIQUE historique = ouvre_historique(commande.base);
+        historique.oublie(commande.campagne);
         return 0;
     }
     case T_COMMANDE::trend: return tendances(commande);
     case T_COMMANDE::check: {
         S_MOTIFS_RAPPORT motifs;
         compile_motifs(commande.rapport, motifs);
-        S_MAGASIN_HISTOIRE magasin = ouvre_magasin(commande.magasin);
+        S_HISTORIQUE historique = ouvre_historique(commande.base);
         S_REGLAGES_CONTROLE demande;
         demande.campagne = commande.campagne;
         demande.fenetre = commande.fenetre;
         demande.seuils = commande.rapport.seuils;
         demande.parallelisme.nb_ouvriers = reglages.nb_ouvriers;
         S_CONTROLE controle;
-        prepare_controle(magasin, demande, controle);
+        prepare_controle(historique, demande, controle);
         return ecrit_rapport(controle.table.table, controle.presentation(), commande.rapport, motifs);
     }
     case T_COMMANDE::aide: ecrit_texte_seul(std::string(en_codage_local(traduit(USAGE)).constData()) +

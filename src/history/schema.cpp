@@ -57,7 +57,7 @@ int64_t lit_version(S_MOTEUR_SQL& moteur)
 void refuse_si_plus_recent(int64_t version, const std::string& nom)
 {
     if (version > VERSION_SCHEMA || version < 0)
-        echoue(STATUT_PAS_UN_MAGASIN, "%1: a history store of version %2, which this version (%3) cannot read",
+        echoue(STATUT_PAS_UN_HISTORIQUE, "%1: a history store of version %2, which this version (%3) cannot read",
                {nom, std::to_string(version), std::to_string(VERSION_SCHEMA)});
 }
 
@@ -68,13 +68,13 @@ const char* migration_vers(int64_t version)
     return MIGRATIONS[version - 1];
 }
 
-int64_t prepare_schema(S_MOTEUR_SQL& moteur, const std::string& nom_du_magasin, bool modification)
+int64_t prepare_schema(S_MOTEUR_SQL& moteur, const std::string& nom_de_l_historique, bool modification)
 {
     // Most opens find a current store: a read is enough.
     {
         S_TRANSACTION lecture(moteur, T_TRANSACTION::lecture);
         const int64_t version = moteur.table_existe("zirozev_history") ? lit_version(moteur) : 0;
-        refuse_si_plus_recent(version, nom_du_magasin);
+        refuse_si_plus_recent(version, nom_de_l_historique);
         if (version == VERSION_SCHEMA || !modification)
             return version;
     }
@@ -82,12 +82,12 @@ int64_t prepare_schema(S_MOTEUR_SQL& moteur, const std::string& nom_du_magasin, 
     int64_t version = 0;
     if (moteur.table_existe("zirozev_history")) {
         version = lit_version(moteur);
-        refuse_si_plus_recent(version, nom_du_magasin);
+        refuse_si_plus_recent(version, nom_de_l_historique);
     } else {
         for (const char* table : TABLES_DU_MAGASIN)
             if (moteur.table_existe(table))
-                echoue(STATUT_PAS_UN_MAGASIN, "%1: not a history store: it has a table %2 but no version",
-                       {nom_du_magasin, table});
+                echoue(STATUT_PAS_UN_HISTORIQUE, "%1: not a history store: it has a table %2 but no version",
+                       {nom_de_l_historique, table});
     }
     for (int64_t suivante = version + 1; suivante <= VERSION_SCHEMA; ++suivante)
         moteur.execute_script(migration_vers(suivante));

@@ -21,6 +21,6 @@ const char* migration_vers(int64_t version);
 // transaction. The version of a newer store, or a database where tables of
 // the store stand without the marker, is refused with status 5. Answers the
 // store's version; without modification, only reads it (0: an empty store).
-int64_t prepare_schema(S_MOTEUR_SQL& moteur, const std::string& nom_du_magasin, bool modification = true);
+int64_t prepare_schema(S_MOTEUR_SQL& moteur, const std::string& nom_de_l_historique, bool modification = true);
 
 #endif

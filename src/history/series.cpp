@@ -7,11 +7,11 @@
 
 #include <cmath>
 
-S_SERIES lit_series(S_MAGASIN_HISTOIRE& magasin, const S_PORTEE& portee)
+S_SERIES lit_series(S_HISTORIQUE& historique, const S_PORTEE& portee)
 {
     S_SERIES series;
     std::vector<int64_t> valeurs;
-    magasin.lit(portee, series.cles, [&](const S_CAMPAGNE_LUE& lue) {
+    historique.lit(portee, series.cles, [&](const S_CAMPAGNE_LUE& lue) {
         const uint32_t campagne = uint32_t(series.campagnes.size());
         series.campagnes.push_back(*lue.campagne);
         while (series.series.size() < series.cles.size())

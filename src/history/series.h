@@ -37,7 +37,7 @@ struct S_SERIES {
 };
 
 // The series of the campaigns of portee, without their change points.
-S_SERIES lit_series(S_MAGASIN_HISTOIRE& magasin, const S_PORTEE& portee);
+S_SERIES lit_series(S_HISTORIQUE& historique, const S_PORTEE& portee);
 
 // The change points are found on the points' medians as sign(x) ln(1 + |x|):
 // a step by a factor and a noise of a few percent keep their size whatever

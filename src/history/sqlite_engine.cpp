@@ -111,7 +111,7 @@ public:
             erreur_malloc();
         const std::string raison = sqlite3_errmsg(base);
         if (primaire == SQLITE_CORRUPT || primaire == SQLITE_NOTADB)
-            echoue(STATUT_PAS_UN_MAGASIN, "%1: the store is damaged: %2", {nom, raison});
+            echoue(STATUT_PAS_UN_HISTORIQUE, "%1: the store is damaged: %2", {nom, raison});
         echoue(STATUT_ERREUR_FATALE, "%1: the store failed: %2", {nom, raison});
     }
 
@@ -163,10 +163,10 @@ void identifie(const std::string& chemin, int descripteur, uint32_t id_applicati
         lus += size_t(n);
     }
     if (lus < TAILLE_ENTETE || std::memcmp(entete, MAGIE_SQLITE, sizeof MAGIE_SQLITE))
-        echoue(STATUT_PAS_UN_MAGASIN, "%1: not a history store (not an SQLite database)", {chemin});
+        echoue(STATUT_PAS_UN_HISTORIQUE, "%1: not a history store (not an SQLite database)", {chemin});
     const unsigned char* id = entete + POSITION_ID_APPLICATION;
     if ((uint32_t(id[0]) << 24 | uint32_t(id[1]) << 16 | uint32_t(id[2]) << 8 | id[3]) != id_application)
-        echoue(STATUT_PAS_UN_MAGASIN, "%1: not a history store (an SQLite database of another program)", {chemin});
+        echoue(STATUT_PAS_UN_HISTORIQUE, "%1: not a history store (an SQLite database of another program)", {chemin});
 }
 
 // Makes the store in a file of its own beside chemin, then links it to

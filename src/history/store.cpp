@@ -27,12 +27,12 @@ std::string insertion_de_cles(size_t nb)
 
 [[noreturn]] void echoue_abime(const std::string& nom, const std::string& campagne)
 {
-    echoue(STATUT_PAS_UN_MAGASIN, "%1: the store is damaged: the packed values of campaign %2 do not read", {nom, campagne});
+    echoue(STATUT_PAS_UN_HISTORIQUE, "%1: the store is damaged: the packed values of campaign %2 do not read", {nom, campagne});
 }
 
 }  // namespace
 
-int64_t S_MAGASIN_HISTOIRE::id_de(const std::string& nom_campagne)
+int64_t S_HISTORIQUE::id_de(const std::string& nom_campagne)
 {
     int64_t id = 0;
     moteur->execute("SELECT id FROM history_campaigns WHERE name = ?", {octets_sql(nom_campagne)},
@@ -40,14 +40,14 @@ int64_t S_MAGASIN_HISTOIRE::id_de(const std::string& nom_campagne)
     return id;
 }
 
-void S_MAGASIN_HISTOIRE::efface(int64_t id)
+void S_HISTORIQUE::efface(int64_t id)
 {
     moteur->execute("DELETE FROM history_tags WHERE campaign = ?", {entier_sql(id)});
     moteur->execute("DELETE FROM history_runs WHERE campaign = ?", {entier_sql(id)});
     moteur->execute("DELETE FROM history_campaigns WHERE id = ?", {entier_sql(id)});
 }
 
-void S_MAGASIN_HISTOIRE::lit_cles(S_CLES_DU_MAGASIN& cles)
+void S_HISTORIQUE::lit_cles(S_CLES_DE_L_HISTORIQUE& cles)
 {
     // Texts first, then the index over them: the deque's texts never move.
     struct S_LUE {
@@ -68,8 +68,8 @@ void S_MAGASIN_HISTOIRE::lit_cles(S_CLES_DU_MAGASIN& cles)
     }
 }
 
-void S_MAGASIN_HISTOIRE::enregistre(const S_CAMPAGNE_HISTOIRE& campagne, const S_MESURES_CAMPAGNE& mesures, bool remplace,
-                                    S_CLES_DU_MAGASIN& connues)
+void S_HISTORIQUE::enregistre(const S_CAMPAGNE_HISTOIRE& campagne, const S_MESURES_CAMPAGNE& mesures, bool remplace,
+                                    S_CLES_DE_L_HISTORIQUE& connues)
 {
     S_TRANSACTION transaction(*moteur, T_TRANSACTION::ecriture);
     if (const int64_t ancien = id_de(campagne.nom)) {
@@ -124,7 +124,7 @@ void S_MAGASIN_HISTOIRE::enregistre(const S_CAMPAGNE_HISTOIRE& campagne, const S
     transaction.valide();
 }
 
-std::vector<S_CAMPAGNE_HISTOIRE> S_MAGASIN_HISTOIRE::liste_dans_la_transaction()
+std::vector<S_CAMPAGNE_HISTOIRE> S_HISTORIQUE::liste_dans_la_transaction()
 {
     std::vector<S_CAMPAGNE_HISTOIRE> campagnes;
     moteur->execute("SELECT id, name, time_us, incomplete, nb_runs, nb_keys FROM history_campaigns "
@@ -152,7 +152,7 @@ std::vector<S_CAMPAGNE_HISTOIRE> S_MAGASIN_HISTOIRE::liste_dans_la_transaction()
     return campagnes;
 }
 
-std::vector<S_CAMPAGNE_HISTOIRE> S_MAGASIN_HISTOIRE::liste()
+std::vector<S_CAMPAGNE_HISTOIRE> S_HISTORIQUE::liste()
 {
     S_TRANSACTION transaction(*moteur, T_TRANSACTION::lecture);
     std::vector<S_CAMPAGNE_HISTOIRE> campagnes = liste_dans_la_transaction();
@@ -160,7 +160,7 @@ std::vector<S_CAMPAGNE_HISTOIRE> S_MAGASIN_HISTOIRE::liste()
     return campagnes;
 }
 
-void S_MAGASIN_HISTOIRE::oublie(const std::string& nom_campagne)
+void S_HISTORIQUE::oublie(const std::string& nom_campagne)
 {
     S_TRANSACTION transaction(*moteur, T_TRANSACTION::ecriture);
     const int64_t id = id_de(nom_campagne);
@@ -170,7 +170,7 @@ void S_MAGASIN_HISTOIRE::oublie(const std::string& nom_campagne)
     transaction.valide();
 }
 
-void S_MAGASIN_HISTOIRE::lit(const S_PORTEE& portee, std::vector<S_CLE_HISTOIRE>& cles,
+void S_HISTORIQUE::lit(const S_PORTEE& portee, std::vector<S_CLE_HISTOIRE>& cles,
                     const std::function<void(const S_CAMPAGNE_LUE&)>& lit_campagne)
 {
     S_TRANSACTION transaction(*moteur, T_TRANSACTION::lecture);
@@ -193,7 +193,7 @@ void S_MAGASIN_HISTOIRE::lit(const S_PORTEE& portee, std::vector<S_CLE_HISTOIRE>
     moteur->execute("SELECT id, kind, key_text FROM history_keys", {}, [&](const S_RANGEE_SQL& rangee) {
         const int64_t type = rangee.entier(1);
         if (type != ELT_MESSAGE && type != ELT_SEND && type != ELT_PRINT && type != ELT_SCENARIO)
-            echoue(STATUT_PAS_UN_MAGASIN, "%1: the store is damaged: a key of kind %2", {nom, std::to_string(type)});
+            echoue(STATUT_PAS_UN_HISTORIQUE, "%1: the store is damaged: a key of kind %2", {nom, std::to_string(type)});
         textes.emplace(rangee.entier(0), std::make_pair(uint32_t(type), std::string(rangee.octets(2))));
     });
     std::unordered_map<int64_t, uint32_t> numeros;
@@ -262,15 +262,15 @@ int64_t connecte(const std::string& adresse, bool modification, std::unique_ptr<
 
 }  // namespace
 
-S_MAGASIN_HISTOIRE ouvre_magasin(const std::string& adresse)
+S_HISTORIQUE ouvre_historique(const std::string& adresse)
 {
     std::unique_ptr<S_MOTEUR_SQL> moteur;
     std::string nom;
     connecte(adresse, true, moteur, nom);
-    return S_MAGASIN_HISTOIRE(std::move(moteur), nom);
+    return S_HISTORIQUE(std::move(moteur), nom);
 }
 
-std::optional<S_MAGASIN_HISTOIRE> ouvre_magasin_existant(const std::string& adresse)
+std::optional<S_HISTORIQUE> ouvre_historique_existant(const std::string& adresse)
 {
     // An absent file would be made.
     if (!est_postgresql(adresse) && access(adresse.c_str(), F_OK) != 0)
@@ -279,12 +279,12 @@ std::optional<S_MAGASIN_HISTOIRE> ouvre_magasin_existant(const std::string& adre
     std::string nom;
     if (connecte(adresse, false, moteur, nom) != VERSION_SCHEMA)
         return std::nullopt;
-    return S_MAGASIN_HISTOIRE(std::move(moteur), nom);
+    return S_HISTORIQUE(std::move(moteur), nom);
 }
 
-S_MAGASIN_HISTOIRE ouvre_magasin_en_memoire()
+S_HISTORIQUE ouvre_historique_en_memoire()
 {
     std::unique_ptr<S_MOTEUR_SQL> moteur = ouvre_sqlite_en_memoire();
     prepare_schema(*moteur, ":memory:");
-    return S_MAGASIN_HISTOIRE(std::move(moteur), ":memory:");
+    return S_HISTORIQUE(std::move(moteur), ":memory:");
 }

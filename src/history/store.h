@@ -70,7 +70,7 @@ struct S_CAMPAGNE_LUE {
 // The store's keys by kind and text, and the largest id, read at once into
 // one buffer. Keys are never changed nor removed: a reading stays true, and
 // one made earlier is brought up to date by the keys past its largest id.
-struct S_CLES_DU_MAGASIN {
+struct S_CLES_DE_L_HISTORIQUE {
     struct S_HACHAGE {
         size_t operator()(const std::pair<uint32_t, std::string_view>& cle) const
         {
@@ -82,17 +82,17 @@ struct S_CLES_DU_MAGASIN {
     int64_t dernier_id = 0;
 };
 
-class S_MAGASIN_HISTOIRE {
+class S_HISTORIQUE {
 public:
-    S_MAGASIN_HISTOIRE(std::unique_ptr<S_MOTEUR_SQL> moteur, std::string nom) : moteur(std::move(moteur)), nom(std::move(nom)) {}
+    S_HISTORIQUE(std::unique_ptr<S_MOTEUR_SQL> moteur, std::string nom) : moteur(std::move(moteur)), nom(std::move(nom)) {}
 
     // Reads the keys past cles.dernier_id into cles.
-    void lit_cles(S_CLES_DU_MAGASIN& cles);
+    void lit_cles(S_CLES_DE_L_HISTORIQUE& cles);
     // In one transaction, the keys already read given in cles (which it
     // brings up to date). A campaign of that name already there is refused
     // with status 1, or replaced with remplace.
     void enregistre(const S_CAMPAGNE_HISTOIRE& campagne, const S_MESURES_CAMPAGNE& mesures, bool remplace,
-                    S_CLES_DU_MAGASIN& cles);
+                    S_CLES_DE_L_HISTORIQUE& cles);
     // Every campaign, by time, ties in the order of recording.
     std::vector<S_CAMPAGNE_HISTOIRE> liste();
     // Status 1 when there is none of that name.
@@ -118,11 +118,11 @@ private:
 // The store at adresse: "postgresql://..." or "postgres://..." is a
 // PostgreSQL server, anything else an SQLite file, created when absent.
 // Its schema is made current (prepare_schema).
-S_MAGASIN_HISTOIRE ouvre_magasin(const std::string& adresse);
+S_HISTORIQUE ouvre_historique(const std::string& adresse);
 // The same when the store is there and current; nothing (and nothing made
 // or changed) when it is absent, empty or older.
-std::optional<S_MAGASIN_HISTOIRE> ouvre_magasin_existant(const std::string& adresse);
+std::optional<S_HISTORIQUE> ouvre_historique_existant(const std::string& adresse);
 // An SQLite store in memory (the fuzz target).
-S_MAGASIN_HISTOIRE ouvre_magasin_en_memoire();
+S_HISTORIQUE ouvre_historique_en_memoire();
 
 #endif

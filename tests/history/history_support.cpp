@@ -21,9 +21,9 @@ std::string fichier_rapport(const std::vector<std::pair<std::string, int64_t>>& 
     return fichier_temporaire(rapport(envois));
 }
 
-ResultatProgramme historique(const std::string& magasin, const std::vector<std::string>& arguments)
+ResultatProgramme lance_historique(const std::string& base, const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> tous = {"--db=" + magasin};
+    std::vector<std::string> tous = {"--db=" + base};
     tous.insert(tous.end(), arguments.begin(), arguments.end());
     // A command that changes the store runs once.
     if (!arguments.empty() && (arguments[0] == "record" || arguments[0] == "forget"))

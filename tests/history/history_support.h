@@ -19,7 +19,7 @@ std::string fichier_rapport(const std::vector<std::pair<std::string, int64_t>>& 
 // zirozev-history --db=store arguments...; a command that only reads runs
 // with ZIROZEV_THREADS=1 and again with threads: both must write the same
 // bytes with the same status.
-ResultatProgramme historique(const std::string& magasin, const std::vector<std::string>& arguments);
+ResultatProgramme lance_historique(const std::string& base, const std::vector<std::string>& arguments);
 
 // PRAGMA integrity_check of an SQLite file: "ok" for a sound one.
 std::string integrite(const std::string& chemin);

@@ -22,41 +22,45 @@ std::string nuit(int n)
 
 // Ten nights of one run each, connect 10 to 12 and login 20 or 21; then
 // tonight's runs.
-std::string magasin_de_dix_nuits(const std::vector<std::pair<int, int>>& ce_soir)
+std::string base_de_dix_nuits(const std::vector<std::pair<int, int>>& ce_soir)
 {
-    const std::string magasin = repertoire_temporaire() + "/store.db";
+    const std::string base = repertoire_temporaire() + "/store.db";
     for (int n = 1; n <= 10; ++n)
-        EXPECT_EQ(historique(magasin, {"record", "--campaign=night-" + std::to_string(n), nuit(n),
+        EXPECT_EQ(lance_historique(base, {"record", "--campaign=night-" + std::to_string(n), nuit(n),
                                        run_de(10 + n % 3, 20 + n % 2)})
                       .statut,
                   0);
     std::vector<std::string> arguments = {"record", "--campaign=tonight", nuit(11)};
     for (const auto& [connect, login] : ce_soir)
         arguments.push_back(run_de(connect, login));
-    EXPECT_EQ(historique(magasin, arguments).statut, 0);
-    return magasin;
+    EXPECT_EQ(lance_historique(base, arguments).statut, 0);
+    return base;
 }
 
 TEST(Controle, UnElementSeulSignale)
 {
     // Three runs tonight, connect from about 11 to 900: it and its scenario
     // are regressions, login is not.
-    const std::string magasin = magasin_de_dix_nuits({{901, 21}, {902, 20}, {903, 21}});
-    const ResultatProgramme gate = historique(magasin, {"check", "--fail-on-regression", "--only-flagged", "--format=csv"});
+    const std::string base = base_de_dix_nuits({{901, 21}, {902, 20}, {903, 21}});
+    const ResultatProgramme gate = lance_historique(base, {"check", "--fail-on-regression", "--only-flagged", "--format=csv"});
     EXPECT_EQ(gate.statut, 3) << gate.erreurs;
     std::vector<std::string> lignes;
     for (size_t debut = 0, fin; (fin = gate.sortie.find("\r\n", debut)) != std::string::npos; debut = fin + 2)
         lignes.push_back(gate.sortie.substr(debut, gate.sortie.find(',', debut) - debut));
     EXPECT_EQ(lignes, (std::vector<std::string>{"key", "s", "s/connect"}));
-    EXPECT_NE(gate.sortie.find(",regression\r\n"), std::string::npos);
+    EXPECT_NE(gate.sortie.find(",regression,"), std::string::npos);
     // Without the gate, the same report and status 0.
-    EXPECT_EQ(historique(magasin, {"check", "--only-flagged", "--format=csv"}).statut, 0);
+    EXPECT_EQ(lance_historique(base, {"check", "--only-flagged", "--format=csv"}).statut, 0);
+    // One run against ten nights: the U test cannot go below 2/11, the gate
+    // cannot decide.
+    const std::string un_run = base_de_dix_nuits({{901, 21}});
+    EXPECT_EQ(lance_historique(un_run, {"check", "--fail-on-regression"}).statut, 6);
 }
 
 TEST(Controle, RapportDeZirozevCompare)
 {
-    const std::string magasin = magasin_de_dix_nuits({{11, 20}});
-    const ResultatProgramme json = historique(magasin, {"check", "--format=json", "--window=3"});
+    const std::string base = base_de_dix_nuits({{11, 20}});
+    const ResultatProgramme json = lance_historique(base, {"check", "--format=json", "--window=3"});
     EXPECT_EQ(json.statut, 0);
     // The three nights before tonight are the baseline runs, tonight's report
     // file the candidate.
@@ -67,7 +71,7 @@ TEST(Controle, RapportDeZirozevCompare)
               std::string::npos)
         << json.sortie;
     // An earlier campaign as the candidate.
-    const ResultatProgramme hier = historique(magasin, {"check", "--campaign=night-10", "--window=2", "--format=json"});
+    const ResultatProgramme hier = lance_historique(base, {"check", "--campaign=night-10", "--window=2", "--format=json"});
     EXPECT_NE(hier.sortie.find("\"values\":[12,10,11]"), std::string::npos) << hier.sortie;
 }
 
@@ -75,13 +79,13 @@ TEST(Controle, RapportDeZirozevCompare)
 // nights before it are empty cells.
 TEST(Controle, FenetreCoupeeALaRupture)
 {
-    const std::string magasin = repertoire_temporaire() + "/store.db";
+    const std::string base = repertoire_temporaire() + "/store.db";
     for (int n = 1; n <= 9; ++n)
-        ASSERT_EQ(historique(magasin, {"record", "--campaign=night-" + std::to_string(n), nuit(n),
+        ASSERT_EQ(lance_historique(base, {"record", "--campaign=night-" + std::to_string(n), nuit(n),
                                        run_de(n <= 4 ? 10 : 30, 20 + n % 2)})
                       .statut,
                   0);
-    const ResultatProgramme csv = historique(magasin, {"check", "--format=csv", "--filter=connect|login"});
+    const ResultatProgramme csv = lance_historique(base, {"check", "--format=csv", "--filter=connect|login"});
     EXPECT_NE(csv.sortie.find("s/connect,SEND,connect,,,,,30,30,30,30,"), std::string::npos) << csv.sortie;
     EXPECT_NE(csv.sortie.find("s/login,SEND,login,21,20,21,20,21,20,21,20,"), std::string::npos) << csv.sortie;
 }
@@ -90,16 +94,16 @@ TEST(Controle, FenetreCoupeeALaRupture)
 // rounded away from zero.
 TEST(Controle, MedianeDeLaNuit)
 {
-    const std::string magasin = repertoire_temporaire() + "/store.db";
-    ASSERT_EQ(historique(magasin, {"record", "--campaign=a", nuit(1), run_de(10, 20), run_de(11, 20)}).statut, 0);
-    ASSERT_EQ(historique(magasin, {"record", "--campaign=b", nuit(2), run_de(12, 20)}).statut, 0);
-    const ResultatProgramme json = historique(magasin, {"check", "--format=json", "--filter=connect"});
+    const std::string base = repertoire_temporaire() + "/store.db";
+    ASSERT_EQ(lance_historique(base, {"record", "--campaign=a", nuit(1), run_de(10, 20), run_de(11, 20)}).statut, 0);
+    ASSERT_EQ(lance_historique(base, {"record", "--campaign=b", nuit(2), run_de(12, 20)}).statut, 0);
+    const ResultatProgramme json = lance_historique(base, {"check", "--format=json", "--filter=connect"});
     EXPECT_NE(json.sortie.find("\"values\":[11,12]"), std::string::npos) << json.sortie;
 }
 
 TEST(Controle, Refus)
 {
-    const std::string magasin = magasin_de_dix_nuits({{11, 20}});
+    const std::string base = base_de_dix_nuits({{11, 20}});
     const struct {
         std::vector<std::string> arguments;
         std::string erreurs;
@@ -115,7 +119,7 @@ TEST(Controle, Refus)
         {{"check", "--output=/nonexistent/report.json"}, "zirozev-history: /nonexistent/report.json: No such file or directory\n", 7},
     };
     for (const auto& c : cas) {
-        const ResultatProgramme resultat = historique(magasin, c.arguments);
+        const ResultatProgramme resultat = lance_historique(base, c.arguments);
         EXPECT_EQ(resultat.erreurs, c.erreurs) << c.arguments[1];
         EXPECT_EQ(resultat.statut, c.statut) << c.arguments[1];
     }

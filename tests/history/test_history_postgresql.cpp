@@ -23,13 +23,13 @@ namespace {
 
 // The same commands against both stores, with the store's name in
 // messages replaced by STORE.
-std::vector<ResultatProgramme> sequence(const std::string& magasin, const std::vector<std::vector<std::string>>& commandes)
+std::vector<ResultatProgramme> sequence(const std::string& base, const std::vector<std::vector<std::string>>& commandes)
 {
     std::vector<ResultatProgramme> resultats;
     for (const std::vector<std::string>& commande : commandes) {
-        ResultatProgramme resultat = historique(magasin, commande);
-        for (size_t p; (p = resultat.erreurs.find(magasin)) != std::string::npos;)
-            resultat.erreurs.replace(p, magasin.size(), "STORE");
+        ResultatProgramme resultat = lance_historique(base, commande);
+        for (size_t p; (p = resultat.erreurs.find(base)) != std::string::npos;)
+            resultat.erreurs.replace(p, base.size(), "STORE");
         resultats.push_back(resultat);
     }
     return resultats;
@@ -83,7 +83,7 @@ TEST(PostgreSQL, EnregistrementsSimultanes)
     for (std::thread& ecrivain : ecrivains)
         ecrivain.join();
     EXPECT_EQ(statuts, std::vector<int>(8, 0));
-    const std::string liste = historique(base, {"list", "--format=csv"}).sortie;
+    const std::string liste = lance_historique(base, {"list", "--format=csv"}).sortie;
     EXPECT_EQ(std::count(liste.begin(), liste.end(), '\n'), 9) << liste;
 }
 
@@ -91,16 +91,16 @@ TEST(PostgreSQL, BaseDUnAutreProgramme)
 {
     SERVEUR_REQUIS();
     const std::string base = base_postgresql_neuve();
-    ASSERT_EQ(historique(base, {"list"}).statut, 0);
+    ASSERT_EQ(lance_historique(base, {"list"}).statut, 0);
     const std::string autre = base_postgresql_neuve();
     // Another program's table of the same name, made through a store of ours
     // whose marker is then dropped.
-    ASSERT_EQ(historique(autre, {"list"}).statut, 0);
+    ASSERT_EQ(lance_historique(autre, {"list"}).statut, 0);
     const std::string nom = autre.substr(autre.find("///") + 3, autre.find('?') - autre.find("///") - 3);
     const std::string psql = "psql -q -h " + serveur_postgresql().socket + " -U zirozev -d " + nom +
                              " -c 'DROP TABLE zirozev_history' >/dev/null";
     ASSERT_EQ(std::system(psql.c_str()), 0);
-    const ResultatProgramme refus = historique(autre, {"list"});
+    const ResultatProgramme refus = lance_historique(autre, {"list"});
     EXPECT_EQ(refus.statut, 5);
     EXPECT_EQ(refus.erreurs, "zirozev-history: " + autre + ": not a history store: it has a table history_keys but no version\n");
 }

@@ -20,23 +20,23 @@ std::string lit(const std::string& chemin)
 }
 
 // A store with two campaigns: three runs, then one run a day later.
-std::string magasin_de_deux_campagnes()
+std::string base_de_deux_campagnes()
 {
-    const std::string magasin = repertoire_temporaire() + "/store.db";
+    const std::string base = repertoire_temporaire() + "/store.db";
     const std::string a = fichier_rapport({{"connect", 10}, {"login", 20}});
     const std::string b = fichier_rapport({{"connect", 12}, {"login", 22}});
     const std::string c = fichier_rapport({{"connect", 11}, {"login", 21}, {"logout", 5}});
-    EXPECT_EQ(historique(magasin, {"record", "--campaign=night-1", "--time=2027-01-01T22:00:00+01:00", "--tag=branch=main",
+    EXPECT_EQ(lance_historique(base, {"record", "--campaign=night-1", "--time=2027-01-01T22:00:00+01:00", "--tag=branch=main",
                                    "--tag=build=41", a, b, c})
                   .statut,
               0);
-    EXPECT_EQ(historique(magasin, {"record", "--campaign=night-2", "--time=2027-01-02T21:00:00.25Z", c}).statut, 0);
-    return magasin;
+    EXPECT_EQ(lance_historique(base, {"record", "--campaign=night-2", "--time=2027-01-02T21:00:00.25Z", c}).statut, 0);
+    return base;
 }
 
 TEST(Historique, ListeDansChaqueFormat)
 {
-    const std::string magasin = magasin_de_deux_campagnes();
+    const std::string base = base_de_deux_campagnes();
     const struct {
         const char* format;
         std::string attendu;
@@ -57,13 +57,13 @@ TEST(Historique, ListeDansChaqueFormat)
                      "| night\\-2 | 2027-01-02T21:00:00.25Z | 1 | 4 | |\n"},
     };
     for (const auto& [format, attendu] : cas) {
-        const ResultatProgramme liste = historique(magasin, {"list", std::string("--format=") + format});
+        const ResultatProgramme liste = lance_historique(base, {"list", std::string("--format=") + format});
         EXPECT_EQ(liste.sortie, attendu) << format;
         EXPECT_EQ(liste.erreurs, "") << format;
         EXPECT_EQ(liste.statut, 0) << format;
     }
-    EXPECT_EQ(historique(magasin, {"forget", "--campaign=night-1"}).statut, 0);
-    EXPECT_EQ(historique(magasin, {"list"}).sortie, "CAMPAIGN  TIME                     RUNS  ROWS  TAGS\n"
+    EXPECT_EQ(lance_historique(base, {"forget", "--campaign=night-1"}).statut, 0);
+    EXPECT_EQ(lance_historique(base, {"list"}).sortie, "CAMPAIGN  TIME                     RUNS  ROWS  TAGS\n"
                                                   "night-2   2027-01-02T21:00:00.25Z     1     4\n");
 }
 
@@ -107,8 +107,8 @@ TEST(Historique, StatutsEtMessages)
          1, "night-1 night-2"},
     };
     for (const auto& c : cas) {
-        const std::string magasin = magasin_de_deux_campagnes();
-        const ResultatProgramme resultat = historique(magasin, c.arguments);
+        const std::string base = base_de_deux_campagnes();
+        const ResultatProgramme resultat = lance_historique(base, c.arguments);
         if (!c.erreurs.empty()) {
             EXPECT_EQ(resultat.erreurs, c.erreurs) << c.nom;
         } else if (c.statut) {
@@ -116,7 +116,7 @@ TEST(Historique, StatutsEtMessages)
         }
         EXPECT_EQ(resultat.statut, c.statut) << c.nom;
         std::string noms;
-        const std::string json = historique(magasin, {"list", "--format=json"}).sortie;
+        const std::string json = lance_historique(base, {"list", "--format=json"}).sortie;
         for (size_t p = json.find("\"name\":\""); p != std::string::npos; p = json.find("\"name\":\"", p + 1))
             noms += (noms.empty() ? "" : " ") + json.substr(p + 8, json.find('"', p + 8) - p - 8);
         EXPECT_EQ(noms, c.liste) << c.nom;
@@ -132,7 +132,7 @@ TEST(Historique, FichiersQuiNeSontPasDesMagasins)
     std::ofstream(vide).flush();
     const std::string autre = repertoire + "/other.db";
     execute_sqlite(autre, "CREATE TABLE history_campaigns (x); INSERT INTO history_campaigns VALUES (1)");
-    const std::string plus_recent = magasin_de_deux_campagnes();
+    const std::string plus_recent = base_de_deux_campagnes();
     execute_sqlite(plus_recent, "UPDATE zirozev_history SET version = 2");
     const struct {
         std::string chemin;
@@ -148,7 +148,7 @@ TEST(Historique, FichiersQuiNeSontPasDesMagasins)
         const std::string avant = lit(chemin);
         for (const std::vector<std::string>& arguments :
              {std::vector<std::string>{"list"}, {"record", "--campaign=x", run}, {"forget", "--campaign=night-1"}}) {
-            const ResultatProgramme resultat = historique(chemin, arguments);
+            const ResultatProgramme resultat = lance_historique(chemin, arguments);
             EXPECT_EQ(resultat.erreurs, message) << chemin << " " << arguments[0];
             EXPECT_EQ(resultat.statut, 5) << chemin << " " << arguments[0];
         }
@@ -160,26 +160,26 @@ TEST(Historique, FichiersQuiNeSontPasDesMagasins)
 
 // Eight nights: connect steps from 10 to 15 at the fifth, login wavers
 // between 20 and 21, an error counter stays at 0.
-std::string magasin_de_huit_nuits()
+std::string base_de_huit_nuits()
 {
-    const std::string magasin = repertoire_temporaire() + "/store.db";
+    const std::string base = repertoire_temporaire() + "/store.db";
     for (int nuit = 1; nuit <= 8; ++nuit) {
         const int connect = nuit >= 5 ? 15 : 10, login = 20 + nuit % 2;
         const std::string run = fichier_temporaire(
             "VEX_REPORT \"h\"\nDS\nSN \"connect\" \"\" \"100\" \"" + std::to_string(connect) +
             "\"\nCH\nSN \"login\" \"\" \"200\" \"" + std::to_string(login) + "\"\nCH\nPT \"errors\" \"e\" \"0\"\nFS \"s\" \"" +
             std::to_string(connect + login) + "\"\n");
-        EXPECT_EQ(historique(magasin, {"record", "--campaign=night-" + std::to_string(nuit),
+        EXPECT_EQ(lance_historique(base, {"record", "--campaign=night-" + std::to_string(nuit),
                                        "--time=2027-01-0" + std::to_string(nuit) + "T22:00:00Z", run})
                       .statut,
                   0);
     }
-    return magasin;
+    return base;
 }
 
 TEST(Historique, Tendances)
 {
-    const std::string magasin = magasin_de_huit_nuits();
+    const std::string base = base_de_huit_nuits();
     const std::string entete =
         "8 campaigns, night-1 (2027-01-01T22:00:00Z) to night-8 (2027-01-08T22:00:00Z); significance 0.01\n\n";
     const struct {
@@ -234,22 +234,22 @@ TEST(Historique, Tendances)
     for (const auto& c : cas) {
         std::vector<std::string> arguments = {"trend"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-        const ResultatProgramme tendances = historique(magasin, arguments);
+        const ResultatProgramme tendances = lance_historique(base, arguments);
         EXPECT_EQ(tendances.sortie, c.sortie) << c.nom;
         EXPECT_EQ(tendances.erreurs, "") << c.nom;
         EXPECT_EQ(tendances.statut, 0) << c.nom;
     }
     // --output: the same bytes in the file, nothing on standard output.
     const std::string fichier = repertoire_temporaire() + "/trend.html";
-    const ResultatProgramme page = historique(magasin, {"trend", "--format=html", "--output=" + fichier});
+    const ResultatProgramme page = lance_historique(base, {"trend", "--format=html", "--output=" + fichier});
     EXPECT_EQ(page.sortie, "");
-    EXPECT_EQ(lit(fichier), historique(magasin, {"trend", "--format=html"}).sortie);
+    EXPECT_EQ(lit(fichier), lance_historique(base, {"trend", "--format=html"}).sortie);
     EXPECT_EQ(lit(fichier).substr(0, 15), "<!DOCTYPE html>");
 }
 
 TEST(Historique, TendancesRefusees)
 {
-    const std::string magasin = magasin_de_huit_nuits();
+    const std::string base = base_de_huit_nuits();
     const struct {
         std::vector<std::string> arguments;
         std::string erreurs;
@@ -263,13 +263,13 @@ TEST(Historique, TendancesRefusees)
         {{"trend", "--output=/nonexistent/trend.txt"}, "zirozev-history: /nonexistent/trend.txt: No such file or directory\n", 7},
     };
     for (const auto& c : cas) {
-        const ResultatProgramme resultat = historique(magasin, c.arguments);
+        const ResultatProgramme resultat = lance_historique(base, c.arguments);
         EXPECT_EQ(resultat.erreurs, c.erreurs) << c.arguments[1];
         EXPECT_EQ(resultat.statut, c.statut) << c.arguments[1];
         EXPECT_EQ(resultat.sortie, "") << c.arguments[1];
     }
     const std::string vide = repertoire_temporaire() + "/empty.db";
-    const ResultatProgramme rien = historique(vide, {"trend"});
+    const ResultatProgramme rien = lance_historique(vide, {"trend"});
     EXPECT_EQ(rien.erreurs, "zirozev-history: " + vide + ": no campaign in the store\n");
     EXPECT_EQ(rien.statut, 1);
 }
@@ -284,19 +284,19 @@ TEST(Historique, EnregistrementSelonLesFils)
     const std::string b = fichier_rapport({{"connect", 12}, {"logout", 5}});
     std::vector<std::vector<ResultatProgramme>> resultats;
     for (const char* fils : {"ZIROZEV_THREADS=1", "ZIROZEV_THREADS=4"}) {
-        const std::string magasin = repertoire_temporaire() + "/store.db";
+        const std::string base = repertoire_temporaire() + "/store.db";
         std::vector<ResultatProgramme> suite;
         for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-                 {"--db=" + magasin, "record", "--campaign=x", "/nonexistent.rod"},
-                 {"--db=" + magasin, "record", "--campaign=x", "--time=2027-01-01", a},
-                 {"--db=" + magasin, "record", "--campaign=y", "--time=2027-01-02", b, a},
-                 {"--db=" + magasin, "record", "--campaign=y", b},
+                 {"--db=" + base, "record", "--campaign=x", "/nonexistent.rod"},
+                 {"--db=" + base, "record", "--campaign=x", "--time=2027-01-01", a},
+                 {"--db=" + base, "record", "--campaign=y", "--time=2027-01-02", b, a},
+                 {"--db=" + base, "record", "--campaign=y", b},
                  {"--db=" + texte, "record", "--campaign=z", "/nonexistent.rod"},
                  {"--db=" + texte, "record", "--campaign=z", a},
-                 {"--db=" + magasin, "trend", "--format=json"}}) {
+                 {"--db=" + base, "trend", "--format=json"}}) {
             ResultatProgramme resultat = lance_programme(HISTORY_PROGRAM, arguments, {"LANG=C", fils});
-            for (size_t p; (p = resultat.erreurs.find(magasin)) != std::string::npos;)
-                resultat.erreurs.replace(p, magasin.size(), "STORE");
+            for (size_t p; (p = resultat.erreurs.find(base)) != std::string::npos;)
+                resultat.erreurs.replace(p, base.size(), "STORE");
             suite.push_back(resultat);
         }
         resultats.push_back(suite);
@@ -333,12 +333,12 @@ TEST(Historique, AideVersionEtCatalogue)
 // record), read by this version.
 TEST(Historique, MagasinDeVersion1)
 {
-    const std::string magasin = repertoire_temporaire() + "/v1.db";
-    execute_sqlite(magasin, lit(FIXTURES "/store_v1.sql"));
-    const ResultatProgramme liste = historique(magasin, {"list", "--format=json"});
+    const std::string base = repertoire_temporaire() + "/v1.db";
+    execute_sqlite(base, lit(FIXTURES "/store_v1.sql"));
+    const ResultatProgramme liste = lance_historique(base, {"list", "--format=json"});
     EXPECT_EQ(liste.sortie, lit(FIXTURES "/store_v1.json"));
     EXPECT_EQ(liste.statut, 0);
-    const ResultatProgramme tendances = historique(magasin, {"trend", "--format=json", "--filter=lock_file"});
+    const ResultatProgramme tendances = lance_historique(base, {"trend", "--format=json", "--filter=lock_file"});
     EXPECT_NE(tendances.sortie.find("{\"key\":\"transfer/lock_file\",\"type\":\"SEND\",\"points\":[{\"campaign\":\"nightly-1\","
                                     "\"median\":4,\"runs\":1,\"spread\":0},{\"campaign\":\"nightly-2\",\"median\":6,\"runs\":1,"
                                     "\"spread\":0}],\"changes\":[]}"),
@@ -350,22 +350,22 @@ TEST(Historique, MagasinDeVersion1)
 // come back as they went in.
 TEST(Historique, OctetsQuelconques)
 {
-    const std::string magasin = repertoire_temporaire() + "/store.db";
+    const std::string base = repertoire_temporaire() + "/store.db";
     const std::string nom = "x'); DROP TABLE history_campaigns; -- \"%1\" \xff\xfe\t$1 ?";
     const std::string etiquette = "k' OR 1=1 --=v\xc3\xa9\"";
     const std::string run = fichier_rapport({{"it's \\ \xff", 10}, {"a/b#2", 5}});
-    ASSERT_EQ(historique(magasin, {"record", "--campaign=" + nom, "--tag=" + etiquette, "--time=2027-01-01", run}).statut, 0);
-    ASSERT_EQ(historique(magasin, {"record", "--campaign=" + nom + "?", "--time=2027-01-02", run}).statut, 0);
-    const ResultatProgramme liste = historique(magasin, {"list", "--format=json"});
+    ASSERT_EQ(lance_historique(base, {"record", "--campaign=" + nom, "--tag=" + etiquette, "--time=2027-01-01", run}).statut, 0);
+    ASSERT_EQ(lance_historique(base, {"record", "--campaign=" + nom + "?", "--time=2027-01-02", run}).statut, 0);
+    const ResultatProgramme liste = lance_historique(base, {"list", "--format=json"});
     EXPECT_EQ(liste.sortie,
               "{\"campaigns\":[\n"
               "{\"name\":\"x'); DROP TABLE history_campaigns; -- \\\"%1\\\" \\u00FF\\u00FE\\t$1 ?\",\"time\":\"2027-01-01T00:00:00Z\","
               "\"runs\":1,\"rows\":3,\"incomplete\":false,\"tags\":{\"k' OR 1\":\"1 --=v\xc3\xa9\\\"\"}},\n"
               "{\"name\":\"x'); DROP TABLE history_campaigns; -- \\\"%1\\\" \\u00FF\\u00FE\\t$1 ??\",\"time\":\"2027-01-02T00:00:00Z\","
               "\"runs\":1,\"rows\":3,\"incomplete\":false,\"tags\":{}}\n]}\n");
-    EXPECT_EQ(historique(magasin, {"forget", "--campaign=" + nom}).statut, 0);
-    EXPECT_NE(historique(magasin, {"list"}).sortie.find("??"), std::string::npos);
-    EXPECT_EQ(integrite(magasin), "ok");
+    EXPECT_EQ(lance_historique(base, {"forget", "--campaign=" + nom}).statut, 0);
+    EXPECT_NE(lance_historique(base, {"list"}).sortie.find("??"), std::string::npos);
+    EXPECT_EQ(integrite(base), "ok");
 }
 
 }  // namespace

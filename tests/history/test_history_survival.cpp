@@ -22,9 +22,9 @@ extern char** environ;
 namespace {
 
 // The names of the campaigns of a store, as list writes them.
-std::vector<std::string> noms(const std::string& magasin)
+std::vector<std::string> noms(const std::string& base)
 {
-    const std::string json = historique(magasin, {"list", "--format=json"}).sortie;
+    const std::string json = lance_historique(base, {"list", "--format=json"}).sortie;
     std::vector<std::string> trouves;
     for (size_t p = json.find("\"name\":\""); p != std::string::npos; p = json.find("\"name\":\"", p + 1))
         trouves.push_back(json.substr(p + 8, json.find('"', p + 8) - p - 8));
@@ -48,14 +48,14 @@ std::vector<std::string> grands_runs(int nb_runs, int nb_envois)
 TEST(Survie, EnregistrementsSimultanes)
 {
     for (const int nb : {2, 8}) {
-        const std::string magasin = repertoire_temporaire() + "/store.db";
+        const std::string base = repertoire_temporaire() + "/store.db";
         const std::vector<std::string> runs = grands_runs(2, 2000);
         std::vector<std::thread> ecrivains;
         std::vector<ResultatProgramme> resultats{size_t(nb)};
         for (int k = 0; k < nb; ++k)
             ecrivains.emplace_back([&, k] {
                 resultats[size_t(k)] = lance_programme(
-                    HISTORY_PROGRAM, {"--db=" + magasin, "record", "--campaign=c" + std::to_string(k), runs[0], runs[1]},
+                    HISTORY_PROGRAM, {"--db=" + base, "record", "--campaign=c" + std::to_string(k), runs[0], runs[1]},
                     {"LANG=C"});
             });
         for (std::thread& ecrivain : ecrivains)
@@ -66,8 +66,8 @@ TEST(Survie, EnregistrementsSimultanes)
             attendus.push_back("c" + std::to_string(k));
         }
         std::sort(attendus.begin(), attendus.end());
-        EXPECT_EQ(noms(magasin), attendus) << nb << " writers";
-        EXPECT_EQ(integrite(magasin), "ok");
+        EXPECT_EQ(noms(base), attendus) << nb << " writers";
+        EXPECT_EQ(integrite(base), "ok");
     }
 }
 
@@ -77,10 +77,10 @@ TEST(Survie, EnregistrementsSimultanes)
 TEST(Survie, EnregistrementTue)
 {
     const std::vector<std::string> runs = grands_runs(6, 20000);
-    const std::string magasin = repertoire_temporaire() + "/store.db";
-    ASSERT_EQ(historique(magasin, {"record", "--campaign=before", runs[0]}).statut, 0);
-    const std::string attendu = historique(magasin, {"list", "--format=json"}).sortie;
-    std::vector<std::string> arguments = {HISTORY_PROGRAM, "--db=" + magasin, "record", "--campaign=killed"};
+    const std::string base = repertoire_temporaire() + "/store.db";
+    ASSERT_EQ(lance_historique(base, {"record", "--campaign=before", runs[0]}).statut, 0);
+    const std::string attendu = lance_historique(base, {"list", "--format=json"}).sortie;
+    std::vector<std::string> arguments = {HISTORY_PROGRAM, "--db=" + base, "record", "--campaign=killed"};
     arguments.insert(arguments.end(), runs.begin(), runs.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments)
@@ -92,7 +92,7 @@ TEST(Survie, EnregistrementTue)
     const std::vector<std::string> sans_programme(arguments.begin() + 1, arguments.end());
     ASSERT_EQ(lance_programme(HISTORY_PROGRAM, sans_programme, {}).statut, 0);
     const auto duree = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - debut);
-    ASSERT_EQ(historique(magasin, {"forget", "--campaign=killed"}).statut, 0);
+    ASSERT_EQ(lance_historique(base, {"forget", "--campaign=killed"}).statut, 0);
     int tues = 0, entiers = 0;
     constexpr int NB_DELAIS = 60;
     for (int k = 0; k <= NB_DELAIS; ++k) {
@@ -106,17 +106,17 @@ TEST(Survie, EnregistrementTue)
         int etat;
         waitpid(enfant, &etat, 0);
         tues += WIFSIGNALED(etat);
-        ASSERT_EQ(integrite(magasin), "ok") << delai_us;
-        const std::vector<std::string> presentes = noms(magasin);
+        ASSERT_EQ(integrite(base), "ok") << delai_us;
+        const std::vector<std::string> presentes = noms(base);
         if (presentes.size() == 2) {
             ++entiers;
             // Whole: its six runs and every row, as list counts them.
-            const std::string liste = historique(magasin, {"list", "--format=json"}).sortie;
+            const std::string liste = lance_historique(base, {"list", "--format=json"}).sortie;
             EXPECT_NE(liste.find("{\"name\":\"killed\",\"time\":"), std::string::npos);
             EXPECT_NE(liste.find("\"runs\":6,\"rows\":20001"), std::string::npos) << liste;
-            ASSERT_EQ(historique(magasin, {"forget", "--campaign=killed"}).statut, 0);
+            ASSERT_EQ(lance_historique(base, {"forget", "--campaign=killed"}).statut, 0);
         }
-        ASSERT_EQ(historique(magasin, {"list", "--format=json"}).sortie, attendu) << delai_us;
+        ASSERT_EQ(lance_historique(base, {"list", "--format=json"}).sortie, attendu) << delai_us;
     }
     // Some runs were killed, and some ran to their end.
     EXPECT_GT(tues, 0);
@@ -135,23 +135,23 @@ TEST(Survie, DisquePlein)
         std::string chemin;
         ~S_DEMONTAGE() { umount2(chemin.c_str(), MNT_DETACH); }
     } demontage{disque};
-    const std::string magasin = disque + "/store.db";
+    const std::string base = disque + "/store.db";
     const std::vector<std::string> petits = grands_runs(1, 10);
-    ASSERT_EQ(historique(magasin, {"record", "--campaign=small", petits[0]}).statut, 0);
-    const std::string attendu = historique(magasin, {"list", "--format=json"}).sortie;
+    ASSERT_EQ(lance_historique(base, {"record", "--campaign=small", petits[0]}).statut, 0);
+    const std::string attendu = lance_historique(base, {"list", "--format=json"}).sortie;
     const std::vector<std::string> grands = grands_runs(8, 30000);
     std::vector<std::string> arguments = {"record", "--campaign=large"};
     arguments.insert(arguments.end(), grands.begin(), grands.end());
-    const ResultatProgramme plein = historique(magasin, arguments);
+    const ResultatProgramme plein = lance_historique(base, arguments);
     EXPECT_EQ(plein.statut, 7);
-    EXPECT_NE(plein.erreurs.find("zirozev-history: " + magasin + ": the store failed: database or disk is full"),
+    EXPECT_NE(plein.erreurs.find("zirozev-history: " + base + ": the store failed: database or disk is full"),
               std::string::npos)
         << plein.erreurs;
-    EXPECT_EQ(integrite(magasin), "ok");
-    EXPECT_EQ(historique(magasin, {"list", "--format=json"}).sortie, attendu);
+    EXPECT_EQ(integrite(base), "ok");
+    EXPECT_EQ(lance_historique(base, {"list", "--format=json"}).sortie, attendu);
     // A new store on a full disk is not left half-made either.
     std::ofstream(disque + "/filler", std::ios::binary) << std::string(2 << 20, 'x');
-    const ResultatProgramme neuf = historique(disque + "/new.db", {"record", "--campaign=small", petits[0]});
+    const ResultatProgramme neuf = lance_historique(disque + "/new.db", {"record", "--campaign=small", petits[0]});
     EXPECT_EQ(neuf.statut, 7) << neuf.erreurs;
     EXPECT_FALSE(std::filesystem::exists(disque + "/new.db"));
 }
@@ -172,16 +172,16 @@ const std::vector<std::string> DEFAILLANCES_ENV = {"LANG=C", "LD_PRELOAD=" DEFAI
 TEST(Survie, AllocationsEtLecturesEnEchec)
 {
     const std::vector<std::string> runs = grands_runs(3, 300);
-    const std::string magasin = repertoire_temporaire() + "/store.db";
-    ASSERT_EQ(historique(magasin, {"record", "--campaign=before", runs[0]}).statut, 0);
-    const std::string avant = historique(magasin, {"list", "--format=json"}).sortie;
-    const std::vector<std::string> arguments = {"--db=" + magasin, "record", "--campaign=failing", runs[0], runs[1],
+    const std::string base = repertoire_temporaire() + "/store.db";
+    ASSERT_EQ(lance_historique(base, {"record", "--campaign=before", runs[0]}).statut, 0);
+    const std::string avant = lance_historique(base, {"list", "--format=json"}).sortie;
+    const std::vector<std::string> arguments = {"--db=" + base, "record", "--campaign=failing", runs[0], runs[1],
                                                 runs[2]};
     const std::string comptes = fichier_temporaire("");
     std::vector<std::string> compte = DEFAILLANCES_ENV;
     compte.push_back("DEFAILLANCE_COMPTES=" + comptes);
     ASSERT_EQ(lance_programme(HISTORY_PROGRAM, arguments, compte).statut, 0);
-    ASSERT_EQ(historique(magasin, {"forget", "--campaign=failing"}).statut, 0);
+    ASSERT_EQ(lance_historique(base, {"forget", "--campaign=failing"}).statut, 0);
     long allocations = 0;
     std::ifstream(comptes) >> allocations;
     ASSERT_GT(allocations, 100);
@@ -200,18 +200,18 @@ TEST(Survie, AllocationsEtLecturesEnEchec)
             // 7, or 4 when the scanner itself runs out (its own message).
             ASSERT_TRUE(resultat.statut == 7 || resultat.statut == 4 || resultat.statut == 0)
                 << n << " " << fils << ": " << resultat.statut << " " << resultat.erreurs;
-            ASSERT_EQ(integrite(magasin), "ok") << n;
+            ASSERT_EQ(integrite(base), "ok") << n;
             if (resultat.statut == 0) {
-                ASSERT_EQ(historique(magasin, {"forget", "--campaign=failing"}).statut, 0);
+                ASSERT_EQ(lance_historique(base, {"forget", "--campaign=failing"}).statut, 0);
             }
-            ASSERT_EQ(historique(magasin, {"list", "--format=json"}).sortie, avant) << n << " " << fils;
+            ASSERT_EQ(lance_historique(base, {"list", "--format=json"}).sortie, avant) << n << " " << fils;
         }
     }
     std::vector<std::string> environnement = DEFAILLANCES_ENV;
     environnement.push_back("DEFAILLANCE_EIO=" + runs[1] + ":2000");
     const ResultatProgramme eio = lance_programme(HISTORY_PROGRAM, arguments, environnement);
     EXPECT_EQ(eio.statut, 4) << eio.erreurs;
-    EXPECT_EQ(historique(magasin, {"list", "--format=json"}).sortie, avant);
+    EXPECT_EQ(lance_historique(base, {"list", "--format=json"}).sortie, avant);
 }
 
 }  // namespace
