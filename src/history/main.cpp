@@ -265,39 +265,24 @@ S_COMMANDE analyse_commande(int argc, char** argv, const char* base_par_defaut)
             }
             case OUTPUT: commande.sortie = optarg; break;
             case FILTER: commande.filtre = optarg; break;
-            case LAST: {
-                const char* fin = optarg + std::strlen(optarg);
-                const auto lu = std::from_chars(optarg, fin, commande.dernieres);
-                if (lu.ec != std::errc() || lu.ptr != fin || !commande.dernieres)
-                    refuse("--last wants a whole number, 1 or more");
-                break;
-            }
+            case LAST: commande.dernieres = lit_entier_positif(optarg, "--last wants a whole number, 1 or more"); break;
             case ONLY_CHANGED: commande.seulement_changees = true; break;
-            case WINDOW: {
-                const char* fin = optarg + std::strlen(optarg);
-                const auto lu = std::from_chars(optarg, fin, commande.fenetre);
-                if (lu.ec != std::errc() || lu.ptr != fin || !commande.fenetre)
-                    refuse("--window wants a whole number, 1 or more");
-                break;
-            }
-            case SIGNIFICANCE: {
-                const char* fin = optarg + std::strlen(optarg);
-                const auto lu = std::from_chars(optarg, fin, commande.significativite);
-                if (!*optarg || lu.ec != std::errc() || lu.ptr != fin || !(commande.significativite > 0) ||
-                    !(commande.significativite < 1))
+            case WINDOW: commande.fenetre = lit_entier_positif(optarg, "--window wants a whole number, 1 or more"); break;
+            case SIGNIFICANCE:
+                if (!lit_nombre(optarg, &commande.significativite) || commande.significativite <= 0 ||
+                    commande.significativite >= 1)
                     refuse("--significance wants a number between 0 and 1");
                 break;
-            }
             }
         }
         if (phase == 0) {
             if (optind >= argc)
                 refuse("no command");
             commande.commande = commande_nommee(argv[optind]);
-            // The command is argv[0] of its own options.
+            // The command is argv[0] of its own options; getopt starts anew.
             argc -= optind;
             argv += optind;
-            optind = 1;
+            optind = 0;
         }
     }
     for (int k = optind; k < argc; ++k)

@@ -105,6 +105,8 @@ TEST(Historique, StatutsEtMessages)
         {"an unknown command", {"keep"}, "zirozev-history: unknown command 'keep'\n" + ESSAI, 1, "night-1 night-2"},
         {"a tag without =", {"record", "--campaign=x", "--tag=x", bon}, "zirozev-history: --tag wants KEY=VALUE\n" + ESSAI,
          1, "night-1 night-2"},
+        {"options after the files", {"record", bon, "--time=2027-01-05", "--campaign=night-3"}, "", 0,
+         "night-1 night-2 night-3"},
     };
     for (const auto& c : cas) {
         const std::string base = base_de_deux_campagnes();
