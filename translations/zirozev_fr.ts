@@ -592,5 +592,13 @@ Quand VORPEXDIR est défini et contient lib/locale, ses catalogues sont utilisé
         <translation>zirozev-history : campagne incomplète, rien n'est enregistré (--allow-incomplete enregistre les runs lisibles)
 </translation>
     </message>
+    <message>
+        <source>--output names the store %1, which the report would replace</source>
+        <translation>--output nomme l'historique %1, que le rapport remplacerait</translation>
+    </message>
+    <message>
+        <source>%1 takes no back-reference (\1 to \9): POSIX extended regular expressions have none</source>
+        <translation>%1 ne prend pas de référence arrière (\1 à \9) : les expressions régulières étendues POSIX n'en ont pas</translation>
+    </message>
 </context>
 </TS>

@@ -301,7 +301,7 @@ int compare(const S_COMMANDE& commande, const S_COMPARAISON& comparaison, const 
     // First, so that an output that would replace a report file is refused
     // before anything is read (through a link or another path to it too).
     S_SORTIE_RAPPORT sortie;
-    ouvre_sortie_rapport(sortie, commande.rapport);
+    ouvre_sortie_rapport(sortie, commande.rapport.sortie);
     for (uint32_t run = 0; run < commande.nb_runs; ++run)
         if (est_le_fichier_remplace(sortie.fichier, commande.runs[run]))
             refuse("--output names the report file %1, which the report would replace", commande.runs[run]);

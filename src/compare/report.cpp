@@ -107,10 +107,16 @@ void compile_motifs(const S_OPTIONS_RAPPORT& options, S_MOTIFS_RAPPORT& motifs)
         compile(motifs.hausse_fatale, options.hausse_fatale, "--fail-on-rise");
 }
 
-void ouvre_sortie_rapport(S_SORTIE_RAPPORT& sortie, const S_OPTIONS_RAPPORT& options)
+void ouvre_sortie_rapport(S_SORTIE_RAPPORT& sortie, const char* chemin)
 {
-    if (options.sortie && !ouvre_fichier_de_sortie(&sortie.fichier, options.sortie))
-        throw S_SORTIE_IMPOSSIBLE{options.sortie, errno};
+    if (chemin && !ouvre_fichier_de_sortie(&sortie.fichier, chemin))
+        throw S_SORTIE_IMPOSSIBLE{chemin, errno};
+}
+
+void valide_sortie_rapport(S_SORTIE_RAPPORT& sortie, const char* chemin)
+{
+    if (!valide_fichier_de_sortie(&sortie.fichier))
+        throw S_SORTIE_IMPOSSIBLE{chemin, errno};
 }
 
 int ecrit_rapport(S_TABLE& table, S_PRESENTATION presentation, const S_OPTIONS_RAPPORT& options,
@@ -146,7 +152,6 @@ int ecrit_rapport(S_TABLE& table, S_PRESENTATION presentation, const S_OPTIONS_R
         else if (verdict_impossible(table))
             statut = STATUT_INDECIS;
     }
-    if (!valide_fichier_de_sortie(&sortie.fichier))
-        throw S_SORTIE_IMPOSSIBLE{options.sortie, errno};
+    valide_sortie_rapport(sortie, options.sortie);
     return statut;
 }

@@ -62,8 +62,11 @@ struct S_SORTIE_RAPPORT {
     S_SORTIE_RAPPORT& operator=(const S_SORTIE_RAPPORT&) = delete;
     ~S_SORTIE_RAPPORT() { abandonne_fichier_de_sortie(&fichier); }
 };
-// Opens --output when given; throws S_SORTIE_IMPOSSIBLE.
-void ouvre_sortie_rapport(S_SORTIE_RAPPORT& sortie, const S_OPTIONS_RAPPORT& options);
+// Opens FILE when given (chemin not null); throws S_SORTIE_IMPOSSIBLE.
+void ouvre_sortie_rapport(S_SORTIE_RAPPORT& sortie, const char* chemin);
+// Everything was written and flushed: the report takes FILE's place;
+// throws S_SORTIE_IMPOSSIBLE when it cannot.
+void valide_sortie_rapport(S_SORTIE_RAPPORT& sortie, const char* chemin);
 
 // Marks the rises, selects the rows, writes the report and answers the
 // exit status, worked out before the report takes FILE's place (after

@@ -409,23 +409,22 @@ int enregistre(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages
     return 0;
 }
 
-// An output file that cannot be made or put in place: a failed write.
-[[noreturn]] void echoue_sortie(const char* chemin)
+// Opens --output first, before anything is read, and refuses an output
+// that would replace the store.
+void ouvre_sortie(S_SORTIE_RAPPORT& sortie, const char* chemin, const std::string& base)
 {
-    echoue(STATUT_ERREUR_FATALE, "%1: %2", {chemin, std::strerror(errno)});
+    ouvre_sortie_rapport(sortie, chemin);
+    if (est_le_fichier_remplace(sortie.fichier, base.c_str()))
+        refuse("--output names the store %1, which the report would replace", base);
 }
-
-// Removes the temporary output however the run ends before it is in place.
-struct S_GARDE_SORTIE {
-    S_FICHIER_DE_SORTIE fichier;
-    ~S_GARDE_SORTIE() { abandonne_fichier_de_sortie(&fichier); }
-};
 
 int tendances(const S_COMMANDE& commande)
 {
     S_MOTIF filtre;
     if (commande.filtre)
         compile(filtre, commande.filtre, "--filter");
+    S_SORTIE_RAPPORT sortie;
+    ouvre_sortie(sortie, commande.sortie, commande.base);
     S_HISTORIQUE historique = ouvre_historique(commande.base);
     S_PORTEE portee;
     portee.nombre = commande.dernieres;
@@ -438,9 +437,6 @@ int tendances(const S_COMMANDE& commande)
         if ((!commande.seulement_changees || !series.series[s].ruptures.empty()) &&
             (!filtre.compile || regexec(&filtre.motif, series.cles[series.series[s].cle].texte.c_str(), 0, nullptr, 0) == 0))
             presentation.ecrites.push_back(s);
-    S_GARDE_SORTIE sortie;
-    if (commande.sortie && !ouvre_fichier_de_sortie(&sortie.fichier, commande.sortie))
-        echoue_sortie(commande.sortie);
     S_TAMPON tampon;
     switch (commande.format) {
     case T_FORMAT_HISTOIRE::texte: ecrit_tendances_texte(tampon, presentation); break;
@@ -451,9 +447,8 @@ int tendances(const S_COMMANDE& commande)
     }
     ecrit_tampon(tampon);
     fflush_verifie();
-    if (!valide_fichier_de_sortie(&sortie.fichier))
-        echoue_sortie(commande.sortie);
-    return 0;
+    valide_sortie_rapport(sortie, commande.sortie);
+    return STATUT_FAIT;
 }
 
 int execute(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages)
@@ -477,6 +472,8 @@ int execute(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages)
     case T_COMMANDE::check: {
         S_MOTIFS_RAPPORT motifs;
         compile_motifs(commande.rapport, motifs);
+        S_SORTIE_RAPPORT sortie;
+        ouvre_sortie(sortie, commande.rapport.sortie, commande.base);
         S_HISTORIQUE historique = ouvre_historique(commande.base);
         S_REGLAGES_CONTROLE demande;
         demande.campagne = commande.campagne;
@@ -485,7 +482,7 @@ int execute(const S_COMMANDE& commande, const S_REGLAGES_CHARGEMENT& reglages)
         demande.parallelisme.nb_ouvriers = reglages.nb_ouvriers;
         S_CONTROLE controle;
         prepare_controle(historique, demande, controle);
-        return ecrit_rapport(controle.table.table, controle.presentation(), commande.rapport, motifs);
+        return ecrit_rapport(controle.table.table, controle.presentation(), commande.rapport, motifs, sortie);
     }
     case T_COMMANDE::aide: ecrit_texte_seul(std::string(en_codage_local(traduit(USAGE)).constData()) +
                                             en_codage_local(traduit(AIDE)).constData());

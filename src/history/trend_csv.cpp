@@ -4,6 +4,7 @@
 #include "history/writers.h"
 
 #include "arblod.h"
+#include "compare/keys.h"
 #include "compare/writers.h"
 #include "history/times.h"
 
@@ -18,11 +19,11 @@ void ecrit_tendances_csv(S_TAMPON& tampon, const S_PRESENTATION_TENDANCES& prese
         size_t prochaine = 0;
         for (uint32_t p = 0; p < serie.points.size(); ++p) {
             const S_POINT_SERIE& point = serie.points[p];
-            ajoute_champ_csv(tampon, brouillon, cle.texte);
+            ajoute_champ_csv(tampon, cle.texte);
             ajoute_octet(tampon, ',');
             ajoute_texte(tampon, mot_cle_type(T_TYPE_ROD(cle.type)));
             ajoute_octet(tampon, ',');
-            ajoute_champ_csv(tampon, brouillon, series.campagnes[point.campagne].nom);
+            ajoute_champ_csv(tampon, echappe_dans(brouillon, series.campagnes[point.campagne].nom));
             ajoute_octet(tampon, ',');
             ajoute_texte(tampon, ecrit_temps(series.campagnes[point.campagne].temps_us));
             ajoute_octet(tampon, ',');

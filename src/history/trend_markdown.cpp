@@ -4,6 +4,7 @@
 #include "history/writers.h"
 
 #include "arblod.h"
+#include "compare/keys.h"
 #include "compare/writers.h"
 #include "history/times.h"
 
@@ -28,9 +29,9 @@ void ecrit_tendances_markdown(S_TAMPON& tampon, const S_PRESENTATION_TENDANCES& 
     ajoute_texte(tampon, "## zirozev-history trend\n\n");
     ajoute_entier(tampon, int64_t(series.campagnes.size()));
     ajoute_texte(tampon, " campaigns, ");
-    ajoute_cellule_md(tampon, brouillon, series.campagnes.front().nom);
+    ajoute_cellule_md(tampon, echappe_dans(brouillon, series.campagnes.front().nom));
     ajoute_texte(tampon, " to ");
-    ajoute_cellule_md(tampon, brouillon, series.campagnes.back().nom);
+    ajoute_cellule_md(tampon, echappe_dans(brouillon, series.campagnes.back().nom));
     ajoute_texte(tampon, " (" + ecrit_temps(series.campagnes.back().temps_us) + "); ");
     ajoute_entier(tampon, int64_t(entrees.size()));
     ajoute_texte(tampon, entrees.size() == 1 ? " change point" : " change points");
@@ -44,11 +45,11 @@ void ecrit_tendances_markdown(S_TAMPON& tampon, const S_PRESENTATION_TENDANCES& 
         const S_SERIE& serie = series.series[entrees[e].serie];
         const S_RUPTURE& rupture = serie.ruptures[entrees[e].rupture];
         ajoute_texte(tampon, "| ");
-        ajoute_cellule_md(tampon, brouillon, series.cles[serie.cle].texte);
+        ajoute_cellule_md(tampon, series.cles[serie.cle].texte);
         ajoute_texte(tampon, " | ");
         ajoute_texte(tampon, mot_cle_type(T_TYPE_ROD(series.cles[serie.cle].type)));
         ajoute_texte(tampon, " | ");
-        ajoute_cellule_md(tampon, brouillon, series.campagnes[entrees[e].campagne].nom);
+        ajoute_cellule_md(tampon, echappe_dans(brouillon, series.campagnes[entrees[e].campagne].nom));
         ajoute_texte(tampon, " | ");
         ajoute_quart(tampon, rupture.avant4);
         ajoute_texte(tampon, " | ");

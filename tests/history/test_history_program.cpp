@@ -54,7 +54,7 @@ TEST(Historique, ListeDansChaqueFormat)
                  "\"tags\":{}}\n]}\n"},
         {"markdown", "| Campaign | Time | Runs | Rows | Tags |\n|---|---|--:|--:|---|\n"
                      "| night\\-1 | 2027-01-01T21:00:00Z | 3 | 4 | branch=main build=41 |\n"
-                     "| night\\-2 | 2027-01-02T21:00:00.25Z | 1 | 4 | |\n"},
+                     "| night\\-2 | 2027-01-02T21:00:00.25Z | 1 | 4 |  |\n"},
     };
     for (const auto& [format, attendu] : cas) {
         const ResultatProgramme liste = lance_historique(base, {"list", std::string("--format=") + format});
@@ -263,6 +263,8 @@ TEST(Historique, TendancesRefusees)
         {{"trend", "--format=pdf"}, "zirozev-history: --format wants text, csv, json, markdown or html\n" + ESSAI, 1},
         {{"list", "--format=html"}, "zirozev-history: --format wants text, csv, json or markdown\n" + ESSAI, 1},
         {{"trend", "--output=/nonexistent/trend.txt"}, "zirozev-history: /nonexistent/trend.txt: No such file or directory\n", 7},
+        {{"trend", "--output=" + base}, "zirozev-history: --output names the store " + base + ", which the report would replace\n" + ESSAI, 1},
+        {{"trend", "--filter=(a)\\1"}, "zirozev-history: --filter takes no back-reference (\\1 to \\9): POSIX extended regular expressions have none\n" + ESSAI, 1},
     };
     for (const auto& c : cas) {
         const ResultatProgramme resultat = lance_historique(base, c.arguments);
