@@ -335,9 +335,11 @@ check [--campaign=NAME] [--window=N] [OPTION]...
   compares the runs of campaign NAME (default: the latest) with the N campaigns
   before it (default 30), one value per night (the median of its runs); a row's
   window starts at its last change point inside it. It takes zirozev-compare's
-  --threshold, --min-change, --alpha, --fail-on-rise, --fail-on-regression,
-  --allow-missing, --format, --output, --only-flagged, --filter, --sort and
-  --color, and writes zirozev-compare's report.
+  --threshold, --min-change, --alpha, --test, --correction, --fail-on-rise,
+  --fail-on-regression, --allow-missing, --format, --output, --only-flagged,
+  --filter, --sort and --color, and writes zirozev-compare's report. Its
+  default test, the moderated t on the logarithms, tests one run against the
+  nights' spread, shrunk towards the noise of all rows.
 
 trend [OPTION]...
   per key, its median campaign by campaign and its change points
@@ -363,7 +365,8 @@ Exit status: 0 done; 1 bad command line, or a campaign already there or not
 there; 3 the gate failed under --fail-on-regression; 4 an incomplete
 campaign, nothing recorded; 5 not a history store, or one of a newer version;
 6 the gate could not decide under --fail-on-regression (sides too small for
-its test); 7 a write, the store or an allocation failed.
+its test, as the U test's with one run); 7 a write, the store or an
+allocation failed.
 When VORPEXDIR is set and holds lib/locale, its catalogues are used.
 </source>
         <translation>Enregistre les runs de chaque campagne dans un historique, compare les runs
@@ -386,9 +389,12 @@ check [--campaign=NOM] [--window=N] [OPTION]...
   compare les runs de la campagne NOM (par défaut : la dernière) aux N campagnes
   d'avant (30 par défaut), une valeur par nuit (la médiane de ses runs) ; la
   fenêtre d'une ligne part de son dernier point de rupture. Il prend les options
-  --threshold, --min-change, --alpha, --fail-on-rise, --fail-on-regression,
-  --allow-missing, --format, --output, --only-flagged, --filter, --sort et
-  --color de zirozev-compare, et écrit le rapport de zirozev-compare.
+  --threshold, --min-change, --alpha, --test, --correction, --fail-on-rise,
+  --fail-on-regression, --allow-missing, --format, --output, --only-flagged,
+  --filter, --sort et --color de zirozev-compare, et écrit le rapport de
+  zirozev-compare. Son test par défaut, le t modéré sur les logarithmes, teste
+  un seul run contre la dispersion des nuits, rapprochée du bruit de toutes les
+  lignes.
 
 trend [OPTION]...
   par clé, sa médiane campagne par campagne et ses points de rupture
@@ -417,8 +423,8 @@ Code de sortie : 0 fait ; 1 ligne de commande erronée, ou campagne déjà là o
 absente ; 3 le contrôle a échoué avec --fail-on-regression ; 4 campagne
 incomplète, rien n'est enregistré ; 5 pas un historique, ou un historique d'une
 version plus récente ; 6 le contrôle n'a pas pu décider avec
---fail-on-regression (côtés trop petits pour son test) ; 7 une écriture,
-l'historique ou une allocation a échoué.
+--fail-on-regression (côtés trop petits pour son test, comme ceux du test U
+avec un seul run) ; 7 une écriture, l'historique ou une allocation a échoué.
 Quand VORPEXDIR est défini et contient lib/locale, ses catalogues sont utilisés.
 </translation>
     </message>
@@ -599,6 +605,14 @@ Quand VORPEXDIR est défini et contient lib/locale, ses catalogues sont utilisé
     <message>
         <source>%1 takes no back-reference (\1 to \9): POSIX extended regular expressions have none</source>
         <translation>%1 ne prend pas de référence arrière (\1 à \9) : les expressions régulières étendues POSIX n'en ont pas</translation>
+    </message>
+    <message>
+        <source>--test wants moderated, welch or u</source>
+        <translation>--test attend moderated, welch ou u</translation>
+    </message>
+    <message>
+        <source>--correction wants bh or none</source>
+        <translation>--correction attend bh ou none</translation>
     </message>
 </context>
 </TS>

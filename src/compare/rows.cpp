@@ -345,9 +345,14 @@ S_TABLE construit_table(const S_UNION& campagne, const S_COMPARAISON& comparaiso
     chaque_tranche([&](S_TRANCHE& tranche, S_REMPLISSAGE& etat) { remplit_tranche(table, sommets, tranche, etat); });
     for (const S_TRANCHE& tranche : tranches)
         table.largeur_cle_maximale = std::max(table.largeur_cle_maximale, tranche.largeur_cle_maximale);
+    acheve_table(table);
+    return table;
+}
+
+void acheve_table(S_TABLE& table)
+{
     if (table.par_cotes)
         decide_lignes(table);
-    return table;
 }
 
 bool verdict_impossible(const S_TABLE& table)

@@ -89,6 +89,9 @@ struct S_TABLE {
 // borrows the union.
 S_TABLE table_sans_lignes(const S_UNION& campagne, const S_COMPARAISON& comparaison,
                           const S_PARALLELISME& parallelisme);
+// Once a table's rows are there: with sides, every row's decision
+// (decide_lignes).
+void acheve_table(S_TABLE& table);
 // The rows of the union in its order (pre-order; procedures and WAITTIL
 // give no row); borrows it. Threads build it, and measure and format its
 // rows later, as parallelisme says.

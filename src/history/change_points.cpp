@@ -1,7 +1,7 @@
 // Binary segmentation on the weighted difference of means, each split tested.
 #include "history/change_points.h"
 
-#include "history/student.h"
+#include "compare/distributions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +84,7 @@ double p_de_rupture(const std::vector<double>& y, uint32_t debut, uint32_t point
     if (interieur <= negligeable * negligeable * (fin - debut))
         return 0;
     const double t = difference / std::sqrt(interieur / ddl * (1 / n1 + 1 / n2));
-    return std::min(1.0, p_student_bilateral(t, ddl) * candidats);
+    return std::min(1.0, p_student_bilateral(t, loi_student(ddl)) * candidats);
 }
 
 std::vector<S_POINT_DE_RUPTURE> trouve_ruptures(const std::vector<double>& y, double significativite)

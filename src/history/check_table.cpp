@@ -73,5 +73,6 @@ bool construit_table_de_controle(S_TABLE_DE_CONTROLE& controle, const std::vecto
         table.lignes.push_back({ligne, parent, groupe, type});
         table.largeur_cle_maximale = std::max(table.largeur_cle_maximale, largeur);
     }
+    acheve_table(table);
     return true;
 }

@@ -62,9 +62,11 @@ const char AIDE[] =
     "  compares the runs of campaign NAME (default: the latest) with the N campaigns\n"
     "  before it (default 30), one value per night (the median of its runs); a row's\n"
     "  window starts at its last change point inside it. It takes zirozev-compare's\n"
-    "  --threshold, --min-change, --alpha, --fail-on-rise, --fail-on-regression,\n"
-    "  --allow-missing, --format, --output, --only-flagged, --filter, --sort and\n"
-    "  --color, and writes zirozev-compare's report.\n"
+    "  --threshold, --min-change, --alpha, --test, --correction, --fail-on-rise,\n"
+    "  --fail-on-regression, --allow-missing, --format, --output, --only-flagged,\n"
+    "  --filter, --sort and --color, and writes zirozev-compare's report. Its\n"
+    "  default test, the moderated t on the logarithms, tests one run against the\n"
+    "  nights' spread, shrunk towards the noise of all rows.\n"
     "\n"
     "trend [OPTION]...\n"
     "  per key, its median campaign by campaign and its change points\n"
@@ -90,7 +92,8 @@ const char AIDE[] =
     "there; 3 the gate failed under --fail-on-regression; 4 an incomplete\n"
     "campaign, nothing recorded; 5 not a history store, or one of a newer version;\n"
     "6 the gate could not decide under --fail-on-regression (sides too small for\n"
-    "its test); 7 a write, the store or an allocation failed.\n"
+    "its test, as the U test's with one run); 7 a write, the store or an\n"
+    "allocation failed.\n"
     "When VORPEXDIR is set and holds lib/locale, its catalogues are used.\n";
 
 QString traduit(const char* texte)

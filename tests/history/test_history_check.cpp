@@ -37,6 +37,15 @@ std::string base_de_dix_nuits(const std::vector<std::pair<int, int>>& ce_soir)
     return base;
 }
 
+// The first cell of every line of a CSV report: its header's, then the keys.
+std::vector<std::string> cles_signalees(const std::string& csv)
+{
+    std::vector<std::string> cles;
+    for (size_t debut = 0, fin; (fin = csv.find("\r\n", debut)) != std::string::npos; debut = fin + 2)
+        cles.push_back(csv.substr(debut, csv.find(',', debut) - debut));
+    return cles;
+}
+
 TEST(Controle, UnElementSeulSignale)
 {
     // Three runs tonight, connect from about 11 to 900: it and its scenario
@@ -44,17 +53,20 @@ TEST(Controle, UnElementSeulSignale)
     const std::string base = base_de_dix_nuits({{901, 21}, {902, 20}, {903, 21}});
     const ResultatProgramme gate = lance_historique(base, {"check", "--fail-on-regression", "--only-flagged", "--format=csv"});
     EXPECT_EQ(gate.statut, 3) << gate.erreurs;
-    std::vector<std::string> lignes;
-    for (size_t debut = 0, fin; (fin = gate.sortie.find("\r\n", debut)) != std::string::npos; debut = fin + 2)
-        lignes.push_back(gate.sortie.substr(debut, gate.sortie.find(',', debut) - debut));
-    EXPECT_EQ(lignes, (std::vector<std::string>{"key", "s", "s/connect"}));
+    EXPECT_EQ(cles_signalees(gate.sortie), (std::vector<std::string>{"key", "s", "s/connect"}));
     EXPECT_NE(gate.sortie.find(",regression,"), std::string::npos);
     // Without the gate, the same report and status 0.
     EXPECT_EQ(lance_historique(base, {"check", "--only-flagged", "--format=csv"}).statut, 0);
-    // One run against ten nights: the U test cannot go below 2/11, the gate
-    // cannot decide.
+    // One run against ten nights: the moderated test of its logarithm
+    // against the nights' spread flags it alone; the U test cannot go below
+    // 2/11, its gate cannot decide.
     const std::string un_run = base_de_dix_nuits({{901, 21}});
-    EXPECT_EQ(lance_historique(un_run, {"check", "--fail-on-regression"}).statut, 6);
+    const ResultatProgramme seul = lance_historique(un_run, {"check", "--fail-on-regression", "--only-flagged", "--format=csv"});
+    EXPECT_EQ(seul.statut, 3) << seul.erreurs;
+    EXPECT_EQ(cles_signalees(seul.sortie), (std::vector<std::string>{"key", "s", "s/connect"}));
+    EXPECT_EQ(lance_historique(un_run, {"check", "--fail-on-regression", "--test=u"}).statut, 6);
+    // A night like the others passes.
+    EXPECT_EQ(lance_historique(base_de_dix_nuits({{11, 20}}), {"check", "--fail-on-regression"}).statut, 0);
 }
 
 TEST(Controle, RapportDeZirozevCompare)
@@ -88,6 +100,30 @@ TEST(Controle, FenetreCoupeeALaRupture)
     const ResultatProgramme csv = lance_historique(base, {"check", "--format=csv", "--filter=connect|login"});
     EXPECT_NE(csv.sortie.find("s/connect,SEND,connect,,,,,30,30,30,30,"), std::string::npos) << csv.sortie;
     EXPECT_NE(csv.sortie.find("s/login,SEND,login,21,20,21,20,21,20,21,20,"), std::string::npos) << csv.sortie;
+}
+
+// A window cut short to nights without spread (6, 6, 6...) gives no p of 0:
+// the moderated test borrows the noise level from the other rows.
+TEST(Controle, FenetreSansDispersion)
+{
+    const std::string base = repertoire_temporaire() + "/store.db";
+    for (int n = 1; n <= 20; ++n)
+        ASSERT_EQ(lance_historique(base, {"record", "--campaign=night-" + std::to_string(n), nuit(n),
+                                          fichier_rapport({{"connect", n >= 15 ? 6 : 10 + n % 3}, {"login", 20 + n % 4},
+                                                           {"auth", 40 + n * 7 % 5}})})
+                      .statut,
+                  0);
+    ASSERT_EQ(lance_historique(base, {"record", "--campaign=tonight", nuit(21),
+                                      fichier_rapport({{"connect", 7}, {"login", 21}, {"auth", 42}})})
+                  .statut,
+              0);
+    const ResultatProgramme json = lance_historique(base, {"check", "--format=json", "--filter=connect"});
+    EXPECT_NE(json.sortie.find("\"values\":[null,null,null,null,null,null,null,null,null,null,null,null,null,null,6,6,6,6,6,6,7]"),
+              std::string::npos)
+        << json.sortie;
+    const size_t p = json.sortie.find("\"p\":");
+    ASSERT_NE(p, std::string::npos);
+    EXPECT_GT(std::stod(json.sortie.substr(p + 4)), 1e-6) << json.sortie;
 }
 
 // Two runs a night: a night's value is the median of its runs, halves

@@ -1,7 +1,7 @@
 // The packed blobs and the campaign times of zirozev-history.
+#include "compare/distributions.h"
 #include "history/change_points.h"
 #include "history/packing.h"
-#include "history/student.h"
 #include "history/times.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +149,7 @@ TEST(Ruptures, LoiDeStudent)
         {3.169272673, 10, 0.01}, {0, 5, 1}, {INFINITY, 3, 0},
     };
     for (const auto& c : cas)
-        EXPECT_NEAR(p_student_bilateral(c.t, c.ddl), c.p, 1e-9) << c.t << " " << c.ddl;
+        EXPECT_NEAR(p_student_bilateral(c.t, loi_student(c.ddl)), c.p, 1e-9) << c.t << " " << c.ddl;
 }
 
 }  // namespace
