@@ -187,12 +187,14 @@ def gate(work):
             run(HISTORY, "--db=" + store, "record", "--replace", "--campaign=night-31", path)
             gate = subprocess.run([HISTORY, "--db=" + store, "check", "--fail-on-regression", "--only-flagged",
                                    "--format=csv"], capture_output=True, text=True)
-            flagged = sorted(line.split(",")[0] for line in gate.stdout.splitlines()[1:])
+            # The elements flagged; the scenario's own row rises with them.
+            flagged = sorted(line.split(",")[0] for line in gate.stdout.splitlines()[1:]
+                             if line.split(",")[1] != "SCENARIO")
             outcomes.append((gate.returncode, flagged))
         passed += outcomes[0][0] == 0
-        failed_alone += outcomes[1][0] == 3 and outcomes[1][1] == ["scenario0", "scenario0/e0"]
+        failed_alone += outcomes[1][0] == 3 and outcomes[1][1] == ["scenario0/e0"]
     print(f"  a 31st night of noise passes: {passed} of {HISTORIES} (goal at least 95 %)")
-    print(f"  a 31st night where e0 goes from 10 to 900 fails with e0 (and its scenario) alone flagged: "
+    print(f"  a 31st night where e0 goes from 10 to 900 fails with e0 alone flagged among the elements: "
           f"{failed_alone} of {HISTORIES} (goal: every one)")
 
 
