@@ -169,7 +169,7 @@ def change_points(work):
 
 def gate(work):
     print(f"check --fail-on-regression: {HISTORIES} histories of 30 nights x 1 run x 50 keys, 10 % noise, then a 31st")
-    passed = failed_alone = 0
+    passed = failed_alone = only_regression = 0
     for history in range(HISTORIES):
         rng = random.Random(300 + history)
         base = [10] + [rng.randint(20, 2000) for _ in range(49)]
@@ -187,15 +187,18 @@ def gate(work):
             run(HISTORY, "--db=" + store, "record", "--replace", "--campaign=night-31", path)
             gate = subprocess.run([HISTORY, "--db=" + store, "check", "--fail-on-regression", "--only-flagged",
                                    "--format=csv"], capture_output=True, text=True)
-            # The elements flagged; the scenario's own row rises with them.
-            flagged = sorted(line.split(",")[0] for line in gate.stdout.splitlines()[1:]
-                             if line.split(",")[1] != "SCENARIO")
-            outcomes.append((gate.returncode, flagged))
+            # The elements flagged, and those flagged as regressions; the
+            # scenario's own row rises with them.
+            rows = [line.split(",") for line in gate.stdout.splitlines()[1:]]
+            flagged = sorted(cells[0] for cells in rows if cells[1] != "SCENARIO")
+            regressions = sorted(cells[0] for cells in rows if cells[1] != "SCENARIO" and "regression" in cells)
+            outcomes.append((gate.returncode, flagged, regressions))
         passed += outcomes[0][0] == 0
         failed_alone += outcomes[1][0] == 3 and outcomes[1][1] == ["scenario0/e0"]
+        only_regression += outcomes[1][0] == 3 and outcomes[1][2] == ["scenario0/e0"]
     print(f"  a 31st night of noise passes: {passed} of {HISTORIES} (goal at least 95 %)")
-    print(f"  a 31st night where e0 goes from 10 to 900 fails with e0 alone flagged among the elements: "
-          f"{failed_alone} of {HISTORIES} (goal: every one)")
+    print(f"  a 31st night where e0 goes from 10 to 900 fails with e0 the only regression: {only_regression} of "
+          f"{HISTORIES}, with e0 alone flagged among the elements: {failed_alone} of {HISTORIES} (goal: every one)")
 
 
 def main():
