@@ -123,7 +123,7 @@ void decide_lignes(S_TABLE& table)
                            teste_modere(echantillons[ligne], table.a_priori), etats[part], false);
         });
         // Read no more: its memory goes before the correction's.
-        echantillons = {};
+        echantillons = S_SUITE_PAR_BLOCS<S_ECHANTILLONS_LOG>();
     }
     table.lignes_testees = corrige_p(table.decisions, table.comparaison.seuils.correction, equipe);
 }
