@@ -28,13 +28,6 @@ namespace {
 
 constexpr uint32_t OUVRIERS_MAX = 4;
 
-// The tags of the HTML report; any other was opened by a text of the
-// campaign.
-const std::vector<std::string> BALISES_HTML = {
-    "b",     "body", "details", "div",   "doctype", "g",    "h1",    "h2",      "h3",    "head",  "html",
-    "li",    "line", "meta",    "p",     "polygon", "rect", "section", "span",  "style", "summary", "svg",
-    "table", "tbody", "td",     "text",  "th",      "thead", "title", "tr",     "ul",    "wbr"};
-
 struct S_ESSAI {
     bool par_cotes;
 };
@@ -110,7 +103,7 @@ void verifie_formats(const std::vector<std::string>& r)
     }
     verifie("CSV", verifie_csv(r[1]), r[1]);
     verifie("JSON", verifie_json(r[2]), r[2]);
-    verifie("HTML", verifie_balises_html(r[3], BALISES_HTML), r[3]);
+    verifie("HTML", verifie_balises_html(r[3], BALISES_RAPPORT_HTML), r[3]);
     verifie("Markdown", verifie_tableaux_markdown(r[4]), r[4]);
 }
 

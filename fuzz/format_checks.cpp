@@ -331,3 +331,8 @@ std::string verifie_tableaux_markdown(std::string_view texte)
     }
     return "";
 }
+
+const std::vector<std::string> BALISES_RAPPORT_HTML = {
+    "b",     "body", "details", "div",   "doctype", "g",    "h1",    "h2",      "h3",    "head",  "html",
+    "li",    "line", "meta",    "p",     "polygon", "rect", "section", "span",  "style", "summary", "svg",
+    "table", "tbody", "td",     "text",  "th",      "thead", "title", "tr",     "ul",    "wbr"};

@@ -22,6 +22,9 @@ std::string verifie_csv(std::string_view texte);
 // One JSON value and nothing but white space around it; strings hold no
 // raw control byte and valid escapes.
 std::string verifie_json(std::string_view texte);
+// The tags of zirozev-compare's page; any other was opened by a text of
+// the campaign.
+extern const std::vector<std::string> BALISES_RAPPORT_HTML;
 // Every tag is one of the tags given (by name, lower case): a label or a run
 // name written raw would open another.
 std::string verifie_balises_html(std::string_view texte, const std::vector<std::string>& balises_permises);

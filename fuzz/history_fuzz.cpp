@@ -24,13 +24,10 @@ namespace {
 
 constexpr uint32_t OUVRIERS_MAX = 4;
 
+// The tags of trend's page; check's are zirozev-compare's.
 const std::vector<std::string> BALISES_TENDANCES = {"body", "circle", "doctype", "h1", "h2", "h3", "head",
                                                     "html", "line", "meta", "p", "polyline", "section", "style",
                                                     "svg", "table", "td", "text", "th", "title", "tr"};
-const std::vector<std::string> BALISES_CONTROLE = {"b",    "body", "doctype", "h1",    "h2",      "h3",   "head",
-                                                   "html", "li",   "line",    "meta",  "p",       "rect", "section",
-                                                   "span", "style", "svg",    "table", "td",      "text", "th",
-                                                   "title", "tr",   "ul"};
 
 void verifie(const char* quoi, const std::string& erreur, const std::string& rapport)
 {
@@ -139,7 +136,7 @@ std::vector<std::string> rapports(char** noms, uint32_t nb_runs, const std::stri
     std::vector<std::string> tous = tendances(historique);
     verifie_formats("trend", tous, BALISES_TENDANCES);
     const std::vector<std::string> du_controle = controle(historique, nb_ouvriers);
-    verifie_formats("check", du_controle, BALISES_CONTROLE);
+    verifie_formats("check", du_controle, BALISES_RAPPORT_HTML);
     tous.insert(tous.end(), du_controle.begin(), du_controle.end());
     const std::vector<S_CAMPAGNE_HISTOIRE> avant = historique.liste();
     historique.oublie(avant.front().nom);

@@ -337,9 +337,9 @@ check [--campaign=NAME] [--window=N] [OPTION]...
   window starts at its last change point inside it. It takes zirozev-compare's
   --threshold, --min-change, --alpha, --test, --correction, --fail-on-rise,
   --fail-on-regression, --allow-missing, --format, --output, --only-flagged,
-  --filter, --sort and --color, and writes zirozev-compare's report. Its
-  default test, the moderated t on the logarithms, tests one run against the
-  nights' spread, shrunk towards the noise of all rows.
+  --filter, --sort, --per-run and --color, and writes zirozev-compare's report.
+  Its default test, the moderated t on the logarithms, tests one run against
+  the nights' spread, shrunk towards the noise of all rows.
 
 trend [OPTION]...
   per key, its median campaign by campaign and its change points
@@ -386,15 +386,15 @@ record --campaign=NOM [--time=ISO-8601] [--tag=CLÉ=VALEUR]... RAPPORT...
                         lieu d'échouer avec le code 4
 
 check [--campaign=NOM] [--window=N] [OPTION]...
-  compare les runs de la campagne NOM (par défaut : la dernière) aux N campagnes
-  d'avant (30 par défaut), une valeur par nuit (la médiane de ses runs) ; la
-  fenêtre d'une ligne part de son dernier point de rupture. Il prend les options
-  --threshold, --min-change, --alpha, --test, --correction, --fail-on-rise,
-  --fail-on-regression, --allow-missing, --format, --output, --only-flagged,
-  --filter, --sort et --color de zirozev-compare, et écrit le rapport de
-  zirozev-compare. Son test par défaut, le t modéré sur les logarithmes, teste
-  un seul run contre la dispersion des nuits, rapprochée du bruit de toutes les
-  lignes.
+  compare les runs de la campagne NOM (par défaut : la dernière) aux N
+  campagnes d'avant (30 par défaut), une valeur par nuit (la médiane de ses
+  runs) ; la fenêtre d'une ligne part de son dernier point de rupture. Il prend
+  les options --threshold, --min-change, --alpha, --test, --correction,
+  --fail-on-rise, --fail-on-regression, --allow-missing, --format, --output,
+  --only-flagged, --filter, --sort, --per-run et --color de zirozev-compare, et
+  écrit le rapport de zirozev-compare. Son test par défaut, le t modéré sur les
+  logarithmes, teste un seul run contre la dispersion des nuits, rapprochée du
+  bruit de toutes les lignes.
 
 trend [OPTION]...
   par clé, sa médiane campagne par campagne et ses points de rupture

@@ -16,7 +16,7 @@ namespace {
 
 enum T_CODE_RAPPORT {
     THRESHOLD = CODE_OPTION_RAPPORT, MIN_CHANGE, ALPHA, TEST, CORRECTION, FAIL_ON_RISE, FAIL, ALLOW_MISSING, FORMAT,
-    OUTPUT, ONLY_FLAGGED, FILTER, SORT, COLOR, FIN_DES_CODES
+    OUTPUT, ONLY_FLAGGED, FILTER, SORT, PER_RUN, COLOR, FIN_DES_CODES
 };
 static_assert(FIN_DES_CODES - CODE_OPTION_RAPPORT == NB_OPTIONS_RAPPORT);
 
@@ -55,6 +55,7 @@ const option OPTIONS_RAPPORT[NB_OPTIONS_RAPPORT] = {
     {"only-flagged", no_argument, nullptr, ONLY_FLAGGED},
     {"filter", required_argument, nullptr, FILTER},
     {"sort", required_argument, nullptr, SORT},
+    {"per-run", no_argument, nullptr, PER_RUN},
     {"color", required_argument, nullptr, COLOR},
 };
 
@@ -93,6 +94,7 @@ void lit_option_rapport(int code, const char* valeur, S_OPTIONS_RAPPORT& options
     case ONLY_FLAGGED: options.seulement_signalees = true; break;
     case FILTER: options.filtre = valeur; break;
     case SORT: options.tri = T_TRI(1 + choix(valeur, {"key", "change", "percent"}, "--sort wants key, change or percent")); break;
+    case PER_RUN: options.par_run = true; break;
     case COLOR:
         options.couleur = T_COULEUR(choix(valeur, {"auto", "always", "never"}, "--color wants auto, always or never"));
         break;
@@ -130,6 +132,7 @@ int ecrit_rapport(S_TABLE& table, S_PRESENTATION presentation, const S_OPTIONS_R
     selection.seulement_signalees = options.seulement_signalees;
     selection.tri = options.tri;
     presentation.lignes = selectionne_lignes(table, selection, lignes) ? &lignes : nullptr;
+    presentation.par_run = options.par_run;
     presentation.couleur = options.format == T_FORMAT::texte &&
                            en_couleur(options.couleur, std::getenv("TERM"), std::getenv("NO_COLOR"));
     S_TAMPON tampon;

@@ -17,7 +17,8 @@ enum class T_COULEUR { automatique, toujours, jamais };
 
 // The report's options: --threshold, --min-change, --alpha, --test,
 // --correction, --fail-on-rise, --fail-on-regression, --allow-missing,
-// --format, --output, --only-flagged, --filter, --sort and --color.
+// --format, --output, --only-flagged, --filter, --sort, --per-run and
+// --color.
 struct S_OPTIONS_RAPPORT {
     S_SEUILS seuils;
     const char* hausse_fatale = nullptr;
@@ -28,12 +29,13 @@ struct S_OPTIONS_RAPPORT {
     bool seulement_signalees = false;
     const char* filtre = nullptr;
     T_TRI tri = T_TRI::table;
+    bool par_run = false;
     T_COULEUR couleur = T_COULEUR::automatique;
 };
 
 // Their getopt_long entries, whose codes run from CODE_OPTION_RAPPORT on.
 constexpr int CODE_OPTION_RAPPORT = 1024;
-constexpr int NB_OPTIONS_RAPPORT = 14;
+constexpr int NB_OPTIONS_RAPPORT = 15;
 extern const option OPTIONS_RAPPORT[NB_OPTIONS_RAPPORT];
 // Reads the value of the report option of that code; refuses a wrong one.
 void lit_option_rapport(int code, const char* valeur, S_OPTIONS_RAPPORT& options);
