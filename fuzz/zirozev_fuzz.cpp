@@ -3,9 +3,10 @@
 //
 // The input holds one to four report files (fuzz_campaign.h); they go
 // through lit_fichiers_rod (header test, scanner, grammar, merge),
-// affiche_rapport and detruit_rapport, three times: all in the calling
-// thread, then with worker threads, then with each file scanned in chunks of
-// a few bytes by several threads. The tables must be the same bytes.
+// affiche_rapport and detruit_rapport, four times: all in the calling
+// thread, then so with one token per line instead of runs of leaf lines,
+// then with worker threads, then with each file scanned in chunks of a few
+// bytes by several threads. The tables must be the same bytes.
 #include "arblod.h"
 #include "fatal_errors.h"
 #include "fuzz_campaign.h"
@@ -27,13 +28,14 @@ char SEPARATEUR_CELLULES[] = "\t";
 // The table of one load with that many parsing threads and chunks of that
 // size, as written on standard output.
 std::string table(char** noms, T_ENTIER_POSITIF nb_fichiers, T_ENTIER_POSITIF nb_ouvriers,
-                  uint64_t taille_morceau = S_REGLAGES_CHARGEMENT{}.taille_morceau)
+                  uint64_t taille_morceau = S_REGLAGES_CHARGEMENT{}.taille_morceau, bool suites_de_feuilles = true)
 {
     if (!std::freopen(chemin_de_sortie().c_str(), "w+", stdout))
         echec("cannot send standard output to", chemin_de_sortie());
     S_REGLAGES_CHARGEMENT reglages;
     reglages.nb_ouvriers = nb_ouvriers;
     reglages.taille_morceau = taille_morceau;
+    reglages.suites_de_feuilles = suites_de_feuilles;
     try {
         S_ARBRE_ROD rapport = lit_fichiers_rod(noms, nb_fichiers, reglages);
         affiche_rapport(rapport.racine.u_elt, SEPARATEUR_CELLULES, nb_fichiers, nb_ouvriers);
@@ -69,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     // boundaries fall anywhere (their size drawn from the input): two
     // threads for each file at least.
     const std::string un_ouvrier = table(noms, nb_fichiers, 1);
+    if (un_ouvrier != table(noms, nb_fichiers, 1, S_REGLAGES_CHARGEMENT{}.taille_morceau, false))
+        std::abort();
     if (un_ouvrier != table(noms, nb_fichiers, NB_FICHIERS_MAX))
         std::abort();
     const uint64_t taille_morceau = 1 + (taille ? donnees[taille / 2] % 97 : 0);

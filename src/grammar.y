@@ -11,13 +11,16 @@ int analyse_rod(S_ANALYSE_ROD* analyse);
 }
 
 %code {
+#include "leaf_runs.h"
+
 #include <cstring>
 
 // Deepest parse the stack allows; see the nesting tests.
 #define YYMAXDEPTH 100000
 // The stack grows in an arena of the analysis, freed once the parse ends:
 // an exhausted heap there is an exhausted allocation, not an overflow.
-#define YYMALLOC(taille) alloue_pile(analyse, taille)
+// Near the stack's limit the leaf lines go one by one (leaf_runs.h).
+#define YYMALLOC(taille) alloue_pile(analyse, taille, (taille) >= YYMAXDEPTH / 2 * sizeof(YYSTYPE))
 #define YYFREE(pile) ((void)0)
 
 static int yylex(YYSTYPE* valeur, S_ANALYSE_ROD* analyse);
@@ -46,6 +49,9 @@ static void yyerror(S_ANALYSE_ROD* analyse, const char* message);
 %token TOKEN_FE 265 TOKEN_FP 266
 %token <ligne> TOKEN_FS 267 TOKEN_PT 268
 %token TOKEN_XE 269 TOKEN_XI 270 TOKEN_YI 271 TOKEN_YT 272
+/* A run of SEND, PRINT and WAITTIL instructions, built from its lines
+   (leaf_runs.h): one token where each line would be one. */
+%token <liste> TOKEN_INSTRUCTIONS 273
 
 %type <element> Scenario Instruction
 %type <liste> ..Scenarios.. ..Instructions.. ..Elts_Scenario.. ..EltsWaittil..
@@ -89,13 +95,17 @@ Bloc_Exception_Suite : ..Instructions.. TOKEN_FE    { $$ = $1; }
                      ;
 ..Instructions.. : ..Instructions.. Instruction     { $$ = ajoute_en_queue($1, $2); }
                  | Instruction                      { $$ = ajoute_en_queue(liste_vide(), $1); }
+                 | ..Instructions.. TOKEN_INSTRUCTIONS { $$ = ajoute_suite(analyse, $1, $2); }
+                 | TOKEN_INSTRUCTIONS               { $$ = ajoute_suite(analyse, liste_vide(), $1); }
                  ;
 /* A body's element is a scenario or an instruction, each taken into the
    list directly. */
 ..Elts_Scenario.. : ..Elts_Scenario.. Scenario      { $$ = ajoute_en_queue($1, $2); }
                   | ..Elts_Scenario.. Instruction   { $$ = ajoute_en_queue($1, $2); }
+                  | ..Elts_Scenario.. TOKEN_INSTRUCTIONS { $$ = ajoute_suite(analyse, $1, $2); }
                   | Scenario                        { $$ = ajoute_en_queue(liste_vide(), $1); }
                   | Instruction                     { $$ = ajoute_en_queue(liste_vide(), $1); }
+                  | TOKEN_INSTRUCTIONS              { $$ = ajoute_suite(analyse, liste_vide(), $1); }
                   ;
 Instruction : TOKEN_DP Procedure_Suite              { $$ = cree_procedure_de_ligne(analyse, $1, $2); }
             | TOKEN_DW ..EltsWaittil..              { $$ = cree_waittil_de_ligne(analyse, $1, $2); }
@@ -130,12 +140,13 @@ int analyse_rod(S_ANALYSE_ROD* analyse)
         ~S_LIBERE_PILE() { libere_arene(pile); }
     } libere_pile{&analyse->pile};
     analyse->vu = S_APRES_TOKEN{temps_au_debut_du_fichier(), temps_au_debut_du_fichier(), 0};
+    commence_regroupement(&analyse->regroupement);
     return yyparse(analyse) ? 1 : 0;
 }
 
 static int yylex(YYSTYPE* valeur, S_ANALYSE_ROD* analyse)
 {
-    return token_suivant(analyse, &valeur->ligne);
+    return token_de_grammaire(analyse, &valeur->ligne, &valeur->liste);
 }
 
 static void yyerror(S_ANALYSE_ROD* analyse, const char* message)

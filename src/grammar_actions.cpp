@@ -11,21 +11,45 @@ PU_ELTS_ROD comme_element(S_ELT_ROD* elt)
     return handle;
 }
 
-// A SEND or MESSAGE element: its delay shifted by the time base of the
-// latest CH line, 32-bit wrap-around.
-PU_ELTS_ROD cree_elt_temps(S_ANALYSE_ROD* analyse, T_TYPE_ROD type, S_LIGNE_ROD ligne)
+// A SEND or MESSAGE element of the grammar's reduction: the times are those
+// of the lookahead, and what it leaves is done at once.
+PU_ELTS_ROD cree_elt_reduit(S_ANALYSE_ROD* analyse, T_TYPE_ROD type, S_LIGNE_ROD ligne)
 {
-    const S_TEMPS_ROD temps = temps_d_element(analyse->vu.temps, ligne.nombre);
-    S_ELT_ROD* elt = cree_elt_rod(&analyse->rapport_courant.arene, type, ligne.label, temps.valeur,
-                                  analyse->numero, analyse->nb_rods);
-    if (temps.origine != TEMPS_DU_FICHIER)
-        analyse->a_resoudre.push_back({elt, temps.origine});
-    if (analyse->garde_temps_propres)
-        analyse->temps_propres.push_back({elt, ligne.nombre});
+    S_SUITES_ELEMENT suites;
+    S_ELT_ROD* elt = cree_elt_temps(analyse, type, ligne, analyse->vu.temps, &suites);
+    fait_suites(analyse, suites);
     return comme_element(elt);
 }
 
 }  // namespace
+
+S_ELT_ROD* cree_elt_temps(S_ANALYSE_ROD* analyse, T_TYPE_ROD type, S_LIGNE_ROD ligne, const S_TEMPS_FICHIER& temps,
+                          S_SUITES_ELEMENT* suites)
+{
+    // The delay shifted by the time base of the latest CH line, 32-bit
+    // wrap-around.
+    const S_TEMPS_ROD valeur = temps_d_element(temps, ligne.nombre);
+    S_ELT_ROD* elt = cree_elt_rod(&analyse->rapport_courant.arene, type, ligne.label, valeur.valeur,
+                                  analyse->numero, analyse->nb_rods);
+    *suites = S_SUITES_ELEMENT{elt, ligne.nombre, valeur.origine,
+                               type == ELT_SEND && ligne.label[0] == '?' && !ligne.label[1]};
+    return elt;
+}
+
+bool suites_a_faire(const S_ANALYSE_ROD* analyse, const S_SUITES_ELEMENT& suites)
+{
+    return suites.avertit || suites.origine != TEMPS_DU_FICHIER || analyse->garde_temps_propres;
+}
+
+void fait_suites(S_ANALYSE_ROD* analyse, const S_SUITES_ELEMENT& suites)
+{
+    if (suites.avertit)
+        analyse->messages += *analyse->avertissement;
+    if (suites.origine != TEMPS_DU_FICHIER)
+        analyse->a_resoudre.push_back({suites.elt, suites.origine});
+    if (analyse->garde_temps_propres)
+        analyse->temps_propres.push_back({suites.elt, suites.nombre});
+}
 
 int token_suivant(S_ANALYSE_ROD* analyse, S_LIGNE_ROD* valeur_token)
 {
@@ -55,14 +79,12 @@ S_LISTE_ROD ajoute_en_queue(S_LISTE_ROD liste, PU_ELTS_ROD elt)
 
 PU_ELTS_ROD cree_send_de_ligne(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_sn)
 {
-    if (ligne_sn.label[0] == '?' && !ligne_sn.label[1])
-        analyse->messages += *analyse->avertissement;
-    return cree_elt_temps(analyse, ELT_SEND, ligne_sn);
+    return cree_elt_reduit(analyse, ELT_SEND, ligne_sn);
 }
 
 PU_ELTS_ROD cree_message_de_ligne(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_ev)
 {
-    return cree_elt_temps(analyse, ELT_MESSAGE, ligne_ev);
+    return cree_elt_reduit(analyse, ELT_MESSAGE, ligne_ev);
 }
 
 PU_ELTS_ROD cree_print_de_ligne(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_pt)
@@ -103,8 +125,26 @@ PU_ELTS_ROD cree_scenario_de_tete(S_ANALYSE_ROD* analyse, S_LISTE_ROD debut, S_T
     return scenario;
 }
 
-void* alloue_pile(S_ANALYSE_ROD* analyse, size_t taille)
+S_LISTE_ROD ajoute_suite(S_ANALYSE_ROD* analyse, S_LISTE_ROD liste, S_LISTE_ROD suite)
 {
+    for (const S_SUITES_ELEMENT& suites : analyse->regroupement.suites)
+        fait_suites(analyse, suites);
+    analyse->regroupement.suites.clear();
+    // A run cut short by a failure may hold nothing.
+    if (!suite.tete.u_elt)
+        return liste;
+    if (liste.queue)
+        liste.queue->suivant = suite.tete;
+    else
+        liste.tete = suite.tete;
+    liste.queue = suite.queue;
+    return liste;
+}
+
+void* alloue_pile(S_ANALYSE_ROD* analyse, size_t taille, bool profonde)
+{
+    if (profonde)
+        analyse->regroupement.pile_profonde = true;
     return alloue_arene(&analyse->pile, taille);
 }
 

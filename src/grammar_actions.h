@@ -5,6 +5,7 @@
 #include "arblod.h"
 #include "scanner.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,35 @@ struct S_TEMPS_PROPRE {
 };
 
 struct S_LECTURE_MORCEAUX;
+
+// What building a SEND or MESSAGE element leaves to the parse beyond the
+// element: the warning of an unnamed SEND, its time waiting for the files
+// before, its own time kept.
+struct S_SUITES_ELEMENT {
+    S_ELT_ROD* elt;
+    int32_t nombre;
+    T_ORIGINE_TEMPS origine;
+    bool avertit;
+};
+
+// The leaf lines handed to the grammar a run at a time (leaf_runs.h).
+struct S_REGROUPEMENT {
+    // Off, every line is a token: the reference the runs are held to.
+    bool actif;
+    // Set once the parse stack has grown deep: from there on the lines go
+    // one by one, so that an overflow comes at the line it comes at then.
+    bool pile_profonde;
+    // The line read after a run, with the scan's state then, or the failure
+    // that reading met; it comes out at the next request.
+    bool attente;
+    int code_attente;
+    S_LIGNE_ROD valeur_attente;
+    S_APRES_TOKEN vu_attente;
+    std::exception_ptr erreur_attente;
+    // What the elements of the run handed last leave to the parse, taken
+    // when the grammar takes the run.
+    std::vector<S_SUITES_ELEMENT> suites;
+};
 
 // The parse of one report file: the context of the grammar and its actions.
 struct S_ANALYSE_ROD {
@@ -37,6 +67,7 @@ struct S_ANALYSE_ROD {
     // The translated warning for an unnamed SEND, in the local encoding.
     const std::string* avertissement;
     std::vector<S_TEMPS_A_RESOUDRE> a_resoudre;
+    S_REGROUPEMENT regroupement;
     // With garde_temps_propres, the own time of every SEND and MESSAGE
     // element built, in the order they were built (the file's order).
     bool garde_temps_propres;
@@ -62,13 +93,22 @@ struct S_TETE_SCENARIO {
     PU_ELTS_ROD elts;
 };
 
-// The next token of the parse; sets analyse->vu. Throws as lit_token does.
+// The next line's token of the parse; sets analyse->vu. Throws as
+// lit_token does.
 int token_suivant(S_ANALYSE_ROD* analyse, S_LIGNE_ROD* valeur_token);
 
 S_LISTE_ROD liste_vide();
 // The list with the element linked after its last one; no element (a DX
 // block) leaves it as it is.
 S_LISTE_ROD ajoute_en_queue(S_LISTE_ROD liste, PU_ELTS_ROD elt);
+
+// A SEND or MESSAGE element of the line, its value the line's number plus
+// the time base of temps; *suites gets what the parse still has to do for it.
+S_ELT_ROD* cree_elt_temps(S_ANALYSE_ROD* analyse, T_TYPE_ROD type, S_LIGNE_ROD ligne, const S_TEMPS_FICHIER& temps,
+                          S_SUITES_ELEMENT* suites);
+// Whether what an element leaves is more than the element.
+bool suites_a_faire(const S_ANALYSE_ROD* analyse, const S_SUITES_ELEMENT& suites);
+void fait_suites(S_ANALYSE_ROD* analyse, const S_SUITES_ELEMENT& suites);
 
 // Each builds in the analysis's arena from what the scanner took from the
 // line.
@@ -80,8 +120,12 @@ PU_ELTS_ROD cree_waittil_de_ligne(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_dw, 
 S_TETE_SCENARIO* cree_tete_scenario(S_ANALYSE_ROD* analyse, S_LIGNE_ROD ligne_fs, S_LISTE_ROD elts);
 PU_ELTS_ROD cree_scenario_de_tete(S_ANALYSE_ROD* analyse, S_LISTE_ROD debut, S_TETE_SCENARIO* tete,
                                   S_LISTE_ROD fin);
-// Room for the parse stack, in the analysis's stack arena.
-void* alloue_pile(S_ANALYSE_ROD* analyse, size_t taille);
+// A run of instructions that the grammar takes, after the list: what its
+// elements leave is done now.
+S_LISTE_ROD ajoute_suite(S_ANALYSE_ROD* analyse, S_LISTE_ROD liste, S_LISTE_ROD suite);
+// Room for the parse stack, in the analysis's stack arena; profonde tells
+// that the stack is growing deep.
+void* alloue_pile(S_ANALYSE_ROD* analyse, size_t taille, bool profonde);
 // Keeps a diagnostic of the parser for the file's merge.
 void note_erreur(S_ANALYSE_ROD* analyse, const char* message);
 

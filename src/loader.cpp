@@ -59,6 +59,7 @@ struct S_CHARGEMENT_ROD {
     char** noms_rods;
     T_ENTIER_POSITIF nb_rods;
     bool temps_propres;
+    bool suites_de_feuilles;
     std::string avertissement;
     std::unique_ptr<S_FICHIER_LU[]> fichiers;
     std::unique_ptr<std::atomic<int>[]> etats;
@@ -129,6 +130,7 @@ void lit_fichier(S_CHARGEMENT_ROD* chargement, S_LECTEUR_ROD* lecteur, T_ENTIER_
     analyse.nb_rods = chargement->nb_rods;
     analyse.avertissement = &chargement->avertissement;
     analyse.garde_temps_propres = chargement->temps_propres;
+    analyse.regroupement.actif = chargement->suites_de_feuilles;
     analyse.rapport_courant.arene.reserve = &chargement->reserve;
     try {
         // A large regular file is scanned in chunks by several threads, from
@@ -362,6 +364,7 @@ void charge_fichiers_rod(char** noms_rods, T_ENTIER_POSITIF nb_rods, const S_REG
     chargement.noms_rods = noms_rods;
     chargement.nb_rods = nb_rods;
     chargement.temps_propres = reglages.temps_propres;
+    chargement.suites_de_feuilles = reglages.suites_de_feuilles;
     chargement.magasin = magasin;
     chargement.avertissement = en_codage_local(QCoreApplication::translate(
         "ZIROZEV", "Unable to find message name. Please contact your administrative.\n")).toStdString();

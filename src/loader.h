@@ -21,6 +21,9 @@ struct S_REGLAGES_CHARGEMENT {
     uint64_t taille_morceau = 256 * 1024;
     // Keep the own time of every SEND and MESSAGE element (S_FICHIER_ROD).
     bool temps_propres = false;
+    // Hand the grammar runs of leaf lines (leaf_runs.h); off, one token per
+    // line: the reference that tests hold the runs to.
+    bool suites_de_feuilles = true;
 };
 
 enum class T_ISSUE_FICHIER : uint8_t {

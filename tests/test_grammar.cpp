@@ -22,13 +22,23 @@ struct Analyse {
     std::string a_resoudre;
     // The times of the file at its end, latest/base.
     std::string temps_de_fin;
+    // Where a stopped parse stopped, and the own times kept (label time).
+    std::string arret;
+    std::string temps_propres;
+};
+
+// How a file is parsed: runs of leaf lines or one token per line, own times
+// kept or not.
+struct Mode {
+    bool suites = true;
+    bool temps_propres = false;
 };
 
 // The parse of a file holding the bytes given, as the loader runs it for
 // file numero of nb_rods. The tree is described unless asked not to (very
 // deep trees).
 Analyse analyse(const std::string& contenu, bool decrire = true, T_ENTIER_POSITIF numero = 0,
-                T_ENTIER_POSITIF nb_rods = 1)
+                T_ENTIER_POSITIF nb_rods = 1, Mode mode = Mode())
 {
     static const std::string avertissement = AVERTISSEMENT;
     const int fichier = open(fichier_temporaire(contenu).c_str(), O_RDONLY);
@@ -40,6 +50,8 @@ Analyse analyse(const std::string& contenu, bool decrire = true, T_ENTIER_POSITI
     etat.numero = numero;
     etat.nb_rods = nb_rods;
     etat.avertissement = &avertissement;
+    etat.regroupement.actif = mode.suites;
+    etat.garde_temps_propres = mode.temps_propres;
     Analyse a;
     a.resultat = analyse_rod(&etat);
     a.messages = etat.messages;
@@ -47,8 +59,12 @@ Analyse analyse(const std::string& contenu, bool decrire = true, T_ENTIER_POSITI
     for (const S_TEMPS_A_RESOUDRE& attente : etat.a_resoudre)
         a.a_resoudre += std::string(attente.elt->label) + " " +
                         decrit(S_TEMPS_ROD{attente.elt->valeur, attente.origine}) + "\n";
-    const S_TEMPS_FICHIER fin = temps_de_fin(&lecteur);
+    // The times the loader carries into the next file.
+    const S_TEMPS_FICHIER fin = etat.vu.temps_de_fin;
     a.temps_de_fin = decrit(fin.dernier) + "/" + decrit(fin.base);
+    a.arret = etat.arretee ? "stopped at " + std::to_string(etat.octet_arret) : "";
+    for (const S_TEMPS_PROPRE& propre : etat.temps_propres)
+        a.temps_propres += std::string(propre.elt->label) + " " + std::to_string(propre.temps) + "\n";
     detruit_rapport(&etat.rapport_courant);
     libere_lecteur(&lecteur);
     close(fichier);
@@ -192,6 +208,88 @@ TEST(Grammaire, ImbricationProfonde)
         analyse("DS\n" + repete("DP \"p\"\n", profondeur) + repete("FP\n", profondeur) + "FS \"S\" \"1\"\n", false);
     EXPECT_EQ(procedures.messages, "");
     EXPECT_EQ(procedures.resultat, 0);
+}
+
+// Runs of leaf lines against one token per line: every place a run can
+// start, stop or meet an error, each file parsed both ways must give the
+// same tree, messages, stop, own times and times at the end.
+const char* const avants[] = {
+    "",  // the top level: no instruction may stand there
+    "DS\n",
+    "XI\n",
+    "DS\nDP \"p\"\n",
+    "DS\nDW \"w0\" \"x\" \"7\"\n",
+    "DS\nEV \"s\" \"m0\" \"1\"\n",
+    "DS\nFS \"a\" \"1\"\nDT\n",
+    "DS\nFS \"a\" \"1\"\nXE\n",
+    "XI\nYI\n",
+    "DS\nDS\nFS \"in\" \"2\"\n",
+};
+const char* const feuilles[] = {
+    "SN \"s\" \"x\" \"100\" \"5\"\n",
+    "SN \"?\" \"x\" \"2147483647\" \"1\"\n",
+    "PT \"p\" \"x\" \"12abc\"\n",
+    "DW \"w\" \"x\" \"-30\"\n",
+    "EV \"src\" \"?\" \"3\"\n",
+    "EV \"src\" \"m\" \"4\"\n",
+    "DX\n",
+    "CH\n",
+    "CH\r\nCH\n",
+    "log line\n",
+};
+const char* const apres[] = {
+    "", "FS \"S\" \"1\"\n", "FP\nFS \"S\" \"1\"\n", "YI\nDS\nFS \"S\" \"1\"\n", "YT\n", "FE\n",
+    "DP \"q\"\nFP\nFS \"S\" \"1\"\n", "PT \"cut", "DS\nFS \"S\" \"1\"\n",
+};
+
+void compare_les_deux_analyses(const std::string& contenu, bool temps_propres)
+{
+    Mode suites, lignes;
+    suites.temps_propres = lignes.temps_propres = temps_propres;
+    lignes.suites = false;
+    const Analyse a = analyse(contenu, true, 0, 1, suites);
+    const Analyse b = analyse(contenu, true, 0, 1, lignes);
+    EXPECT_EQ(a.resultat, b.resultat) << contenu;
+    EXPECT_EQ(a.arbre, b.arbre) << contenu;
+    EXPECT_EQ(a.messages, b.messages) << contenu;
+    EXPECT_EQ(a.a_resoudre, b.a_resoudre) << contenu;
+    EXPECT_EQ(a.temps_de_fin, b.temps_de_fin) << contenu;
+    EXPECT_EQ(a.arret, b.arret) << contenu;
+    EXPECT_EQ(a.temps_propres, b.temps_propres) << contenu;
+}
+
+TEST(Grammaire, SuitesDeFeuillesCommeLigneParLigne)
+{
+    const size_t nb = sizeof feuilles / sizeof feuilles[0];
+    for (const char* avant : avants)
+        for (const char* fin : apres)
+            for (size_t i = 0; i < nb; ++i)
+                for (size_t j = 0; j <= nb; ++j)
+                    for (size_t k = 0; k <= nb; k += 3) {
+                        std::string contenu = std::string(avant) + feuilles[i];
+                        if (j < nb)
+                            contenu += feuilles[j];
+                        if (k < nb)
+                            contenu += feuilles[k];
+                        compare_les_deux_analyses(contenu + fin, (i + j) % 2 == 0);
+                    }
+}
+
+TEST(Grammaire, SuitesDansUnePileProfonde)
+{
+    // Near the stack's limit the runs go line by line: the overflow comes at
+    // the same line, also where a run's lines would have needed a few
+    // entries more than the run (from 49997 on here).
+    for (int profondeur = 49994; profondeur < 50000; ++profondeur) {
+        const std::string contenu = repete("DS\n", profondeur) + "SN \"s\" \"x\" \"1\" \"2\"\nCH\n" +
+                                    repete("DW \"w\"\nEV \"e\" \"m\" \"1\"\nCH\n", 3) + "FS \"s\" \"1\"\n";
+        Mode lignes;
+        lignes.suites = false;
+        const Analyse a = analyse(contenu, false);
+        const Analyse b = analyse(contenu, false, 0, 1, lignes);
+        EXPECT_EQ(a.messages, b.messages) << profondeur;
+        EXPECT_EQ(a.arret, b.arret) << profondeur;
+    }
 }
 
 TEST(Grammaire, ImbricationTropProfonde)
