@@ -28,6 +28,13 @@ struct S_CURSEUR_PARAMETRES {
     const char* fenetre;
     uint64_t guillemets;
     const char* limite;
+    // Set when the text ends in the first window, every quote is closed and
+    // no two quotes stand side by side (no doubled quote, no empty
+    // parameter), as on nearly every line: then the quotes pair off, the
+    // remaining ones in paires, and the text ends at fin_texte.
+    bool apparies;
+    uint64_t paires;
+    const char* fin_texte;
 };
 // The walk of a NUL-terminated text's parameters, for the reference
 // extraction (arblod.h).
@@ -61,37 +68,44 @@ inline int32_t extrait_entier_court(const char* texte, size_t longueur)
 
 constexpr size_t TAILLE_FENETRE_PARAMETRES = 64;
 
-// Bit i: byte i of the n bytes from debut (n <= TAILLE_FENETRE_PARAMETRES)
-// is a quote or a NUL.
-inline uint64_t guillemets_ou_nul(const char* debut, size_t n)
+// Bit i of *guillemets: byte i of the n bytes from debut (n <=
+// TAILLE_FENETRE_PARAMETRES) is a quote; of *nuls: a NUL.
+inline void guillemets_et_nuls(const char* debut, size_t n, uint64_t* guillemets, uint64_t* nuls)
 {
 #if defined(__x86_64__)
     // SSE2 is part of every x86-64 CPU.
     if (n == TAILLE_FENETRE_PARAMETRES) {
         const __m128i guillemet = _mm_set1_epi8('"');
         const __m128i nul = _mm_setzero_si128();
-        uint64_t masque = 0;
+        uint64_t g = 0, z = 0;
         for (unsigned i = 0; i < TAILLE_FENETRE_PARAMETRES; i += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(debut + i));
-            masque |= uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, guillemet),
-                                                                        _mm_cmpeq_epi8(v, nul)))))
-                      << i;
+            g |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, guillemet)))) << i;
+            z |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nul)))) << i;
         }
-        return masque;
+        *guillemets = g;
+        *nuls = z;
+        return;
     }
 #endif
-    uint64_t masque = 0;
-    for (size_t i = 0; i < n; ++i)
-        masque |= uint64_t(debut[i] == '"' || debut[i] == '\0') << i;
-    return masque;
+    uint64_t g = 0, z = 0;
+    for (size_t i = 0; i < n; ++i) {
+        g |= uint64_t(debut[i] == '"') << i;
+        z |= uint64_t(debut[i] == '\0') << i;
+    }
+    *guillemets = g;
+    *nuls = z;
 }
 
-// The window of the bytes from debut.
-inline void place_fenetre(S_CURSEUR_PARAMETRES* parametres, const char* debut)
+// The window of the bytes from debut; answers its NUL bytes.
+inline uint64_t place_fenetre(S_CURSEUR_PARAMETRES* parametres, const char* debut)
 {
+    uint64_t guillemets, nuls;
+    guillemets_et_nuls(debut, std::min(TAILLE_FENETRE_PARAMETRES, size_t(parametres->limite - debut)), &guillemets,
+                       &nuls);
     parametres->fenetre = debut;
-    parametres->guillemets =
-        guillemets_ou_nul(debut, std::min(TAILLE_FENETRE_PARAMETRES, size_t(parametres->limite - debut)));
+    parametres->guillemets = guillemets | nuls;
+    return nuls;
 }
 
 // The first quote at or after c, else the NUL that ends the text, as
@@ -114,14 +128,34 @@ inline const char* guillemet_ou_fin(S_CURSEUR_PARAMETRES* parametres, const char
 inline S_CURSEUR_PARAMETRES parametres_de(const char* texte, const char* limite)
 {
     // The line code stands first: its first byte never opens a parameter.
-    S_CURSEUR_PARAMETRES parametres{texte + 1, nullptr, nullptr, false, nullptr, 0, limite};
-    place_fenetre(&parametres, parametres.curseur);
+    S_CURSEUR_PARAMETRES parametres{texte + 1, nullptr, nullptr, false, nullptr, 0, limite, false, 0, nullptr};
+    const uint64_t nuls = place_fenetre(&parametres, parametres.curseur);
+    if (nuls) {
+        const unsigned fin_texte = unsigned(__builtin_ctzll(nuls));
+        const uint64_t guillemets = parametres.guillemets & ((uint64_t(1) << fin_texte) - 1);
+        // An odd count leaves the last parameter open.
+        parametres.apparies = !(guillemets & (guillemets >> 1)) && !__builtin_parityll(guillemets);
+        parametres.paires = guillemets;
+        parametres.fin_texte = parametres.curseur + fin_texte;
+    }
     return parametres;
 }
 
 // The next parameter's content (see S_CURSEUR_PARAMETRES).
 inline const char* parametre_suivant(S_CURSEUR_PARAMETRES* parametres)
 {
+    if (parametres->apparies) {
+        uint64_t paires = parametres->paires;
+        if (!paires) {
+            parametres->fin = parametres->fin_texte;
+            return parametres->fin_texte;
+        }
+        const char* const contenu = parametres->fenetre + __builtin_ctzll(paires) + 1;
+        paires &= paires - 1;
+        parametres->fin = parametres->fenetre + __builtin_ctzll(paires);
+        parametres->paires = paires & (paires - 1);
+        return contenu;
+    }
     if (parametres->dernier)
         return parametres->dernier;
     const char* curseur = guillemet_ou_fin(parametres, parametres->curseur);

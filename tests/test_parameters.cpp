@@ -154,6 +154,29 @@ std::vector<std::string> parcours_fenetre(const std::string& octets, size_t nomb
     return resultat;
 }
 
+// Lines of every form a report line takes, whose quotes pair off or not:
+// empty and doubled quotes, an unterminated parameter, NUL and carriage
+// return in the line, quotes outside parameters, too few parameters, a
+// line as long as the window of 64 bytes and longer; each with bytes after
+// its NUL that must not count.
+TEST(Parametres, LignesAppariesOuNon)
+{
+    const std::string lignes[] = {
+        R"(SN "a" "b" "c" "d")", R"(SN "" "x" "1" "2")", R"(SN "a""b" "c" "1" "2")", R"(EV "s" "?" "3")",
+        R"(SN "a" "b)", R"(SN "a" "b" "c)", "SN no quotes", R"(PT w "p1" w "p2" "p3")", "SN \"a\r\"\r",
+        std::string("SN \"a\0\" \"b\"", 13), R"(DW "w" "x" "-2147483649")", R"(FS "S")", R"(DP "p""")",
+        "\"a\" \"b\"", "SN \"" + std::string(57, 'x') + "\" \"y\"", "SN \"" + std::string(58, 'x') + "\" \"y\"",
+        "SN \"" + std::string(59, 'x') + "\"", "SN \"" + std::string(60, 'x') + "\"", "SN \"" + std::string(100, 'x') + "\" \"1\"",
+        "SN \"" + std::string(79, 'x') + "\" \"" + std::string(79, 'y') + "\"",
+    };
+    for (const std::string& ligne : lignes)
+        for (const std::string& apres : {std::string(), std::string("\"x\" \"y\""), std::string(70, '"')}) {
+            const std::string octets = ligne + '\0' + apres;
+            EXPECT_EQ(parcours_fenetre(octets, 5), parcours_simple(octets.c_str(), 5))
+                << ::testing::PrintToString(octets);
+        }
+}
+
 TEST(Parametres, FenetreAChaqueDecalage)
 {
     // Quotes, doubled quotes and the end of the text at every place around
