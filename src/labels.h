@@ -12,12 +12,16 @@
 struct S_MAGASIN_LABELS;
 
 // The labels that a thread met last, in front of the shared store; one per
-// thread that parses, never shared.
+// thread that parses, never shared. Each entry keeps its label's first
+// bytes beside it, on its own cache line: a label no longer than them is
+// told from another without reading the store.
 struct S_CACHE_LABELS {
-    struct S_ENTREE {
+    static constexpr size_t OCTETS_EN_TETE = 48;
+    struct alignas(64) S_ENTREE {
         const char* texte;
         uint32_t empreinte;
         uint32_t longueur;
+        char tete[OCTETS_EN_TETE];
     } entrees[8192];
 };
 
