@@ -161,25 +161,18 @@ T_BOOLEAN valeur_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF colonne, int32_t
     return 1;
 }
 
-T_VOID valeurs_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF nb, uint8_t* presents, int32_t* valeurs)
+S_CASES_ELT cases_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF nb)
 {
-    T_ENTIER_POSITIF tenues = 0;
+    S_CASES_ELT cases{AUCUNE_COLONNE, 0, 0, nullptr, nullptr};
     if (elt && elt->colonne == COLONNES_A_PART) {
-        const unsigned char* bits = presences(elt);
-        tenues = std::min(nb, nb_colonnes(elt));
-        for (T_ENTIER_POSITIF c = 0; c < tenues; ++c) {
-            presents[c] = uint8_t(bits[c / 8] >> (c % 8) & 1u);
-            valeurs[c] = presents[c] ? elt->colonnes[c] : 0;
-        }
+        cases.nb_tenues = std::min(nb, nb_colonnes(elt));
+        cases.valeurs = elt->colonnes;
+        cases.presences = presences(elt);
+    } else if (elt && elt->colonne < nb) {
+        cases.seule = elt->colonne;
+        cases.valeur = elt->valeur;
     }
-    for (T_ENTIER_POSITIF c = tenues; c < nb; ++c) {
-        presents[c] = 0;
-        valeurs[c] = 0;
-    }
-    if (elt && elt->colonne < nb) {
-        presents[elt->colonne] = 1;
-        valeurs[elt->colonne] = elt->valeur;
-    }
+    return cases;
 }
 
 S_ROD_COMPARE* suivant_elt(const S_ROD_COMPARE* elt)

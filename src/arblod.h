@@ -115,10 +115,31 @@ const char* label_elt(const S_ROD_COMPARE* elt);
 // 1 when column colonne holds a value, then stored in *valeur as the signed
 // 32-bit number that the table shows; 0 for an empty cell.
 T_BOOLEAN valeur_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF colonne, int32_t* valeur);
-// The cells of columns 0 to nb - 1 at once, into the nb places of each array
-// (borrowed): presents[c] 1 and valeurs[c] the number when column c holds a
-// value, 0 and 0 otherwise.
-T_VOID valeurs_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF nb, uint8_t* presents, int32_t* valeurs);
+// The cells of columns 0 to nb - 1 of an element, read where they are
+// (case_tenue): column seule holds valeur; a column c below nb_tenues holds
+// valeurs[c] when bit c % 8 of presences[c / 8] is set; every other column
+// is empty. The element's memory is borrowed.
+struct S_CASES_ELT {
+    T_ENTIER_POSITIF seule;  // AUCUNE_COLONNE: none
+    int32_t valeur;
+    T_ENTIER_POSITIF nb_tenues;
+    const int32_t* valeurs;
+    const unsigned char* presences;
+};
+S_CASES_ELT cases_elt(const S_ROD_COMPARE* elt, T_ENTIER_POSITIF nb);
+// Whether column c of the cells holds a value, then stored in *valeur.
+inline bool case_tenue(const S_CASES_ELT& cases, T_ENTIER_POSITIF c, int32_t* valeur)
+{
+    if (c == cases.seule) {
+        *valeur = cases.valeur;
+        return true;
+    }
+    if (c < cases.nb_tenues && (cases.presences[c / 8] >> (c % 8) & 1u)) {
+        *valeur = cases.valeurs[c];
+        return true;
+    }
+    return false;
+}
 S_ROD_COMPARE* suivant_elt(const S_ROD_COMPARE* elt);
 S_ROD_COMPARE* debut_scenario(const S_ROD_COMPARE* elt);
 S_ROD_COMPARE* elts_scenario(const S_ROD_COMPARE* elt);

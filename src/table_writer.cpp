@@ -61,26 +61,6 @@ S_FORMAT_TABLE format_table(const char* separateur, T_ENTIER_POSITIF nb_rods)
 // line.
 constexpr size_t LIGNE_DE_CACHE = 64;
 
-// The cells of one row, read at once; one per formatting thread, with a
-// margin on both sides of each array.
-struct S_CASES {
-    std::vector<uint8_t> tampon_presents;
-    std::vector<int32_t> tampon_valeurs;
-    uint8_t* presents;
-    int32_t* valeurs;
-    explicit S_CASES(T_ENTIER_POSITIF nb_rods)
-        : tampon_presents(nb_rods + 2 * LIGNE_DE_CACHE),
-          tampon_valeurs(nb_rods + 2 * LIGNE_DE_CACHE / sizeof(int32_t)),
-          presents(tampon_presents.data() + LIGNE_DE_CACHE),
-          valeurs(tampon_valeurs.data() + LIGNE_DE_CACHE / sizeof(int32_t))
-    {
-    }
-    // A move keeps the arrays where they are.
-    S_CASES(S_CASES&&) = default;
-    S_CASES(const S_CASES&) = delete;
-    S_CASES& operator=(const S_CASES&) = delete;
-};
-
 // An element with a row: its keyword (null: the row of an invalid kind)
 // and its label, each with its length.
 struct S_LIGNE {
@@ -115,18 +95,19 @@ size_t longueur_max(const S_LIGNE& ligne, const S_FORMAT_TABLE& format)
 // would have had, handed to pieces.texte(texte, longueur, format) and
 // pieces.nombre(valeur) ("%d").
 template <class T_PIECES>
-void pieces_ligne(T_PIECES& pieces, const S_LIGNE& ligne, const S_FORMAT_TABLE& format, S_CASES& cases)
+void pieces_ligne(T_PIECES& pieces, const S_LIGNE& ligne, const S_FORMAT_TABLE& format)
 {
     if (!ligne.mot_cle)
         return pieces.texte(LIGNE_ERREUR, LONGUEUR_ERREUR, LIGNE_ERREUR);
     pieces.texte(ligne.mot_cle, ligne.longueur_mot_cle, "%s");
     pieces.texte(format.separateur, format.longueur_separateur, "%s%s");
     pieces.texte(ligne.label, ligne.longueur_label, "%s%s");
-    valeurs_elt(ligne.elt, format.nb_rods, cases.presents, cases.valeurs);
+    const S_CASES_ELT cases = cases_elt(ligne.elt, format.nb_rods);
     for (T_ENTIER_POSITIF i = 0; i < format.nb_rods; ++i) {
         pieces.texte(format.separateur, format.longueur_separateur, "%s");
-        if (cases.presents[i])
-            pieces.nombre(cases.valeurs[i]);
+        int32_t valeur;
+        if (case_tenue(cases, i, &valeur))
+            pieces.nombre(valeur);
     }
     pieces.texte("\n", 1, "\n");
 }
@@ -157,17 +138,17 @@ struct S_ECRITURE_PIECES {
 };
 
 // One row into the output: whole when it surely fits, else piece by piece.
-void ecrit_ligne(S_SORTIE_ROD* sortie, const S_ROD_COMPARE* elt, const S_FORMAT_TABLE& format, S_CASES& cases)
+void ecrit_ligne(S_SORTIE_ROD* sortie, const S_ROD_COMPARE* elt, const S_FORMAT_TABLE& format)
 {
     const S_LIGNE ligne = ligne_de(elt, format);
     if (!sortie->recompte && longueur_max(ligne, format) <= TAILLE_SORTIE - sortie->utilises) {
         S_ECRITURE_DIRECTE directe{sortie->octets + sortie->utilises};
-        pieces_ligne(directe, ligne, format, cases);
+        pieces_ligne(directe, ligne, format);
         sortie->utilises = size_t(directe.place - sortie->octets);
         return;
     }
     S_ECRITURE_PIECES pieces{sortie};
-    pieces_ligne(pieces, ligne, format, cases);
+    pieces_ligne(pieces, ligne, format);
 }
 
 // The elements with a row, pre-order: the rest of each list still to walk,
@@ -259,27 +240,27 @@ bool pour_lignes_sous_arbre(S_PARCOURS_LIGNES* parcours, const S_ROD_COMPARE* ra
 }
 
 // The rest of the walk's rows, in the calling thread.
-void ecrit_lignes(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_FORMAT_TABLE& format, S_CASES& cases)
+void ecrit_lignes(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_FORMAT_TABLE& format)
 {
     while (const S_ROD_COMPARE* elt = ligne_suivante(parcours))
-        ecrit_ligne(sortie, elt, format, cases);
+        ecrit_ligne(sortie, elt, format);
 }
 
 // The rows of entries (borrowed), the first of them from its row a_sauter
 // on, in the calling thread; reprise is a walk of its own for the subtrees.
 void ecrit_entrees(S_SORTIE_ROD* sortie, const S_ENTREE* entrees, size_t nb, size_t a_sauter,
-                   S_PARCOURS_LIGNES* reprise, const S_FORMAT_TABLE& format, S_CASES& cases)
+                   S_PARCOURS_LIGNES* reprise, const S_FORMAT_TABLE& format)
 {
     for (size_t i = 0; i < nb; ++i, a_sauter = 0) {
         if (!entrees[i].sous_arbre) {
-            ecrit_ligne(sortie, entrees[i].elt, format, cases);
+            ecrit_ligne(sortie, entrees[i].elt, format);
             continue;
         }
         pour_lignes_sous_arbre(reprise, entrees[i].elt, [&](const S_ROD_COMPARE* elt) {
             if (a_sauter)
                 --a_sauter;
             else
-                ecrit_ligne(sortie, elt, format, cases);
+                ecrit_ligne(sortie, elt, format);
             return true;
         });
     }
@@ -335,7 +316,7 @@ bool coupe_part(S_PART* part, S_PARCOURS_LIGNES* parcours, size_t lignes_par_par
 // from there on are left to the calling thread. The part is the thread's
 // own until it is marked formatted; parcours is the thread's own walk of
 // subtrees.
-void formate_part(S_PART* part, S_PARCOURS_LIGNES* parcours, const S_FORMAT_TABLE& format, S_CASES& cases)
+void formate_part(S_PART* part, S_PARCOURS_LIGNES* parcours, const S_FORMAT_TABLE& format)
 {
     char* const octets = part->octets.get();
     size_t utilises = 0;
@@ -345,7 +326,7 @@ void formate_part(S_PART* part, S_PARCOURS_LIGNES* parcours, const S_FORMAT_TABL
         if (nb == part->capacite_lignes || longueur_max(ligne, format) > TAILLE_SORTIE - utilises)
             return false;
         S_ECRITURE_DIRECTE directe{octets + utilises};
-        pieces_ligne(directe, ligne, format, cases);
+        pieces_ligne(directe, ligne, format);
         utilises = size_t(directe.place - octets);
         part->lignes[nb] = elt;
         part->fins[nb++] = uint32_t(utilises);
@@ -415,7 +396,7 @@ struct S_RECHERCHE_VIDAGE {
 // Writes a formatted part (borrowed) into the output as its rows written
 // piece by piece would: the same bytes, and the buffer emptied to standard output
 // at the same places, so that a refused write fails as in one thread.
-void ajoute_formatees(S_SORTIE_ROD* sortie, const S_PART& part, const S_FORMAT_TABLE& format, S_CASES& cases)
+void ajoute_formatees(S_SORTIE_ROD* sortie, const S_PART& part, const S_FORMAT_TABLE& format)
 {
     const uint32_t* const fins = part.fins.get();
     const size_t nb = part.nb_formatees;
@@ -433,7 +414,7 @@ void ajoute_formatees(S_SORTIE_ROD* sortie, const S_PART& part, const S_FORMAT_T
         premiere = size_t(std::upper_bound(fins + premiere, fins + nb, sans_risque) - fins);
         S_RECHERCHE_VIDAGE recherche{premiere ? fins[premiere - 1] : 0, debut, place, false, 0};
         for (size_t i = premiere; i < nb && !recherche.trouve; ++i) {
-            pieces_ligne(recherche, ligne_de(part.lignes[i], format), format, cases);
+            pieces_ligne(recherche, ligne_de(part.lignes[i], format), format);
             assert(recherche.trouve || recherche.position == fins[i]);
         }
         const size_t fin = recherche.trouve ? recherche.vidage : taille;
@@ -448,9 +429,8 @@ void ajoute_formatees(S_SORTIE_ROD* sortie, const S_PART& part, const S_FORMAT_T
 
 // What a formatting thread has of its own, on cache lines of its own.
 struct alignas(LIGNE_DE_CACHE) S_OUTILS_OUVRIER {
-    S_CASES cases;
     S_PARCOURS_LIGNES parcours;
-    explicit S_OUTILS_OUVRIER(T_ENTIER_POSITIF nb_rods) : cases(nb_rods) { parcours.a_parcourir.reserve(64); }
+    S_OUTILS_OUVRIER() { parcours.a_parcourir.reserve(64); }
 };
 
 // Every row of the walk, formatted by a team of up to nb_ouvriers threads,
@@ -458,15 +438,14 @@ struct alignas(LIGNE_DE_CACHE) S_OUTILS_OUVRIER {
 // (ordered_output.h). A table of one part or a window that cannot be had
 // leaves the rows to the calling thread: the output is the same, and one
 // thread needs the least memory.
-void ecrit_en_equipe(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_FORMAT_TABLE& format,
-                     S_CASES& cases, S_PARTAGE_LIGNES partage)
+void ecrit_en_equipe(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_FORMAT_TABLE& format, S_PARTAGE_LIGNES partage)
 {
     std::vector<std::unique_ptr<S_PART>> parts;
     std::vector<S_OUTILS_OUVRIER> outils;
     try {
         parts.push_back(std::make_unique<S_PART>(partage.lignes_par_part));
     } catch (const std::bad_alloc&) {
-        return ecrit_lignes(sortie, parcours, format, cases);
+        return ecrit_lignes(sortie, parcours, format);
     }
     // The first part row by row: whether there is more than one.
     S_PART* const premiere = parts[0].get();
@@ -479,7 +458,7 @@ void ecrit_en_equipe(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_
                 parts.push_back(std::make_unique<S_PART>(partage.lignes_par_part));
             outils.reserve(partage.nb_ouvriers);
             for (T_ENTIER_POSITIF i = 0; i < partage.nb_ouvriers; ++i)
-                outils.emplace_back(format.nb_rods);
+                outils.emplace_back();
             en_equipe = true;
         } catch (const std::bad_alloc&) {
         }
@@ -487,9 +466,8 @@ void ecrit_en_equipe(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_
     if (!en_equipe) {
         parts.resize(1);
         S_PARCOURS_LIGNES sans_sous_arbre;
-        ecrit_entrees(sortie, premiere->entrees.data(), premiere->entrees.size(), 0, &sans_sous_arbre, format,
-                      cases);
-        return ecrit_lignes(sortie, parcours, format, cases);
+        ecrit_entrees(sortie, premiere->entrees.data(), premiere->entrees.size(), 0, &sans_sous_arbre, format);
+        return ecrit_lignes(sortie, parcours, format);
     }
     // Subtrees deeper than profondeur go whole into the parts; a subtree
     // that does not fit in one makes the cut go one list deeper.
@@ -508,14 +486,14 @@ void ecrit_en_equipe(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_
                                           estimation);
                     },
                     [&](size_t place, uint32_t ouvrier) {
-                        formate_part(parts[place].get(), &outils[ouvrier].parcours, format, outils[ouvrier].cases);
+                        formate_part(parts[place].get(), &outils[ouvrier].parcours, format);
                     },
                     [&](size_t place) {
                         const S_PART& part = *parts[place];
-                        ajoute_formatees(sortie, part, format, cases);
+                        ajoute_formatees(sortie, part, format);
                         const size_t arret = part.entree_arret;
                         ecrit_entrees(sortie, part.entrees.data() + arret, part.entrees.size() - arret,
-                                      part.lignes_arret, &reprise, format, cases);
+                                      part.lignes_arret, &reprise, format);
                         if (arret < part.entrees.size() && part.entrees[arret].sous_arbre)
                             ++profondeur;
                         lignes_sous_arbres += part.lignes_sous_arbres;
@@ -536,20 +514,19 @@ T_VOID ecrit_table(S_ROD_COMPARE* rapport, const char* separateur, T_ENTIER_POSI
         ~S_LIBERE_SORTIE() { ferme_sortie_sans_ecrire(sortie); }
     } libere{&sortie};
     const S_FORMAT_TABLE format = format_table(separateur, nb_rods);
-    S_CASES cases(nb_rods);
     try {
         S_PARCOURS_LIGNES parcours{{rapport}};
         if (partage.nb_ouvriers > 1)
-            ecrit_en_equipe(&sortie, &parcours, format, cases, partage);
+            ecrit_en_equipe(&sortie, &parcours, format, partage);
         else
-            ecrit_lignes(&sortie, &parcours, format, cases);
+            ecrit_lignes(&sortie, &parcours, format);
         ferme_sortie(&sortie);
     } catch (const S_ECRITURE_REFUSEE&) {
         // The rows are written again, only counted, to name the piece on
         // which a print through the stream's own buffer would have failed.
         recompte_sortie(&sortie);
         S_PARCOURS_LIGNES parcours{{rapport}};
-        ecrit_lignes(&sortie, &parcours, format, cases);
+        ecrit_lignes(&sortie, &parcours, format);
         erreur_printf("");
     }
 }

@@ -37,7 +37,7 @@ TEST(Elements, CreationDUnElementSimple)
 
 TEST(Elements, ToutesLesCellulesDUnCoup)
 {
-    // valeurs_elt answers what valeur_elt answers column by column, for a
+    // cases_elt answers what valeur_elt answers column by column, for a
     // value held in place, all columns in a block, a container, and columns
     // asked beyond the element's.
     Arbre global(0, 3);
@@ -50,13 +50,16 @@ TEST(Elements, ToutesLesCellulesDUnCoup)
     ASSERT_EQ(elements[0]->colonne, COLONNES_A_PART);
     for (const S_ROD_COMPARE* e : elements) {
         constexpr T_ENTIER_POSITIF NB = 6;
-        uint8_t presents[NB];
-        int32_t valeurs[NB];
-        valeurs_elt(e, NB, presents, valeurs);
-        for (T_ENTIER_POSITIF c = 0; c < NB; ++c) {
-            int32_t valeur = 0;
-            EXPECT_EQ(presents[c], valeur_elt(e, c, &valeur)) << (e ? label_elt(e) : "null") << " " << c;
-            EXPECT_EQ(valeurs[c], presents[c] ? valeur : 0) << (e ? label_elt(e) : "null") << " " << c;
+        for (const T_ENTIER_POSITIF nb : {T_ENTIER_POSITIF(2), NB}) {
+            const S_CASES_ELT cases = cases_elt(e, nb);
+            for (T_ENTIER_POSITIF c = 0; c < nb; ++c) {
+                int32_t valeur = 0, tenue = 0;
+                const bool presente = case_tenue(cases, c, &tenue);
+                EXPECT_EQ(presente, valeur_elt(e, c, &valeur) == 1) << (e ? label_elt(e) : "null") << " " << c;
+                if (presente) {
+                    EXPECT_EQ(tenue, valeur) << (e ? label_elt(e) : "null") << " " << c;
+                }
+            }
         }
     }
 }
