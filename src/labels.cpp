@@ -71,7 +71,7 @@ uint32_t empreinte_de(const char* texte, size_t longueur)
 }
 
 // The same bytes, compared as the hash read them.
-bool memes_octets(const char* a, const char* b, size_t longueur)
+inline __attribute__((always_inline)) bool memes_octets(const char* a, const char* b, size_t longueur)
 {
     if (longueur >= 8) {
         for (size_t i = 0; i + 8 < longueur; i += 8)
@@ -129,8 +129,9 @@ struct S_MAGASIN_LABELS {
 
 namespace {
 
-// The label from the store, where the thread's cache did not have it.
-S_LABEL label_du_magasin(S_MAGASIN_LABELS* magasin, uint32_t empreinte, const char* texte, size_t longueur)
+// The label from the store, where the thread's cache did not have it; apart
+// from label_unique, whose hits need none of its lock.
+__attribute__((noinline)) S_LABEL label_du_magasin(S_MAGASIN_LABELS* magasin, uint32_t empreinte, const char* texte, size_t longueur)
 {
     S_PART* part = &magasin->parts[empreinte % NB_PARTS];
     std::lock_guard<std::mutex> garde(part->verrou);

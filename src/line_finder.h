@@ -1,8 +1,7 @@
 // Finding coded lines in the bytes of a report file: a line is coded when
-// its first two bytes are a line code; the newline ends it. The bytes are
-// classified 64 at a time (newlines, upper-case letters) and the masks walked
-// bit by bit: only the lines that start with two upper-case letters are
-// looked at one by one.
+// its first two bytes are a line code; the newline ends it. The newlines of
+// 64 bytes at a time are found at once and walked bit by bit: the two bytes
+// that start each line are looked up in a table of the codes.
 #ifndef ZIROZEV_LINE_FINDER_H
 #define ZIROZEV_LINE_FINDER_H
 

@@ -89,14 +89,22 @@ int32_t nombre_de(const char* debut)
     return extrait_entier_court(debut, TAILLE_PARAMETRE - 1);
 }
 
+// A parameter that holds a doubled quote or is cut, as a label of the
+// store: its copy as the grammar has it. Apart from label_de, which every
+// valued line calls, so that the copy's room costs those nothing.
+__attribute__((noinline)) const char* label_copie(S_LECTEUR_ROD* lecteur, const char* debut)
+{
+    char parametre[TAILLE_PARAMETRE];
+    return label_unique(lecteur->magasin, lecteur->cache, parametre, copie_parametre(debut, parametre));
+}
+
 // The parameter just walked, as a label of the store.
 const char* label_de(S_LECTEUR_ROD* lecteur, const char* debut, const S_CURSEUR_PARAMETRES& parametres)
 {
     const size_t longueur = size_t(parametres.fin - debut);
     if (!parametres.doubles && longueur < TAILLE_PARAMETRE)
         return label_unique(lecteur->magasin, lecteur->cache, debut, longueur);
-    char parametre[TAILLE_PARAMETRE];
-    return label_unique(lecteur->magasin, lecteur->cache, parametre, copie_parametre(debut, parametre));
+    return label_copie(lecteur, debut);
 }
 
 // The token of a coded line, one of the bytes held; the line text is

@@ -137,6 +137,15 @@ struct S_ECRITURE_PIECES {
     void nombre(int32_t valeur) { ecrit_nombre(sortie, valeur); }
 };
 
+// A row piece by piece, near the end of the buffer or counted: apart from
+// ecrit_ligne, so that the rows written whole pay nothing for it.
+__attribute__((noinline)) void ecrit_ligne_en_pieces(S_SORTIE_ROD* sortie, const S_LIGNE& ligne,
+                                                     const S_FORMAT_TABLE& format)
+{
+    S_ECRITURE_PIECES pieces{sortie};
+    pieces_ligne(pieces, ligne, format);
+}
+
 // One row into the output: whole when it surely fits, else piece by piece.
 void ecrit_ligne(S_SORTIE_ROD* sortie, const S_ROD_COMPARE* elt, const S_FORMAT_TABLE& format)
 {
@@ -147,8 +156,7 @@ void ecrit_ligne(S_SORTIE_ROD* sortie, const S_ROD_COMPARE* elt, const S_FORMAT_
         sortie->utilises = size_t(directe.place - sortie->octets);
         return;
     }
-    S_ECRITURE_PIECES pieces{sortie};
-    pieces_ligne(pieces, ligne, format);
+    ecrit_ligne_en_pieces(sortie, ligne, format);
 }
 
 // The elements with a row, pre-order: the rest of each list still to walk,
