@@ -93,18 +93,25 @@ size_t longueur_max(const S_LIGNE& ligne, const S_FORMAT_TABLE& format)
 
 // The pieces of a row in order, each with the format that a printf of it
 // would have had, handed to pieces.texte(texte, longueur, format) and
-// pieces.nombre(valeur) ("%d").
+// pieces.nombre(valeur) ("%d"). Inlined into each caller: the writing
+// position of the pieces then stays in a register.
 template <class T_PIECES>
-void pieces_ligne(T_PIECES& pieces, const S_LIGNE& ligne, const S_FORMAT_TABLE& format)
+__attribute__((always_inline)) inline void pieces_ligne(T_PIECES& pieces, const S_LIGNE& ligne,
+                                                        const S_FORMAT_TABLE& format)
 {
     if (!ligne.mot_cle)
         return pieces.texte(LIGNE_ERREUR, LONGUEUR_ERREUR, LIGNE_ERREUR);
+    // Held apart from format: the bytes written could be its own, to the
+    // compiler, which would read them again after every byte.
+    const char* const separateur = format.separateur;
+    const size_t longueur_separateur = format.longueur_separateur;
+    const T_ENTIER_POSITIF nb_rods = format.nb_rods;
     pieces.texte(ligne.mot_cle, ligne.longueur_mot_cle, "%s");
-    pieces.texte(format.separateur, format.longueur_separateur, "%s%s");
+    pieces.texte(separateur, longueur_separateur, "%s%s");
     pieces.texte(ligne.label, ligne.longueur_label, "%s%s");
-    const S_CASES_ELT cases = cases_elt(ligne.elt, format.nb_rods);
-    for (T_ENTIER_POSITIF i = 0; i < format.nb_rods; ++i) {
-        pieces.texte(format.separateur, format.longueur_separateur, "%s");
+    const S_CASES_ELT cases = cases_elt(ligne.elt, nb_rods);
+    for (T_ENTIER_POSITIF i = 0; i < nb_rods; ++i) {
+        pieces.texte(separateur, longueur_separateur, "%s");
         int32_t valeur;
         if (case_tenue(cases, i, &valeur))
             pieces.nombre(valeur);
