@@ -209,6 +209,43 @@ int lit_ligne_codee(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token)
     }
 }
 
+// The line read after a CH run, or the failure that reading it met. Apart
+// from lit_token, as lit_suite_ch is: the lines that take neither pay
+// nothing for their frames.
+__attribute__((noinline)) int token_en_attente(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token)
+{
+    if (lecteur->erreur_en_attente) {
+        const std::exception_ptr erreur = lecteur->erreur_en_attente;
+        lecteur->erreur_en_attente = nullptr;
+        std::rethrow_exception(erreur);
+    }
+    const int code = lecteur->token_en_attente;
+    *valeur_token = lecteur->valeur_en_attente;
+    lecteur->debut_token = lecteur->debut_token_en_attente;
+    lecteur->token_en_attente = -1;
+    return code;
+}
+
+// After a CH line: the grammar takes a run of CH lines wherever it takes
+// one, and every line of the run sets the same time base, so the run is one
+// token. The line after it waits for the next request; the times the
+// parser saw stay noted, should it stop at the run.
+__attribute__((noinline)) void lit_suite_ch(S_LECTEUR_ROD* lecteur)
+{
+    lecteur->temps_avant_attente = lecteur->temps;
+    const uint64_t debut_ch = lecteur->debut_token;
+    try {
+        int suivant;
+        while ((suivant = lit_ligne_codee(lecteur, &lecteur->valeur_en_attente)) == TOKEN_CH) {
+        }
+        lecteur->token_en_attente = suivant;
+        lecteur->debut_token_en_attente = lecteur->debut_token;
+    } catch (...) {
+        lecteur->erreur_en_attente = std::current_exception();
+    }
+    lecteur->debut_token = debut_ch;
+}
+
 }  // namespace
 
 S_LECTEUR_ROD lecteur_vide()
@@ -283,37 +320,12 @@ void lit_entete(S_LECTEUR_ROD* lecteur, char* destination, size_t limite)
 
 int lit_token(S_LECTEUR_ROD* lecteur, S_LIGNE_ROD* valeur_token)
 {
-    if (lecteur->erreur_en_attente) {
-        const std::exception_ptr erreur = lecteur->erreur_en_attente;
-        lecteur->erreur_en_attente = nullptr;
-        std::rethrow_exception(erreur);
-    }
-    if (lecteur->token_en_attente >= 0) {
-        const int code = lecteur->token_en_attente;
-        *valeur_token = lecteur->valeur_en_attente;
-        lecteur->debut_token = lecteur->debut_token_en_attente;
-        lecteur->token_en_attente = -1;
-        return code;
-    }
+    if (lecteur->erreur_en_attente || lecteur->token_en_attente >= 0)
+        return token_en_attente(lecteur, valeur_token);
     const int code = lit_ligne_codee(lecteur, valeur_token);
     if (code != TOKEN_CH)
         return code;
-    // The grammar takes a run of CH lines wherever it takes one, and every
-    // line of the run sets the same time base: the run is one token. The line
-    // after it waits for the next request; the times the parser saw stay
-    // noted, should it stop at the run.
-    lecteur->temps_avant_attente = lecteur->temps;
-    const uint64_t debut_ch = lecteur->debut_token;
-    try {
-        int suivant;
-        while ((suivant = lit_ligne_codee(lecteur, &lecteur->valeur_en_attente)) == TOKEN_CH) {
-        }
-        lecteur->token_en_attente = suivant;
-        lecteur->debut_token_en_attente = lecteur->debut_token;
-    } catch (...) {
-        lecteur->erreur_en_attente = std::current_exception();
-    }
-    lecteur->debut_token = debut_ch;
+    lit_suite_ch(lecteur);
     return TOKEN_CH;
 }
 
