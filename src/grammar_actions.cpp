@@ -4,13 +4,6 @@
 
 namespace {
 
-PU_ELTS_ROD comme_element(S_ELT_ROD* elt)
-{
-    PU_ELTS_ROD handle;
-    handle.u_elt = elt;
-    return handle;
-}
-
 // A SEND or MESSAGE element of the grammar's reduction: the times are those
 // of the lookahead, and what it leaves is done at once.
 PU_ELTS_ROD cree_elt_reduit(S_ANALYSE_ROD* analyse, T_TYPE_ROD type, S_LIGNE_ROD ligne)

@@ -98,6 +98,13 @@ struct S_TETE_SCENARIO {
 int token_suivant(S_ANALYSE_ROD* analyse, S_LIGNE_ROD* valeur_token);
 
 S_LISTE_ROD liste_vide();
+// The handle of an element, for the lists.
+inline PU_ELTS_ROD comme_element(S_ELT_ROD* elt)
+{
+    PU_ELTS_ROD handle;
+    handle.u_elt = elt;
+    return handle;
+}
 // The list with the element linked after its last one; no element (a DX
 // block) leaves it as it is.
 S_LISTE_ROD ajoute_en_queue(S_LISTE_ROD liste, PU_ELTS_ROD elt);

@@ -131,7 +131,8 @@ namespace {
 
 // The label from the store, where the thread's cache did not have it; apart
 // from label_unique, whose hits need none of its lock.
-__attribute__((noinline)) S_LABEL label_du_magasin(S_MAGASIN_LABELS* magasin, uint32_t empreinte, const char* texte, size_t longueur)
+__attribute__((noinline)) S_LABEL label_du_magasin(S_MAGASIN_LABELS* magasin, uint32_t empreinte,
+                                                   const char* texte, size_t longueur)
 {
     S_PART* part = &magasin->parts[empreinte % NB_PARTS];
     std::lock_guard<std::mutex> garde(part->verrou);

@@ -28,13 +28,6 @@ bool prolonge(T_APRES apres, int code)
     return false;
 }
 
-PU_ELTS_ROD comme_element(S_ELT_ROD* elt)
-{
-    PU_ELTS_ROD handle;
-    handle.u_elt = elt;
-    return handle;
-}
-
 // The run that starts with the line read last (code, ligne), up to the line
 // that cannot follow it, which is left waiting.
 int lit_suite(S_ANALYSE_ROD* analyse, int code, S_LIGNE_ROD ligne, S_LISTE_ROD* suite)
@@ -78,9 +71,8 @@ int lit_suite(S_ANALYSE_ROD* analyse, int code, S_LIGNE_ROD ligne, S_LISTE_ROD* 
                 apres = APRES_PRINT;
                 break;
             case TOKEN_DW: {
-                PU_ELTS_ROD bloc;
-                bloc.u_bloc = waittil = cree_waittil(&analyse->rapport_courant.arene, ligne.label, PU_ELTS_ROD{nullptr});
-                instructions = ajoute_en_queue(instructions, bloc);
+                waittil = cree_waittil(&analyse->rapport_courant.arene, ligne.label, PU_ELTS_ROD{nullptr});
+                instructions = ajoute_en_queue(instructions, comme_element(&waittil->commun));
                 messages = liste_vide();
                 apres = APRES_WAITTIL;
                 break;

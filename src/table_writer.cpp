@@ -453,7 +453,8 @@ struct alignas(LIGNE_DE_CACHE) S_OUTILS_OUVRIER {
 // (ordered_output.h). A table of one part or a window that cannot be had
 // leaves the rows to the calling thread: the output is the same, and one
 // thread needs the least memory.
-void ecrit_en_equipe(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_FORMAT_TABLE& format, S_PARTAGE_LIGNES partage)
+void ecrit_en_equipe(S_SORTIE_ROD* sortie, S_PARCOURS_LIGNES* parcours, const S_FORMAT_TABLE& format,
+                     S_PARTAGE_LIGNES partage)
 {
     std::vector<std::unique_ptr<S_PART>> parts;
     std::vector<S_OUTILS_OUVRIER> outils;

@@ -166,7 +166,8 @@ TEST(Parametres, LignesAppariesOuNon)
         R"(SN "a" "b)", R"(SN "a" "b" "c)", "SN no quotes", R"(PT w "p1" w "p2" "p3")", "SN \"a\r\"\r",
         std::string("SN \"a\0\" \"b\"", 11), R"(DW "w" "x" "-2147483649")", R"(FS "S")", R"(DP "p""")",
         "\"a\" \"b\"", "SN \"" + std::string(57, 'x') + "\" \"y\"", "SN \"" + std::string(58, 'x') + "\" \"y\"",
-        "SN \"" + std::string(59, 'x') + "\"", "SN \"" + std::string(60, 'x') + "\"", "SN \"" + std::string(100, 'x') + "\" \"1\"",
+        "SN \"" + std::string(59, 'x') + "\"", "SN \"" + std::string(60, 'x') + "\"",
+        "SN \"" + std::string(100, 'x') + "\" \"1\"",
         "SN \"" + std::string(79, 'x') + "\" \"" + std::string(79, 'y') + "\"",
     };
     for (const std::string& ligne : lignes)
