@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <string>
 #include <unistd.h>
 
@@ -34,19 +35,18 @@ struct Mode {
     bool temps_propres = false;
 };
 
-// The parse of a file holding the bytes given, as the loader runs it for
-// file numero of nb_rods. The tree is described unless asked not to (very
-// deep trees).
-Analyse analyse(const std::string& contenu, bool decrire = true, T_ENTIER_POSITIF numero = 0,
-                T_ENTIER_POSITIF nb_rods = 1, Mode mode = Mode())
+// The parse of the open file from its start with the reader given
+// (borrowed, kept), as the loader runs it for file numero of nb_rods. The
+// tree is described unless asked not to (very deep trees).
+Analyse analyse_fichier(int fichier, S_LECTEUR_ROD* lecteur, bool decrire, T_ENTIER_POSITIF numero,
+                        T_ENTIER_POSITIF nb_rods, Mode mode)
 {
     static const std::string avertissement = AVERTISSEMENT;
-    const int fichier = open(fichier_temporaire(contenu).c_str(), O_RDONLY);
-    S_LECTEUR_ROD lecteur = lecteur_vide();
-    relance_lecture(&lecteur, fichier);
+    lseek(fichier, 0, SEEK_SET);
+    relance_lecture(lecteur, fichier);
     S_ANALYSE_ROD etat{};
-    etat.lecteur = &lecteur;
-    lecteur.magasin = magasin_des_essais();
+    etat.lecteur = lecteur;
+    lecteur->magasin = magasin_des_essais();
     etat.numero = numero;
     etat.nb_rods = nb_rods;
     etat.avertissement = &avertissement;
@@ -66,6 +66,16 @@ Analyse analyse(const std::string& contenu, bool decrire = true, T_ENTIER_POSITI
     for (const S_TEMPS_PROPRE& propre : etat.temps_propres)
         a.temps_propres += std::string(propre.elt->label) + " " + std::to_string(propre.temps) + "\n";
     detruit_rapport(&etat.rapport_courant);
+    return a;
+}
+
+// The parse of a file holding the bytes given, with a reader of its own.
+Analyse analyse(const std::string& contenu, bool decrire = true, T_ENTIER_POSITIF numero = 0,
+                T_ENTIER_POSITIF nb_rods = 1, Mode mode = Mode())
+{
+    const int fichier = open(fichier_temporaire(contenu).c_str(), O_RDONLY);
+    S_LECTEUR_ROD lecteur = lecteur_vide();
+    const Analyse a = analyse_fichier(fichier, &lecteur, decrire, numero, nb_rods, mode);
     libere_lecteur(&lecteur);
     close(fichier);
     return a;
@@ -242,13 +252,28 @@ const char* const apres[] = {
     "DP \"q\"\nFP\nFS \"S\" \"1\"\n", "PT \"cut", "DS\nFS \"S\" \"1\"\n",
 };
 
-void compare_les_deux_analyses(const std::string& contenu, bool temps_propres)
+// One file in memory, written anew for each content, and one reader for
+// every parse: the table's tens of thousands of files cost no more than
+// their bytes.
+struct S_BANC {
+    int fichier = memfd_create("report", MFD_CLOEXEC);
+    S_LECTEUR_ROD lecteur = lecteur_vide();
+    ~S_BANC()
+    {
+        libere_lecteur(&lecteur);
+        close(fichier);
+    }
+};
+
+void compare_les_deux_analyses(S_BANC* banc, const std::string& contenu, bool temps_propres)
 {
+    ASSERT_EQ(ftruncate(banc->fichier, 0), 0);
+    ASSERT_EQ(pwrite(banc->fichier, contenu.data(), contenu.size(), 0), ssize_t(contenu.size()));
     Mode suites, lignes;
     suites.temps_propres = lignes.temps_propres = temps_propres;
     lignes.suites = false;
-    const Analyse a = analyse(contenu, true, 0, 1, suites);
-    const Analyse b = analyse(contenu, true, 0, 1, lignes);
+    const Analyse a = analyse_fichier(banc->fichier, &banc->lecteur, true, 0, 1, suites);
+    const Analyse b = analyse_fichier(banc->fichier, &banc->lecteur, true, 0, 1, lignes);
     EXPECT_EQ(a.resultat, b.resultat) << contenu;
     EXPECT_EQ(a.arbre, b.arbre) << contenu;
     EXPECT_EQ(a.messages, b.messages) << contenu;
@@ -260,6 +285,8 @@ void compare_les_deux_analyses(const std::string& contenu, bool temps_propres)
 
 TEST(Grammaire, SuitesDeFeuillesCommeLigneParLigne)
 {
+    S_BANC banc;
+    ASSERT_GE(banc.fichier, 0);
     const size_t nb = sizeof feuilles / sizeof feuilles[0];
     for (const char* avant : avants)
         for (const char* fin : apres)
@@ -271,7 +298,7 @@ TEST(Grammaire, SuitesDeFeuillesCommeLigneParLigne)
                             contenu += feuilles[j];
                         if (k < nb)
                             contenu += feuilles[k];
-                        compare_les_deux_analyses(contenu + fin, (i + j) % 2 == 0);
+                        compare_les_deux_analyses(&banc, contenu + fin, (i + j) % 2 == 0);
                     }
 }
 
